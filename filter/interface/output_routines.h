@@ -1,0 +1,70 @@
+// output_routines.h - the table of the host's output routines and the typed
+// calls through which the filter reaches them.
+#ifndef ZUVED_INTERFACE_OUTPUT_ROUTINES_H
+#define ZUVED_INTERFACE_OUTPUT_ROUTINES_H
+
+#include "filter_types.h"
+
+extern "C" {
+// The do-nothing routine that fills every empty slot. It is never called
+// through a slot: its address marks the slot as empty, and the filter
+// answers for it (the answer of a do-nothing routine is its own first
+// argument), so no routine is ever called through a type it does not have.
+void SODummy(void);
+
+void VwSetSoRtn(uint32_t id, ZuvedRoutine routine, DocumentContext* ctx);
+}
+
+namespace zuved {
+
+// Slot of an output routine id, or -1 for an id outside 1 to 65.
+int routineSlot(int16_t id);
+
+void resetRoutines(DocumentContext* ctx);
+
+inline ZuvedRoutine routineAt(const DocumentContext* ctx, int id) {
+  return ctx->routines[routineSlot(static_cast<int16_t>(id))];
+}
+inline bool isDummy(ZuvedRoutine r) { return r == &SODummy; }
+
+inline int32_t callBoundary(DocumentContext* ctx, uint32_t kind, uint32_t pos) {
+  ZuvedRoutine r = routineAt(ctx, SOBoundaryId);
+  if (isDummy(r)) return static_cast<int32_t>(kind);
+  return reinterpret_cast<SOBoundaryFn>(r)(kind, pos, ctx->userWord1, ctx->userWord2);
+}
+
+inline void callFieldValue(DocumentContext* ctx, const void* value) {
+  ZuvedRoutine r = routineAt(ctx, SOFieldValueId);
+  if (!isDummy(r))
+    reinterpret_cast<SOFieldValueFn>(r)(value, ctx->userWord1, ctx->userWord2);
+}
+
+inline void callColumnsBegin(DocumentContext* ctx) {
+  ZuvedRoutine r = routineAt(ctx, SOColumnsBeginId);
+  if (!isDummy(r)) reinterpret_cast<SOColumnsBeginFn>(r)(ctx->userWord1, ctx->userWord2);
+}
+
+inline void callColumn(DocumentContext* ctx, const ColumnInfo* column) {
+  ZuvedRoutine r = routineAt(ctx, SOColumnId);
+  if (!isDummy(r)) reinterpret_cast<SOColumnFn>(r)(column, ctx->userWord1, ctx->userWord2);
+}
+
+inline void callColumnsEnd(DocumentContext* ctx) {
+  ZuvedRoutine r = routineAt(ctx, SOColumnsEndId);
+  if (!isDummy(r)) reinterpret_cast<SOColumnsEndFn>(r)(ctx->userWord1, ctx->userWord2);
+}
+
+inline void callSectionKind(DocumentContext* ctx, uint32_t kind) {
+  ZuvedRoutine r = routineAt(ctx, SOSectionKindId);
+  if (!isDummy(r)) reinterpret_cast<SOSectionKindFn>(r)(kind, ctx->userWord1, ctx->userWord2);
+}
+
+inline void callSectionParameter(DocumentContext* ctx, uint32_t a, uint32_t b) {
+  ZuvedRoutine r = routineAt(ctx, SOSectionParameterId);
+  if (!isDummy(r))
+    reinterpret_cast<SOSectionParameterFn>(r)(a, b, ctx->userWord1, ctx->userWord2);
+}
+
+}  // namespace zuved
+
+#endif

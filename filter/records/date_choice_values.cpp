@@ -1,0 +1,82 @@
+// Date, time and choice values.
+#include "interface/output_routines.h"
+#include "io/char_file.h"
+#include "records/formatters.h"
+
+namespace zuved {
+
+namespace {
+constexpr int kDateTimeDisplayLen = 8;
+constexpr int kChoiceTableEntrySize = 6;
+constexpr int kLongestChoiceText = 254;
+}  // namespace
+
+int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx) {
+  if (d->displayLen != kDateTimeDisplayLen) return 1;
+  FilterState* s = &ctx->state;
+  FieldBytes f;
+  if (!fieldBytes(d, s, &f)) return 1;
+  const char separator = kind == 0 ? '/' : ':';
+  char* out = s->textBuf;
+  int next = 0;
+  int j = 0;
+  while (j < kDateTimeDisplayLen) {
+    if (j == 2 || j == 5) out[j++] = separator;
+    // A zero byte, or a field too short for six characters, is an empty date.
+    uint8_t b = f.at(next++);
+    if (b == 0) {
+      callFieldValue(ctx, nullptr);
+      return 0;
+    }
+    out[j++] = static_cast<char>(b);
+  }
+  out[j] = '\0';
+  callFieldValue(ctx, out);
+  return 0;
+}
+
+int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
+  FilterState* s = &ctx->state;
+  FieldBytes f;
+  if (!fieldBytes(d, s, &f)) return 1;
+  const int chosen = f.at(0);
+  if (chosen == 0) {
+    callFieldValue(ctx, nullptr);
+    return 0;
+  }
+
+  uint32_t entry = s->choiceTablePos + static_cast<uint32_t>(kChoiceTableEntrySize * d->format);
+  if (VwCharSeek(file, static_cast<int32_t>(entry), 0) != 0) return 1;
+  uint8_t e[kChoiceTableEntrySize];
+  for (uint8_t& byte : e) {
+    int16_t c = VwCharGet(file);
+    if (c == -1) return 1;
+    byte = static_cast<uint8_t>(c);
+  }
+  int16_t listOffset = static_cast<int16_t>(e[4] | e[5] << 8);
+  uint32_t list = s->textPoolPos + static_cast<uint32_t>(static_cast<int32_t>(listOffset));
+  if (VwCharSeek(file, static_cast<int32_t>(list), 0) != 0) return 1;
+
+  int16_t count = VwCharGet(file);
+  if (count == -1 || count < chosen) return 1;
+  for (int skipped = 1; skipped < chosen; ++skipped) {
+    int16_t c;
+    do {
+      c = VwCharGet(file);
+      if (c == -1) return 1;
+    } while (c != 0);
+  }
+  char* out = s->textBuf;
+  int n = 0;
+  while (n < kLongestChoiceText) {
+    int16_t c = VwCharGet(file);
+    if (c == -1) return 1;
+    if (c == 0) break;
+    out[n++] = static_cast<char>(c);
+  }
+  out[n] = '\0';
+  callFieldValue(ctx, out);
+  return 0;
+}
+
+}  // namespace zuved

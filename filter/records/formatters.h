@@ -1,0 +1,39 @@
+// formatters.h - the value formatters of the record loop, one per field
+// type. Each finds its field's bytes at recordPos + dataOffset, and either
+// hands the host exactly one value (or null) and returns 0, or hands over
+// nothing and returns non-zero, which fails the record.
+#ifndef ZUVED_RECORDS_FORMATTERS_H
+#define ZUVED_RECORDS_FORMATTERS_H
+
+#include "filter_types.h"
+
+namespace zuved {
+
+// Text: trimmed of code 32 at both ends; never null.
+void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx);
+// Digit strings: formats 0, 3, 4 and 127 (mask); other formats are null.
+int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
+// Numbers: integers as int32, floating point as the stored bytes.
+int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx);
+int32_t get_double(uint8_t* dest, const FieldDescriptor* d, DocumentContext* ctx);
+int32_t get_4_byte_double(const FieldDescriptor* d, uint8_t* dest, DocumentContext* ctx);
+// Dates (kind 0) and times (any other kind): "ab/cd/ef", "ab:cd:ef".
+int32_t load_date_time(CharFile* file, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx);
+// Choices: the chosen text from the field's choice list.
+int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
+
+// The field's bytes in the window, with their count; the count is the
+// field's dataLen, so no reader of a field goes past its own bytes.
+struct FieldBytes {
+  const uint8_t* data;
+  int len;
+  // The i-th byte, or 0 (digits run out) past the field's last byte.
+  uint8_t at(int i) const { return i < len ? data[i] : 0; }
+};
+
+// Brings the field's bytes into the window; false when they cannot be.
+bool fieldBytes(const FieldDescriptor* d, FilterState* s, FieldBytes* out);
+
+}  // namespace zuved
+
+#endif

@@ -1,0 +1,22 @@
+// record_loop.h - the walk over the data file's records: live records are
+// delivered field by field, deleted ones stepped over, and each call ends
+// with exactly one boundary.
+#ifndef ZUVED_RECORDS_RECORD_LOOP_H
+#define ZUVED_RECORDS_RECORD_LOOP_H
+
+#include "filter_types.h"
+
+extern "C" {
+int32_t VwStreamRead(CharFile* file, DocumentContext* ctx);
+void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentContext* ctx);
+}
+
+namespace zuved {
+
+// The data file's record length, worked out wide; 0 or less when the
+// geometry is not that of an opened table.
+int32_t recordLength(const FilterState* s);
+
+}  // namespace zuved
+
+#endif

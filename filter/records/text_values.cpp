@@ -1,0 +1,149 @@
+// Text and digit-string values.
+#include "interface/output_routines.h"
+#include "io/char_file.h"
+#include "io/data_window.h"
+#include "records/formatters.h"
+
+namespace zuved {
+
+bool fieldBytes(const FieldDescriptor* d, FilterState* s, FieldBytes* out) {
+  uint32_t offset = s->recordPos + d->dataOffset;
+  int32_t at = myget(static_cast<int32_t>(offset), d->dataLen, s);
+  if (at < 0) return false;
+  out->data = s->window + at;
+  out->len = d->dataLen;
+  return true;
+}
+
+void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx) {
+  char* out = ctx->state.textBuf;
+  int len = d->dataLen;
+  int i = 0;
+  while (i < len && bytes[i] == ' ') ++i;
+  int n = 0;
+  for (; i < len && bytes[i] != 0; ++i) out[n++] = static_cast<char>(bytes[i]);
+  while (n > 0 && out[n - 1] == ' ') --n;
+  out[n] = '\0';
+  callFieldValue(ctx, out);
+}
+
+namespace {
+
+// Walks the field's digits one by one; a zero byte, or the end of the
+// field's own bytes, means the digits have run out.
+struct Digits {
+  FieldBytes bytes;
+  int next = 0;
+  uint8_t take() { return bytes.at(next++); }
+};
+
+const char* plainDigits(Digits& digits, int displayLen, char* out) {
+  for (int j = 0; j < displayLen; ++j) {
+    uint8_t b = digits.take();
+    if (b == 0) return nullptr;
+    out[j] = static_cast<char>(b);
+  }
+  out[displayLen] = '\0';
+  return out;
+}
+
+// ddd-dd-dddd
+const char* hyphenatedDigits(Digits& digits, int displayLen, char* out) {
+  auto isHyphen = [](int j) { return j == 3 || j == 6; };
+  int j = 0;
+  while (j < displayLen) {
+    if (isHyphen(j)) out[j++] = '-';
+    uint8_t b = digits.take();
+    if (b == 0) {
+      for (; j < displayLen; ++j) out[j] = isHyphen(j) ? '-' : ' ';
+      break;
+    }
+    out[j++] = static_cast<char>(b);
+  }
+  out[j] = '\0';
+  return out;
+}
+
+// (ddd)-ddd-dddd
+const char* phoneDigits(Digits& digits, int displayLen, char* out) {
+  out[0] = '(';
+  int j = 1;
+  auto separators = [&]() {
+    if (j == 4) out[j++] = ')';
+    if (j == 5 || j == 9) out[j++] = '-';
+  };
+  while (j < displayLen) {
+    separators();
+    uint8_t b = digits.take();
+    if (b == 0) {
+      while (j < displayLen) {
+        separators();
+        out[j++] = ' ';
+      }
+      break;
+    }
+    out[j++] = static_cast<char>(b);
+  }
+  out[j] = '\0';
+  return out;
+}
+
+// The mask's '0's are digit places; every other mask character stands for
+// itself. False when the mask cannot be read whole.
+bool maskedDigits(CharFile* file, Digits& digits, const FieldDescriptor* d, FilterState* s,
+                  char* out) {
+  // The mask's offset is the word of the subtype and splitLen bytes: masks
+  // lie anywhere in the text pool, not only in its first 256 bytes.
+  uint32_t maskOffset = static_cast<uint32_t>(d->subtype | d->splitLen << 8);
+  if (VwCharSeek(file, static_cast<int32_t>(s->textPoolPos + maskOffset), 0) != 0) return false;
+  int displayLen = d->displayLen;
+  int j = 0;
+  while (j < displayLen) {
+    int16_t c = VwCharGet(file);
+    if (c == -1) return false;
+    if (c == 0) break;
+    if (c == '0') {
+      uint8_t b = digits.take();
+      if (b == 0) {
+        out[j++] = ' ';
+        for (; j < displayLen; ++j) {
+          c = VwCharGet(file);
+          if (c == -1) return false;
+          if (c == 0) break;
+          out[j] = c == '0' ? ' ' : static_cast<char>(c);
+        }
+        break;
+      }
+      out[j] = static_cast<char>(b);
+    } else {
+      out[j] = static_cast<char>(c);
+    }
+    ++j;
+  }
+  out[j] = '\0';
+  return true;
+}
+
+}  // namespace
+
+int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
+  FilterState* s = &ctx->state;
+  Digits digits;
+  if (!fieldBytes(d, s, &digits.bytes)) return -1;
+  char* out = s->textBuf;
+  const char* value;
+  switch (d->format) {
+    case 0: value = plainDigits(digits, d->displayLen, out); break;
+    case 3: value = hyphenatedDigits(digits, d->displayLen, out); break;
+    case 4: value = phoneDigits(digits, d->displayLen, out); break;
+    case 127:
+      if (!maskedDigits(file, digits, d, s, out)) return 1;
+      value = out;
+      break;
+    default: value = nullptr; break;
+  }
+  callFieldValue(ctx, value);
+  return 0;
+}
+
+}  // namespace zuved
