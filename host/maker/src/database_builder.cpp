@@ -1,0 +1,502 @@
+// database_builder.cpp - field declarations, tables and the definition
+// file's layout.
+#include "zuved/maker/database_builder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "zuved/maker/data_file_name.h"
+
+namespace zuved::maker {
+namespace {
+
+constexpr size_t kDefaultLeading0 = 32;
+constexpr size_t kDefaultLeading1 = 2;
+
+void putWord(Bytes& out, uint16_t word) {
+  out.push_back(static_cast<uint8_t>(word & 0xFF));
+  out.push_back(static_cast<uint8_t>(word >> 8));
+}
+
+uint16_t tableLength(size_t size, const char* what) {
+  if (size > 0xFFFF) {
+    throw BuildError(std::string("the ") + what + " has " +
+                     std::to_string(size) +
+                     " bytes; a length word holds at most 65535");
+  }
+  return static_cast<uint16_t>(size);
+}
+
+uint8_t defaultNumberDisplayLen(uint8_t dataLen, uint8_t storageKind) {
+  if (storageKind != kStorageInteger) return 12;
+  switch (dataLen) {
+    case 1: return 4;
+    case 2: return 6;
+    case 4: return 11;
+    case 8: return 15;
+    default: return dataLen;
+  }
+}
+
+}  // namespace
+
+// ---- FieldHandle ------------------------------------------------------
+
+#define ZUVED_FIELD_SETTER(member, type_, extra)        \
+  FieldHandle& FieldHandle::member(type_ v) {           \
+    auto& spec = builder_->mutableField(index_);        \
+    spec.record.member = v;                             \
+    extra;                                              \
+    return *this;                                       \
+  }
+
+ZUVED_FIELD_SETTER(nameOffset, uint16_t, spec.autoNameOffset = false)
+ZUVED_FIELD_SETTER(type, uint8_t, )
+ZUVED_FIELD_SETTER(displayLen, uint8_t, )
+ZUVED_FIELD_SETTER(subtype, uint8_t, spec.autoMaskOffset = false)
+ZUVED_FIELD_SETTER(splitLen, uint8_t, spec.autoMaskOffset = false)
+ZUVED_FIELD_SETTER(format, uint8_t, )
+ZUVED_FIELD_SETTER(dataLen, uint8_t, )
+ZUVED_FIELD_SETTER(spare8, uint8_t, )
+ZUVED_FIELD_SETTER(dataOffset, uint16_t, spec.autoDataOffset = false)
+ZUVED_FIELD_SETTER(spare11, uint8_t, )
+ZUVED_FIELD_SETTER(spare12, uint8_t, )
+ZUVED_FIELD_SETTER(fieldClass, uint8_t, )
+ZUVED_FIELD_SETTER(spare14, uint16_t, )
+#undef ZUVED_FIELD_SETTER
+
+FieldHandle& FieldHandle::maskOffset(uint16_t v) {
+  auto& spec = builder_->mutableField(index_);
+  spec.record.setMaskOffset(v);
+  spec.autoMaskOffset = false;
+  return *this;
+}
+
+FieldHandle& FieldHandle::raw(const std::array<uint8_t, kFieldRecordSize>& b) {
+  builder_->mutableField(index_).raw = b;
+  return *this;
+}
+
+FieldRecord FieldHandle::record() const {
+  return builder_->laidOutRecord(index_);
+}
+
+// ---- Fields -------------------------------------------------------------
+
+DatabaseBuilder::DatabaseBuilder() {
+  leading_[0].assign(kDefaultLeading0, 0);
+  leading_[1].assign(kDefaultLeading1, 0);
+}
+
+DatabaseBuilder::FieldSpec& DatabaseBuilder::mutableField(size_t index) {
+  if (frozen_) {
+    throw std::logic_error(
+        "fields cannot change once records have been added");
+  }
+  return fields_.at(index);
+}
+
+FieldHandle DatabaseBuilder::addField(std::string_view name, FieldRecord record,
+                                      bool inNameTable) {
+  if (frozen_) {
+    throw std::logic_error("fields must be declared before the first record");
+  }
+  FieldSpec spec;
+  spec.name = std::string(name);
+  spec.record = record;
+  if (inNameTable) {
+    spec.record.nameOffset = tableLength(nameTable_.size(), "name table");
+    nameTable_.insert(nameTable_.end(), name.begin(), name.end());
+    nameTable_.push_back(0);
+  } else {
+    spec.autoNameOffset = false;
+  }
+  fields_.push_back(std::move(spec));
+  return FieldHandle(this, fields_.size() - 1);
+}
+
+FieldHandle DatabaseBuilder::fieldAt(size_t index) {
+  if (index >= fields_.size()) throw std::out_of_range("no such field");
+  return FieldHandle(this, index);
+}
+
+FieldHandle DatabaseBuilder::text(std::string_view name, uint8_t dataLen,
+                                  std::optional<uint8_t> displayLen) {
+  FieldRecord r;
+  r.type = kTypeText;
+  r.dataLen = dataLen;
+  r.displayLen = displayLen.value_or(dataLen);
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::digits(std::string_view name, uint8_t displayLen,
+                                    uint8_t dataLen, uint8_t format) {
+  FieldRecord r;
+  r.type = kTypeDigits;
+  r.displayLen = displayLen;
+  r.dataLen = dataLen;
+  r.format = format;
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::mask(std::string_view name, std::string_view mask) {
+  const auto places = std::count(mask.begin(), mask.end(), '0');
+  if (places == 0) {
+    throw BuildError("the mask \"" + std::string(mask) + "\" of field " +
+                     std::string(name) + " has no digit place ('0')");
+  }
+  if (mask.size() > 255) {
+    throw BuildError("the mask of field " + std::string(name) +
+                     " is longer than 255 characters");
+  }
+  if (mask.find('\0') != std::string_view::npos) {
+    throw BuildError("the mask of field " + std::string(name) +
+                     " holds a NUL byte");
+  }
+  const uint16_t offset = appendToTextPool(mask);
+  textPool_.push_back(0);
+  FieldRecord r;
+  r.type = kTypeDigits;
+  r.format = kDigitsMask;
+  r.displayLen = static_cast<uint8_t>(mask.size());
+  r.dataLen = static_cast<uint8_t>(places);
+  r.setMaskOffset(offset);
+  FieldHandle h = addField(name, r);
+  fields_.back().autoMaskOffset = true;
+  fields_.back().layoutMaskOffset = offset;
+  return h;
+}
+
+FieldHandle DatabaseBuilder::number(std::string_view name, uint8_t dataLen,
+                                    uint8_t storageKind,
+                                    std::optional<uint8_t> displayLen) {
+  FieldRecord r;
+  r.type = kTypeNumber;
+  r.dataLen = dataLen;
+  r.subtype = storageKind;
+  r.displayLen = displayLen.value_or(defaultNumberDisplayLen(dataLen, storageKind));
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::floating(std::string_view name, uint8_t dataLen,
+                                      uint8_t storageKind, uint8_t displayLen,
+                                      uint8_t decimals) {
+  if (decimals >= displayLen) {
+    throw BuildError("field " + std::string(name) + ": " +
+                     std::to_string(decimals) + " decimals do not fit " +
+                     std::to_string(displayLen) + " characters");
+  }
+  FieldRecord r;
+  r.type = kTypeNumber;
+  r.dataLen = dataLen;
+  r.subtype = storageKind;
+  r.displayLen = displayLen;
+  r.splitLen = static_cast<uint8_t>(displayLen - decimals - 1);
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::date(std::string_view name) {
+  FieldRecord r;
+  r.type = kTypeDate;
+  r.displayLen = 8;
+  r.dataLen = 6;
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::time(std::string_view name) {
+  FieldRecord r;
+  r.type = kTypeTime;
+  r.displayLen = 8;
+  r.dataLen = 6;
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::choice(std::string_view name,
+                                    const std::vector<std::string>& texts) {
+  return choice(name, choiceList(texts));
+}
+
+FieldHandle DatabaseBuilder::choice(std::string_view name, uint8_t entry) {
+  size_t widest = 1;
+  if (entry < choiceLists_.size()) {
+    for (const auto& t : choiceLists_[entry].texts) {
+      widest = std::max(widest, t.size());
+    }
+  }
+  FieldRecord r;
+  r.type = kTypeChoice;
+  r.displayLen = static_cast<uint8_t>(std::min<size_t>(widest, 255));
+  r.dataLen = 1;
+  r.format = entry;
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::field(std::string_view name, uint8_t type,
+                                   uint8_t displayLen, uint8_t dataLen) {
+  FieldRecord r;
+  r.type = type;
+  r.displayLen = displayLen;
+  r.dataLen = dataLen;
+  return addField(name, r);
+}
+
+FieldHandle DatabaseBuilder::rawField(
+    const std::array<uint8_t, kFieldRecordSize>& bytes) {
+  FieldHandle h = addField("", FieldRecord{}, /*inNameTable=*/false);
+  fields_.back().raw = bytes;
+  return h;
+}
+
+// ---- Tables -------------------------------------------------------------
+
+ChoiceEntry DatabaseBuilder::choiceEntryFor(uint16_t poolOffset) {
+  return {0, 0, 0, 0, static_cast<uint8_t>(poolOffset & 0xFF),
+          static_cast<uint8_t>(poolOffset >> 8)};
+}
+
+uint8_t DatabaseBuilder::choiceEntry(const ChoiceEntry& entry) {
+  if (choiceTable_.size() >= 256) {
+    throw BuildError("a choice table holds at most 256 entries that a "
+                     "field's format byte can number");
+  }
+  choiceTable_.push_back(entry);
+  choiceLists_.push_back({});
+  return static_cast<uint8_t>(choiceTable_.size() - 1);
+}
+
+uint8_t DatabaseBuilder::choiceList(const std::vector<std::string>& texts,
+                                    std::optional<uint8_t> count) {
+  if (!count && texts.size() > 255) {
+    throw BuildError("a choice list holds at most 255 texts");
+  }
+  for (const auto& t : texts) {
+    if (t.find('\0') != std::string::npos) {
+      throw BuildError("the choice text \"" + t + "\" holds a NUL byte");
+    }
+  }
+  Bytes list;
+  list.push_back(count.value_or(static_cast<uint8_t>(texts.size())));
+  for (const auto& t : texts) {
+    list.insert(list.end(), t.begin(), t.end());
+    list.push_back(0);
+  }
+  const uint16_t offset = appendToTextPool(list);
+  const uint8_t entry = choiceEntry(choiceEntryFor(offset));
+  choiceLists_[entry] = {texts, true};
+  return entry;
+}
+
+uint16_t DatabaseBuilder::appendToTextPool(std::span<const uint8_t> bytes) {
+  const uint16_t offset = tableLength(textPool_.size(), "text pool");
+  tableLength(textPool_.size() + bytes.size(), "text pool");
+  textPool_.insert(textPool_.end(), bytes.begin(), bytes.end());
+  return offset;
+}
+
+uint16_t DatabaseBuilder::appendToTextPool(std::string_view bytes) {
+  return appendToTextPool(std::span<const uint8_t>(
+      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+uint16_t DatabaseBuilder::appendToNameTable(std::span<const uint8_t> bytes) {
+  const uint16_t offset = tableLength(nameTable_.size(), "name table");
+  tableLength(nameTable_.size() + bytes.size(), "name table");
+  nameTable_.insert(nameTable_.end(), bytes.begin(), bytes.end());
+  return offset;
+}
+
+uint16_t DatabaseBuilder::textPoolSize() const {
+  return static_cast<uint16_t>(textPool_.size());
+}
+
+// ---- Overrides ------------------------------------------------------------
+
+DatabaseBuilder& DatabaseBuilder::leadingBlock(int which, Bytes content) {
+  leading_.at(static_cast<size_t>(which)) = std::move(content);
+  return *this;
+}
+
+DatabaseBuilder& DatabaseBuilder::lengthWord(int k, uint16_t value) {
+  lengthOverride_.at(static_cast<size_t>(k)) = value;
+  return *this;
+}
+
+DatabaseBuilder& DatabaseBuilder::appendToDefinition(
+    std::span<const uint8_t> bytes) {
+  trailing_.insert(trailing_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+DatabaseBuilder& DatabaseBuilder::patchDefinition(
+    size_t offset, std::span<const uint8_t> bytes) {
+  patches_.emplace_back(offset, Bytes(bytes.begin(), bytes.end()));
+  return *this;
+}
+
+DatabaseBuilder& DatabaseBuilder::truncateDefinition(size_t size) {
+  definitionCut_ = size;
+  return *this;
+}
+
+DatabaseBuilder& DatabaseBuilder::truncateData(size_t size) {
+  dataCut_ = size;
+  return *this;
+}
+
+// ---- Layout ---------------------------------------------------------------
+
+FieldRecord DatabaseBuilder::laidOutRecord(size_t index) const {
+  if (frozen_) return frozenRecords_.at(index);
+  return laidOutRecords().at(index);
+}
+
+std::vector<FieldRecord> DatabaseBuilder::laidOutRecords() const {
+  if (frozen_) return frozenRecords_;
+  std::vector<FieldRecord> out;
+  out.reserve(fields_.size());
+  uint32_t running = 1;  // byte 0 of a record is its status byte
+  for (const auto& spec : fields_) {
+    FieldRecord r = spec.raw ? FieldRecord::decode(*spec.raw) : spec.record;
+    if (!spec.raw) {
+      if (spec.autoDataOffset) {
+        if (running > 0xFFFF) {
+          throw BuildError("field " + spec.name +
+                           " would begin past offset 65535 of its record");
+        }
+        r.dataOffset = static_cast<uint16_t>(running);
+      }
+      if (spec.autoMaskOffset) r.setMaskOffset(spec.layoutMaskOffset);
+    }
+    running += r.dataLen;
+    out.push_back(r);
+  }
+  return out;
+}
+
+uint16_t DatabaseBuilder::dataLenSum(const std::vector<FieldRecord>& records) {
+  uint16_t sum = 0;
+  for (const auto& r : records) sum = static_cast<uint16_t>(sum + r.dataLen);
+  return sum;
+}
+
+// The readers' formula: one status byte, the fields, and (fieldCount - 1)/8
+// + 2 bytes that no field covers.
+uint32_t DatabaseBuilder::recordLengthOf(const std::vector<FieldRecord>& records) {
+  const int64_t n = static_cast<int64_t>(records.size());
+  return static_cast<uint32_t>(dataLenSum(records) + (n - 1) / 8 + 3);
+}
+
+uint16_t DatabaseBuilder::recordDataLen() const {
+  return dataLenSum(laidOutRecords());
+}
+
+uint32_t DatabaseBuilder::recordLength() const {
+  return recordLengthOf(laidOutRecords());
+}
+
+DefinitionLayout DatabaseBuilder::layout() const {
+  DefinitionLayout l;
+  l.fields = laidOutRecords();
+  l.fieldCount = static_cast<uint16_t>(fields_.size());
+  l.recordDataLen = dataLenSum(l.fields);
+  l.recordLength = recordLengthOf(l.fields);
+
+  const std::array<size_t, 6> sizes = {
+      leading_[0].size(),
+      leading_[1].size(),
+      fields_.size() * kFieldRecordSize,
+      choiceTable_.size() * kChoiceEntrySize,
+      nameTable_.size(),
+      textPool_.size(),
+  };
+  static const char* const kWhat[6] = {"first leading block",
+                                       "second leading block", "field table",
+                                       "choice table", "name table",
+                                       "text pool"};
+  uint32_t pos = 0;
+  std::array<uint32_t, 6> tablePos{};
+  for (size_t k = 0; k < 6; ++k) {
+    l.lengthWordPos[k] = pos;
+    l.lengthWord[k] = lengthOverride_[k].value_or(tableLength(sizes[k], kWhat[k]));
+    tablePos[k] = pos + 2;
+    pos += 2 + static_cast<uint32_t>(sizes[k]);
+  }
+  l.fieldTablePos = tablePos[2];
+  l.choiceTablePos = tablePos[3];
+  l.nameTablePos = tablePos[4];
+  l.textPoolPos = tablePos[5];
+  return l;
+}
+
+Bytes DatabaseBuilder::definitionFile() const {
+  const DefinitionLayout l = layout();
+  Bytes out;
+  putWord(out, l.lengthWord[0]);
+  out.insert(out.end(), leading_[0].begin(), leading_[0].end());
+  putWord(out, l.lengthWord[1]);
+  out.insert(out.end(), leading_[1].begin(), leading_[1].end());
+  putWord(out, l.lengthWord[2]);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const auto bytes = fields_[i].raw ? *fields_[i].raw : l.fields[i].encode();
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  putWord(out, l.lengthWord[3]);
+  for (const auto& e : choiceTable_) out.insert(out.end(), e.begin(), e.end());
+  putWord(out, l.lengthWord[4]);
+  out.insert(out.end(), nameTable_.begin(), nameTable_.end());
+  putWord(out, l.lengthWord[5]);
+  out.insert(out.end(), textPool_.begin(), textPool_.end());
+  out.insert(out.end(), trailing_.begin(), trailing_.end());
+  for (const auto& [offset, bytes] : patches_) {
+    if (out.size() < offset + bytes.size()) out.resize(offset + bytes.size(), 0);
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<ptrdiff_t>(offset));
+  }
+  if (definitionCut_ && *definitionCut_ < out.size()) out.resize(*definitionCut_);
+  return out;
+}
+
+Bytes DatabaseBuilder::dataFile() const {
+  Bytes out = data_;
+  if (dataCut_ && *dataCut_ < out.size()) out.resize(*dataCut_);
+  return out;
+}
+
+BuiltDatabase DatabaseBuilder::build() const {
+  return {definitionFile(), dataFile(), layout()};
+}
+
+// ---- Output ------------------------------------------------------------------
+
+namespace {
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw BuildError("cannot create " + path.string());
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw BuildError("cannot write " + path.string());
+}
+
+}  // namespace
+
+WrittenFiles DatabaseBuilder::writeTo(const std::filesystem::path& directory,
+                                      const std::string& definitionName) const {
+  return writeTo(directory, definitionName, dataFileNameFor(definitionName));
+}
+
+WrittenFiles DatabaseBuilder::writeTo(const std::filesystem::path& directory,
+                                      const std::string& definitionName,
+                                      const std::string& dataName) const {
+  // Both files are composed before either is written, so that a refusal
+  // leaves nothing behind.
+  const Bytes definition = definitionFile();
+  const Bytes data = dataFile();
+  WrittenFiles files{directory / definitionName, directory / dataName};
+  writeFile(files.definition, definition);
+  writeFile(files.data, data);
+  return files;
+}
+
+}  // namespace zuved::maker
