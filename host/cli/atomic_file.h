@@ -1,0 +1,33 @@
+// A file that appears under its final name only once it is complete: it is
+// written under a temporary name beside the final one and renamed into place
+// by commit. Destroyed without a commit, it leaves nothing behind.
+#pragma once
+
+#include <string>
+
+namespace zuved::cli {
+
+class AtomicFile {
+ public:
+  // Throws std::system_error when the temporary file cannot be created.
+  explicit AtomicFile(std::string finalPath);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile &) = delete;
+  AtomicFile &operator=(const AtomicFile &) = delete;
+
+  int fd() const noexcept { return fd_; }
+  const std::string &temporaryPath() const noexcept { return tempPath_; }
+  const std::string &finalPath() const noexcept { return finalPath_; }
+  // Makes the file durable and gives it its final name; throws on failure.
+  void commit();
+  // Removes the temporary file (also done by the destructor).
+  void abandon() noexcept;
+
+ private:
+  std::string finalPath_;
+  std::string tempPath_;
+  int fd_ = -1;
+  bool done_ = false;
+};
+
+}  // namespace zuved::cli

@@ -1,0 +1,46 @@
+// The subcommands of zuved and their options, as parsed by main.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuved::cli {
+
+struct CommonOptions {
+  std::optional<std::string> filterPath;  // --filter
+  std::string encoding = "cp437";
+  bool quiet = false;
+};
+
+struct InfoOptions {
+  std::string database;
+};
+
+struct SchemaOptions {
+  std::string database;
+  bool json = false;
+};
+
+struct ExportOptions {
+  std::vector<std::string> databases;
+  std::string format = "csv";
+  std::string output;
+  std::string delimiter = ",";
+  std::string nullText;
+  bool noHeader = false;
+  std::optional<uint64_t> limit;
+  std::string columns;
+  unsigned jobs = 1;
+  bool exact = false;
+};
+
+int runInfo(const CommonOptions &common, const InfoOptions &options);
+int runSchema(const CommonOptions &common, const SchemaOptions &options);
+int runExport(const CommonOptions &common, const ExportOptions &options);
+
+// Prints "zuved: <message>" on stderr.
+void printError(const std::string &message);
+
+}  // namespace zuved::cli

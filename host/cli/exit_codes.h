@@ -1,0 +1,17 @@
+// The exit codes of the zuved command.
+#pragma once
+
+namespace zuved::cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitUsage = 1,       // bad options or arguments
+  kExitCannotOpen = 2,  // a database, the filter or an output cannot be opened
+  kExitDamaged = 3,     // a record failed part-way; its export is incomplete
+};
+
+inline constexpr const char kExitCodeHelp[] =
+    "Exit codes: 0 success; 1 usage error; 2 a database (or the filter, or the\n"
+    "output) cannot be opened; 3 a damaged record part-way, the export stopped.";
+
+}  // namespace zuved::cli

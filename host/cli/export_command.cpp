@@ -1,0 +1,292 @@
+// zuved export: one database after another (or several at once with
+// --jobs), each into its own output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "atomic_file.h"
+#include "code_page.h"
+#include "commands.h"
+#include "exit_codes.h"
+#include "progress.h"
+#include "table_columns.h"
+#include "writers/writer.h"
+#include "zuved/host.h"
+
+namespace zuved::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Status bytes from this value on mark the end of the data.
+constexpr int kFirstEndStatus = 16;
+
+std::string records(uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
+
+// The status byte of the record at `offset`, or -1.
+int statusByteAt(const std::string &path, uint64_t offset) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  unsigned char byte = 0;
+  const ssize_t n = ::pread(fd, &byte, 1, static_cast<off_t>(offset));
+  ::close(fd);
+  return n == 1 ? byte : -1;
+}
+
+struct Job {
+  std::string database;
+  std::string outputPath;  // empty: stdout
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool isDirectory(const std::string &path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format) {
+  std::vector<Job> jobs;
+  const bool intoDirectory = isDirectory(options.output);
+  if (options.databases.size() > 1 && !intoDirectory)
+    throw UsageError("several databases need --output naming an existing directory");
+  std::set<std::string> targets;
+  for (const std::string &db : options.databases) {
+    Job job{db, {}};
+    if (intoDirectory) {
+      job.outputPath = (fs::path(options.output) / fs::path(db).stem()).string() + "." +
+                       std::string(format.extension);
+    } else {
+      job.outputPath = options.output;
+    }
+    if (!job.outputPath.empty() && !targets.insert(job.outputPath).second)
+      throw UsageError("two databases would be written to " + job.outputPath);
+    jobs.push_back(std::move(job));
+  }
+  if (!format.byteStream) {
+    for (const Job &job : jobs)
+      if (job.outputPath.empty())
+        throw UsageError("--format " + std::string(format.name) + " needs --output");
+  }
+  return jobs;
+}
+
+// Counts records into the writer; stops at --limit; feeds the progress bar.
+class ExportSink final : public zuved::RowSink {
+ public:
+  ExportSink(Writer &writer, std::optional<uint64_t> limit, Progress &progress, size_t job)
+      : writer_(writer), limit_(limit), progress_(progress), job_(job) {}
+
+  bool row(const zuved::Row &row) override {
+    writer_.row(row);
+    ++written_;
+    if ((written_ & 1023) == 0) progress_.update(job_, written_, row.position);
+    return !limit_ || written_ < *limit_;
+  }
+  uint64_t written() const { return written_; }
+
+ private:
+  Writer &writer_;
+  std::optional<uint64_t> limit_;
+  Progress &progress_;
+  size_t job_;
+  uint64_t written_ = 0;
+};
+
+struct Shared {
+  const CommonOptions &common;
+  const ExportOptions &options;
+  const FormatInfo &format;
+  const CodePage &codePage;
+  std::shared_ptr<const zuved::FilterLibrary> filter;
+  Progress &progress;
+};
+
+int exportOneChecked(const Shared &shared, const Job &job, size_t index);
+
+// Nothing may escape a worker thread: whatever is thrown fails that job.
+int exportOne(const Shared &shared, const Job &job, size_t index) {
+  try {
+    return exportOneChecked(shared, job, index);
+  } catch (const std::exception &err) {
+    shared.progress.message("zuved: " + job.database + ": " + err.what());
+    return kExitCannotOpen;
+  }
+}
+
+int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
+  const ExportOptions &options = shared.options;
+  auto say = [&](const std::string &line) { shared.progress.message("zuved: " + line); };
+
+  std::optional<zuved::Document> doc;
+  try {
+    doc.emplace(zuved::Document::open(shared.filter, job.database));
+  } catch (const zuved::Error &err) {
+    say(err.what());
+    return kExitCannotOpen;
+  }
+  shared.progress.setTotal(index, doc->dataFileSize());
+
+  Table table;
+  try {
+    table = buildTable(fs::path(job.database).stem().string(), doc->columns(), shared.codePage,
+                       options.columns);
+  } catch (const std::invalid_argument &err) {
+    say(job.database + ": " + err.what());
+    return kExitUsage;
+  }
+
+  WriterOptions writerOptions;
+  writerOptions.text.codePage = &shared.codePage;
+  writerOptions.text.exact = options.exact;
+  writerOptions.nullText = options.nullText;
+  writerOptions.delimiter = options.delimiter[0];
+  writerOptions.header = !options.noHeader;
+
+  std::unique_ptr<AtomicFile> file;
+  std::unique_ptr<FdOutput> stream;
+  WriterTarget target;
+  target.path = job.outputPath;
+  try {
+    if (shared.format.byteStream) {
+      if (!job.outputPath.empty()) {
+        file = std::make_unique<AtomicFile>(job.outputPath);
+        stream = std::make_unique<FdOutput>(file->fd());
+      } else {
+        stream = std::make_unique<FdOutput>(STDOUT_FILENO);
+      }
+      target.stream = stream.get();
+    }
+  } catch (const std::system_error &err) {
+    say(err.what());
+    return kExitCannotOpen;
+  }
+
+  zuved::ReadResult result;
+  uint64_t written = 0;
+  try {
+    std::unique_ptr<Writer> writer = shared.format.make(writerOptions, target);
+    writer->begin(table);
+    ExportSink sink(*writer, options.limit, shared.progress, index);
+    if (!options.limit || *options.limit > 0) {
+      result = doc->read(sink);
+    } else {
+      result.end = zuved::ReadResult::End::Stopped;
+      const ZuvedPosition pos = doc->position();
+      result.stopOffset = pos.recordPos;
+    }
+    written = sink.written();
+    shared.progress.update(index, written, result.stopOffset);
+    if (result.end != zuved::ReadResult::End::Damaged) {
+      writer->finish();
+      if (stream) stream->flush();
+      if (file) file->commit();
+    } else {
+      // Rows already written to stdout stay written; a file is dropped.
+      if (stream && !file) stream->flush();
+      writer.reset();
+      stream.reset();
+      if (file) file->abandon();
+    }
+  } catch (const std::exception &err) {
+    say(job.database + ": " + err.what());
+    stream.reset();
+    if (file) file->abandon();
+    return kExitCannotOpen;
+  }
+
+  const std::string dataPath = doc->dataPath().empty() ? job.database : doc->dataPath();
+  const bool damaged = result.end == zuved::ReadResult::End::Damaged;
+  if (damaged) {
+    say(job.database + ": damaged record at offset " + std::to_string(result.stopOffset) + " of " +
+        dataPath + ", after " + records(result.recordCount) + "; " +
+        std::to_string(result.damagedValues) + " of its values had been read" +
+        (file ? "; " + job.outputPath + " was not written" : ""));
+  }
+  if (!shared.common.quiet) {
+    const uint64_t size = doc->dataFileSize();
+    std::string line = job.database + ": " + records(written) + (damaged ? " read" : " exported") +
+                       "; data file " + std::to_string(size) + " bytes; reading stopped at offset " +
+                       std::to_string(result.stopOffset);
+    if (result.end == zuved::ReadResult::End::Stopped) {
+      line += " (--limit reached)";
+    } else if (!damaged && result.stopOffset < size) {
+      const int status = statusByteAt(dataPath, result.stopOffset);
+      if (status >= kFirstEndStatus) line += " (end mark)";
+      else line += " (" + std::to_string(size - result.stopOffset) + " bytes left unread)";
+    }
+    say(line);
+  }
+  return result.end == zuved::ReadResult::End::Damaged ? kExitDamaged : kExitOk;
+}
+
+}  // namespace
+
+int runExport(const CommonOptions &common, const ExportOptions &options) {
+  const FormatInfo *format = findFormat(options.format);
+  if (format == nullptr) {
+    printError("unknown format \"" + options.format + "\"");
+    return kExitUsage;
+  }
+  if (options.delimiter.size() != 1 || options.delimiter == "\"" || options.delimiter == "\r" ||
+      options.delimiter == "\n") {
+    printError("--delimiter must be one character other than a quote or a line end");
+    return kExitUsage;
+  }
+  std::optional<CodePage> codePage;
+  try {
+    codePage.emplace(CodePage::load(common.encoding));
+  } catch (const std::invalid_argument &err) {
+    printError(std::string("--encoding: ") + err.what());
+    return kExitUsage;
+  }
+  std::vector<Job> jobs;
+  try {
+    jobs = planJobs(options, *format);
+  } catch (const UsageError &err) {
+    printError(err.what());
+    return kExitUsage;
+  }
+  std::shared_ptr<const zuved::FilterLibrary> filter;
+  try {
+    filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
+  } catch (const zuved::Error &err) {
+    printError(err.what());
+    return kExitCannotOpen;
+  }
+
+  Progress progress(jobs.size(), !common.quiet && ::isatty(STDERR_FILENO) == 1);
+  Shared shared{common, options, *format, *codePage, filter, progress};
+  std::vector<int> codes(jobs.size(), kExitOk);
+  const size_t threads = std::min<size_t>(std::max(1u, options.jobs), jobs.size());
+  if (threads <= 1) {
+    for (size_t i = 0; i < jobs.size(); ++i) codes[i] = exportOne(shared, jobs[i], i);
+  } else {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+      workers.emplace_back([&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) codes[i] = exportOne(shared, jobs[i], i);
+      });
+    for (auto &w : workers) w.join();
+  }
+  progress.stop();
+  int worst = kExitOk;
+  for (int code : codes) worst = std::max(worst, code);
+  return worst;
+}
+
+}  // namespace zuved::cli

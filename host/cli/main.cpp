@@ -1,0 +1,83 @@
+// The zuved command: reads "DataEase 4.x" databases and exports them.
+#include <CLI/CLI.hpp>
+#include <functional>
+
+#include "commands.h"
+#include "exit_codes.h"
+
+#ifndef ZUVED_VERSION
+#define ZUVED_VERSION "0"
+#endif
+
+using namespace zuved::cli;
+
+int main(int argc, char **argv) {
+  CLI::App app{"zuved - reads \"DataEase 4.x\" databases and exports their records"};
+  app.footer(kExitCodeHelp);
+  app.set_version_flag("--version", "zuved " ZUVED_VERSION);
+  app.require_subcommand(1);
+
+  CommonOptions common;
+  std::string filterPath;
+  auto addCommon = [&](CLI::App *cmd) {
+    cmd->add_option("--filter", filterPath,
+                    "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)");
+    cmd->add_option("--encoding", common.encoding,
+                    "code page of the database's text: cp437 (default), raw, or any single-byte code page iconv knows");
+    cmd->footer(kExitCodeHelp);
+  };
+
+  std::function<int()> run;
+
+  InfoOptions info;
+  CLI::App *infoCmd = app.add_subcommand("info", "the filter, both files as resolved, and the columns");
+  infoCmd->add_option("DB", info.database, "the definition file")->required();
+  addCommon(infoCmd);
+  infoCmd->callback([&] { run = [&] { return runInfo(common, info); }; });
+
+  SchemaOptions schema;
+  CLI::App *schemaCmd = app.add_subcommand("schema", "the columns of a database");
+  schemaCmd->add_option("DB", schema.database, "the definition file")->required();
+  schemaCmd->add_flag("--json", schema.json, "print the columns as JSON");
+  addCommon(schemaCmd);
+  schemaCmd->callback([&] { run = [&] { return runSchema(common, schema); }; });
+
+  ExportOptions exp;
+  uint64_t limit = 0;
+  CLI::App *exportCmd = app.add_subcommand("export", "export the records of one or more databases");
+  exportCmd->add_option("DB", exp.databases, "definition files")->required();
+  std::string formatNames;
+  exportCmd->add_option("-f,--format", exp.format, "csv (default), tsv, json, ndjson or markdown");
+  exportCmd->add_option("-o,--output", exp.output,
+                        "output file, or an existing directory (one file per database); default stdout");
+  exportCmd->add_option("--delimiter", exp.delimiter, "CSV field delimiter (default ,)");
+  exportCmd->add_option("--null", exp.nullText, "text written for a null value (default empty)");
+  exportCmd->add_flag("--no-header", exp.noHeader, "no header line (csv, tsv)");
+  CLI::Option *limitOpt = exportCmd->add_option("--limit", limit, "export at most N records per database");
+  exportCmd->add_option("--columns", exp.columns, "only these columns, in this order: A,B,...");
+  exportCmd->add_option("-j,--jobs", exp.jobs, "databases exported at once (default 1)")
+      ->check(CLI::Range(1u, 1024u));
+  exportCmd->add_flag("--exact", exp.exact,
+                      "floats as the shortest text that reads back exactly, not with the column's decimals");
+  exportCmd->add_flag("-q,--quiet", common.quiet, "no summary line on stderr");
+  addCommon(exportCmd);
+  exportCmd->callback([&] {
+    if (limitOpt->count() > 0) exp.limit = limit;
+    run = [&] { return runExport(common, exp); };
+  });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError &e) {
+    app.exit(e);
+    return kExitUsage;
+  }
+  if (!filterPath.empty()) common.filterPath = filterPath;
+  return run ? run() : kExitUsage;
+}

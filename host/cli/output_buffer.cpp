@@ -1,0 +1,49 @@
+#include "output_buffer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace zuved::cli {
+
+OutputBuffer::OutputBuffer() : buffer_(new char[kCapacity]) {}
+
+void OutputBuffer::flush() {
+  if (used_ == 0) return;
+  const size_t size = used_;
+  used_ = 0;
+  drain(buffer_.get(), size);
+}
+
+void OutputBuffer::appendSlow(std::string_view bytes) {
+  flush();
+  if (bytes.size() >= kCapacity) {
+    drain(bytes.data(), bytes.size());
+    return;
+  }
+  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  used_ = bytes.size();
+}
+
+FdOutput::~FdOutput() {
+  try {
+    flush();
+  } catch (...) {
+    // A failure here has no one left to tell; callers flush before.
+  }
+}
+
+void FdOutput::drain(const char *bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "cannot write the output");
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace zuved::cli

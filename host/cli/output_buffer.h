@@ -1,0 +1,75 @@
+// Buffered output: values are appended to a buffer of our own, which goes
+// out in large writes.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zuved::cli {
+
+class OutputBuffer {
+ public:
+  static constexpr size_t kCapacity = 1 << 16;
+
+  OutputBuffer();
+  virtual ~OutputBuffer() = default;
+  OutputBuffer(const OutputBuffer &) = delete;
+  OutputBuffer &operator=(const OutputBuffer &) = delete;
+
+  void append(std::string_view bytes) {
+    if (bytes.size() <= kCapacity - used_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      appendSlow(bytes);
+    }
+  }
+  void put(char c) {
+    if (used_ == kCapacity) flush();
+    buffer_[used_++] = c;
+  }
+  // Sends everything buffered on; throws std::system_error on failure.
+  void flush();
+
+ protected:
+  virtual void drain(const char *bytes, size_t size) = 0;
+
+ private:
+  void appendSlow(std::string_view bytes);
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+};
+
+// Writes to a file descriptor that it does not own.
+class FdOutput final : public OutputBuffer {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  ~FdOutput() override;
+
+ protected:
+  void drain(const char *bytes, size_t size) override;
+
+ private:
+  int fd_;
+};
+
+// Collects everything in a string (tests, small outputs).
+class StringOutput final : public OutputBuffer {
+ public:
+  ~StringOutput() override = default;
+  const std::string &text() {
+    flush();
+    return text_;
+  }
+
+ protected:
+  void drain(const char *bytes, size_t size) override { text_.append(bytes, size); }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace zuved::cli

@@ -1,0 +1,72 @@
+#include "table_columns.h"
+
+#include <set>
+
+namespace zuved::cli {
+namespace {
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::vector<std::string> splitList(const std::string &list) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    parts.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::vector<std::string> outputNames(const std::vector<zuved::Column> &columns,
+                                     const CodePage &codePage) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    std::string name;
+    codePage.append(columns[i].name, name);
+    if (name.empty()) name = "column_" + std::to_string(i + 1);
+    std::string unique = name;
+    for (int n = 2; taken.count(unique) != 0; ++n) unique = name + "_" + std::to_string(n);
+    taken.insert(unique);
+    names.push_back(std::move(unique));
+  }
+  return names;
+}
+
+Table buildTable(std::string tableName, const std::vector<zuved::Column> &columns,
+                 const CodePage &codePage, const std::string &selection) {
+  Table table;
+  table.name = std::move(tableName);
+  std::vector<std::string> names = outputNames(columns, codePage);
+  auto add = [&](size_t i) {
+    table.columns.push_back(OutputColumn{names[i], &columns[i], i});
+  };
+  if (selection.empty()) {
+    for (size_t i = 0; i < columns.size(); ++i) add(i);
+    return table;
+  }
+  for (const std::string &wanted : splitList(selection)) {
+    size_t found = names.size();
+    for (size_t i = 0; i < names.size() && found == names.size(); ++i)
+      if (names[i] == wanted) found = i;
+    for (size_t i = 0; i < names.size() && found == names.size(); ++i)
+      if (sameIgnoringAsciiCase(names[i], wanted)) found = i;
+    if (found == names.size()) throw std::invalid_argument("no column named \"" + wanted + "\"");
+    add(found);
+  }
+  return table;
+}
+
+}  // namespace zuved::cli

@@ -1,0 +1,23 @@
+// The text of one value as every text format shows it.
+#pragma once
+
+#include <string>
+
+#include "code_page.h"
+#include "zuved/value.h"
+
+namespace zuved::cli {
+
+struct ValueTextOptions {
+  const CodePage *codePage = nullptr;  // text and names; required
+  bool exact = false;                  // shortest round-trip floats
+};
+
+// Appends the text of a value that is not null to `out`: strings converted
+// to UTF-8 by the code page, integers in decimal, floats with the column's
+// decimals (or shortest, when exact). Returns false for a null value, for
+// which nothing is appended.
+bool appendValueText(const zuved::Value &value, const zuved::Column &column,
+                     const ValueTextOptions &options, std::string &out);
+
+}  // namespace zuved::cli

@@ -1,0 +1,25 @@
+#include "writers/writer.h"
+
+namespace zuved::cli {
+namespace {
+
+// New formats join here.
+constexpr FormatInfo kFormats[] = {
+    {"csv", "csv", true, makeCsvWriter},
+    {"tsv", "tsv", true, makeTsvWriter},
+    {"json", "json", true, makeJsonWriter},
+    {"ndjson", "ndjson", true, makeNdjsonWriter},
+    {"markdown", "md", true, makeMarkdownWriter},
+};
+
+}  // namespace
+
+std::span<const FormatInfo> formats() { return kFormats; }
+
+const FormatInfo *findFormat(std::string_view name) {
+  for (const FormatInfo &f : kFormats)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+}  // namespace zuved::cli

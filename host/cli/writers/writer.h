@@ -1,0 +1,72 @@
+// The output formats of `zuved export`. Every format is a Writer: it is
+// told the table once, then receives the records one by one, then is told
+// that the export is complete. Formats that produce a byte stream write to
+// an OutputBuffer that the command provides (stdout, or a file that appears
+// only when complete); formats that build a file of their own (a database)
+// are handed the final path instead.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output_buffer.h"
+#include "value_text.h"
+#include "zuved/value.h"
+
+namespace zuved::cli {
+
+struct OutputColumn {
+  std::string name;                       // UTF-8, unique within the table
+  const zuved::Column *source = nullptr;  // as the filter described it
+  size_t sourceIndex = 0;                 // index into Row::values
+};
+
+struct Table {
+  std::string name;  // the database's name: the definition file's stem
+  std::vector<OutputColumn> columns;
+};
+
+struct WriterOptions {
+  ValueTextOptions text;
+  std::string nullText;  // for formats that have no null of their own
+  char delimiter = ',';  // csv
+  bool header = true;    // csv, tsv
+};
+
+struct WriterTarget {
+  OutputBuffer *stream = nullptr;   // for byte-stream formats
+  std::filesystem::path path;       // the final output path; empty: stdout
+};
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual void begin(const Table &table) = 0;
+  virtual void row(const zuved::Row &row) = 0;
+  // Called only when every record has been written.
+  virtual void finish() = 0;
+};
+
+struct FormatInfo {
+  std::string_view name;
+  std::string_view extension;  // of the files written into --output DIR
+  bool byteStream;             // true: writes to WriterTarget::stream
+  std::unique_ptr<Writer> (*make)(const WriterOptions &, const WriterTarget &);
+};
+
+std::span<const FormatInfo> formats();
+const FormatInfo *findFormat(std::string_view name);
+
+// The format writers, one per file.
+std::unique_ptr<Writer> makeCsvWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeTsvWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeJsonWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions &, const WriterTarget &);
+
+}  // namespace zuved::cli

@@ -1,0 +1,9 @@
+// The host library of zuved: loads the filter, opens databases and streams
+// their records.
+#pragma once
+
+#include "zuved/document.h"
+#include "zuved/error.h"
+#include "zuved/filter_library.h"
+#include "zuved/host_files.h"
+#include "zuved/value.h"

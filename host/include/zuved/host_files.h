@@ -1,0 +1,85 @@
+// HostFile objects handed to the filter: one over POSIX file descriptors and
+// one over bytes held in memory. Both carry the open service with which the
+// filter finds the data file beside the definition file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuved_oza.h"
+
+namespace zuved {
+
+// Rule of the filter: the data file's name is the definition file's name
+// with everything after its last full stop (not the first character)
+// replaced by "dbm". Empty when no such name can be formed.
+std::string dataFileNameFor(std::string_view definitionName);
+
+// A bare name may be opened beside a reference file only when it names an
+// entry of that directory and nothing else: not empty, not "." or "..", no
+// separator of any kind.
+bool isAcceptableBareName(std::string_view name) noexcept;
+
+// What one document's open service knows: where to look, what it has
+// resolved already, and what it opened last. Used by one thread at a time.
+struct OpenService {
+  virtual ~OpenService() = default;
+  // Returns a new HostFile for `bareName`, or null.
+  virtual HostFile *openBeside(std::string_view bareName) = 0;
+
+  // The name asked for last, the entry that answered, and its size.
+  std::string lastRequested;
+  std::string lastResolvedPath;
+  uint64_t lastResolvedSize = 0;
+  bool lastOpenFailed = false;
+};
+
+// The open service of a directory on disk: kind 9 names are looked for in
+// the reference file's directory, first as given, then ignoring ASCII case;
+// whatever it resolved it keeps, so later opens skip the directory scan.
+class DirectoryOpenService final : public OpenService {
+ public:
+  // Throws std::system_error when the directory cannot be opened.
+  explicit DirectoryOpenService(const std::string &directory);
+  ~DirectoryOpenService() override;
+  DirectoryOpenService(const DirectoryOpenService &) = delete;
+  DirectoryOpenService &operator=(const DirectoryOpenService &) = delete;
+
+  HostFile *openBeside(std::string_view bareName) override;
+  // The entry name of the directory that `bareName` stands for, or empty.
+  std::string resolve(std::string_view bareName);
+  const std::string &directory() const noexcept { return directory_; }
+
+ private:
+  std::string directory_;
+  int dirFd_ = -1;
+  std::map<std::string, std::string, std::less<>> resolved_;
+};
+
+// Opens `path` read-only as the reference (definition) file of `service`.
+// Returns null and leaves errno set on failure. Give it back with
+// closeHostFile.
+HostFile *openPosixHostFile(const std::string &path, OpenService *service);
+
+// Closes any HostFile made here (the routine of its slot 0).
+void closeHostFile(HostFile *file) noexcept;
+
+// A database held in memory: named files, found by name ignoring ASCII case
+// when the exact name is absent. The bytes must outlive every file opened.
+class MemoryOpenService final : public OpenService {
+ public:
+  void add(std::string name, std::vector<unsigned char> bytes);
+  const std::vector<unsigned char> *find(std::string_view name) const;
+  HostFile *openBeside(std::string_view bareName) override;
+  // A file over the bytes of `name`, with this service; null if absent.
+  HostFile *openFile(std::string_view name);
+
+ private:
+  std::map<std::string, std::vector<unsigned char>, std::less<>> files_;
+};
+
+}  // namespace zuved

@@ -1,0 +1,402 @@
+#include "zuved/document.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+#include "document_registry.h"
+#include "zuved/error.h"
+
+namespace zuved {
+namespace {
+
+ValueKind kindOf(uint16_t valueKind) {
+  switch (valueKind) {
+    case ZUVED_VALUE_INT32: return ValueKind::Int32;
+    case ZUVED_VALUE_FLOAT4: return ValueKind::Float4;
+    case ZUVED_VALUE_FLOAT8: return ValueKind::Float8;
+    case ZUVED_VALUE_STRING: return ValueKind::String;
+    default: return ValueKind::Other;
+  }
+}
+
+}  // namespace
+
+struct Document::Impl {
+  std::shared_ptr<const FilterLibrary> filter;
+  const EntryPoints *e = nullptr;
+  std::unique_ptr<DirectoryOpenService> ownService;
+  OpenService *service = nullptr;
+  HostFile *hostFile = nullptr;
+  CharFile *charFile = nullptr;
+  DocumentContext *ctx = nullptr;
+  detail::UserWords words{};
+  bool registered = false;
+  bool opened = false;
+
+  FilterInfo info{};
+  std::vector<Column> columns;
+  bool columnsEnded = false;
+  std::string definitionPath;
+  std::string dataPath;
+  uint64_t dataSize = 0;
+
+  // The record in hand. Strings are copied into `arena`, whose capacity
+  // stays from record to record, so a value costs no allocation.
+  std::vector<Value> values;
+  std::vector<uint32_t> textStart;
+  std::vector<char> arena;
+  uint32_t valuesInRecord = 0;
+  RowSink *sink = nullptr;
+  bool stop = false;
+  uint32_t lastKind = 0;
+  uint32_t damagedValues = 0;
+  uint32_t delivered = 0;
+  std::exception_ptr pending;
+
+  ~Impl() { close(); }
+
+  void close() noexcept {
+    if (ctx != nullptr) {
+      if (opened) e->streamClose(charFile, ctx);
+      if (charFile != nullptr) {
+        HostFile *back = nullptr;
+        e->localDown(charFile, &back, ctx);
+        charFile = nullptr;
+        if (back != nullptr) hostFile = back;
+      }
+      e->freeProc(ctx);
+      ctx = nullptr;
+    }
+    if (hostFile != nullptr) {
+      closeHostFile(hostFile);
+      hostFile = nullptr;
+    }
+    if (registered) {
+      detail::unregisterDocument(words);
+      registered = false;
+    }
+  }
+
+  void onColumn(const ColumnInfo *info) {
+    Column c;
+    c.name.assign(info->name, strnlen(info->name, sizeof info->name));
+    c.width = info->width;
+    c.rawValueKind = info->valueKind;
+    c.kind = kindOf(info->valueKind);
+    c.numberFormat = info->numberFormat;
+    c.extent = info->extent;
+    c.numberFlag = info->numberFlag;
+    columns.push_back(std::move(c));
+  }
+
+  void onValue(const void *value) noexcept {
+    const uint32_t index = valuesInRecord++;
+    if (index >= values.size()) return;  // a value with no column to read it by
+    Value &v = values[index];
+    if (value == nullptr) {
+      v.type = Value::Type::Null;
+      return;
+    }
+    const auto *bytes = static_cast<const unsigned char *>(value);
+    switch (columns[index].kind) {
+      case ValueKind::Int32:
+        v.type = Value::Type::Int32;
+        std::memcpy(&v.i32, bytes, sizeof v.i32);
+        break;
+      case ValueKind::Float8:
+        v.type = Value::Type::Float8;
+        v.f64 = decodeFloat8(bytes);
+        break;
+      case ValueKind::Float4:
+        v.type = Value::Type::Float4;
+        v.f32 = decodeFloat4(bytes);
+        break;
+      case ValueKind::String: {
+        const char *text = static_cast<const char *>(value);
+        const size_t len = std::strlen(text);
+        v.type = Value::Type::String;
+        textStart[index] = static_cast<uint32_t>(arena.size());
+        try {
+          arena.insert(arena.end(), text, text + len);
+        } catch (...) {
+          if (!pending) pending = std::current_exception();
+        }
+        v.text = std::string_view(nullptr, 0);
+        v.i32 = static_cast<int32_t>(len);  // length until the row is whole
+        break;
+      }
+      case ValueKind::Other:
+        v.type = Value::Type::Null;
+        break;
+    }
+  }
+
+  int32_t onBoundary(uint32_t kind, uint32_t position) noexcept {
+    lastKind = kind;
+    if (kind != ZUVED_BOUNDARY_RECORD) {
+      // Never answer 0 here: the filter would meet the same end again and
+      // again. Values already handed over belong to a damaged record.
+      damagedValues = valuesInRecord;
+      valuesInRecord = 0;
+      arena.clear();
+      return 1;
+    }
+    for (uint32_t i = valuesInRecord; i < values.size(); ++i) values[i].type = Value::Type::Null;
+    for (size_t i = 0; i < values.size(); ++i) {
+      Value &v = values[i];
+      if (v.type == Value::Type::String && i < valuesInRecord) {
+        v.text = std::string_view(arena.data() + textStart[i], static_cast<size_t>(v.i32));
+        v.i32 = 0;
+      }
+    }
+    valuesInRecord = 0;
+    if (pending) return 1;
+    Row row;
+    row.index = delivered;
+    row.position = position;
+    row.values = values;
+    ++delivered;
+    bool more = true;
+    try {
+      more = sink == nullptr || sink->row(row);
+    } catch (...) {
+      pending = std::current_exception();
+      more = false;
+    }
+    arena.clear();
+    if (!more) stop = true;
+    return more ? 0 : 1;
+  }
+
+  ReadResult finishRead(uint32_t deliveredBefore) {
+    sink = nullptr;
+    if (pending) {
+      auto p = pending;
+      pending = nullptr;
+      std::rethrow_exception(p);
+    }
+    ReadResult r;
+    r.records = delivered - deliveredBefore;
+    ZuvedPosition pos{};
+    e->getData(&pos, ctx);
+    r.recordCount = pos.recordCount;
+    r.stopOffset = pos.recordPos;
+    if (lastKind == ZUVED_BOUNDARY_RECORD) {
+      r.end = ReadResult::End::Stopped;
+    } else if (damagedValues > 0) {
+      r.end = ReadResult::End::Damaged;
+      r.damagedValues = damagedValues;
+    } else {
+      r.end = ReadResult::End::EndOfData;
+    }
+    if (service != nullptr && !service->lastResolvedPath.empty()) {
+      dataPath = service->lastResolvedPath;
+      dataSize = service->lastResolvedSize;
+    }
+    return r;
+  }
+
+  void beginRead(RowSink &s) {
+    sink = &s;
+    stop = false;
+    lastKind = 0;
+    damagedValues = 0;
+    valuesInRecord = 0;
+    arena.clear();
+  }
+};
+
+namespace {
+
+Document::Impl *implOf(uint32_t user1, uint32_t user2) {
+  return static_cast<Document::Impl *>(detail::lookupDocument(user1, user2));
+}
+
+int32_t soBoundary(uint32_t kind, uint32_t position, uint32_t user1, uint32_t user2) {
+  Document::Impl *d = implOf(user1, user2);
+  return d == nullptr ? 1 : d->onBoundary(kind, position);
+}
+
+int32_t soFieldValue(const void *value, uint32_t user1, uint32_t user2) {
+  if (Document::Impl *d = implOf(user1, user2)) d->onValue(value);
+  return 0;
+}
+
+int32_t soColumnsBegin(uint32_t user1, uint32_t user2) {
+  if (Document::Impl *d = implOf(user1, user2)) d->columns.clear();
+  return 0;
+}
+
+int32_t soColumn(const ColumnInfo *column, uint32_t user1, uint32_t user2) {
+  Document::Impl *d = implOf(user1, user2);
+  if (d == nullptr || column == nullptr) return 0;
+  try {
+    d->onColumn(column);
+  } catch (...) {
+    if (!d->pending) d->pending = std::current_exception();
+  }
+  return 0;
+}
+
+int32_t soColumnsEnd(uint32_t user1, uint32_t user2) {
+  if (Document::Impl *d = implOf(user1, user2)) d->columnsEnded = true;
+  return 0;
+}
+
+int32_t soSectionKind(uint32_t, uint32_t, uint32_t) { return 0; }
+int32_t soSectionParameter(uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+
+template <typename Fn>
+ZuvedRoutine routine(Fn fn) {
+  return reinterpret_cast<ZuvedRoutine>(fn);
+}
+
+std::string openFailureMessage(int32_t result, const std::string &path,
+                               const std::string &baseName, const OpenService *service,
+                               const std::string &directory, ErrorCode &code) {
+  switch (result) {
+    case ZUVED_OPEN_EMPTY:
+      code = ErrorCode::DefinitionEmpty;
+      return path + ": the definition file is empty or its header cannot be read";
+    case ZUVED_OPEN_NOT_DATAEASE:
+      code = ErrorCode::NotDataEase;
+      return path + ": not a \"DataEase 4.x\" definition file, or its field table is damaged";
+    case ZUVED_OPEN_NO_DATA_FILE: {
+      code = ErrorCode::NoDataFile;
+      const std::string dataName = dataFileNameFor(baseName);
+      if (dataName.empty())
+        return path + ": no data file name can be formed, since the name has no extension";
+      std::string message = path + ": no data file beside it: looked for " + dataName;
+      if (!directory.empty()) message += " in " + directory;
+      message += " (also ignoring case)";
+      (void)service;
+      return message;
+    }
+    default:
+      code = ErrorCode::UnknownOpenResult;
+      return path + ": the filter refused the file with the unknown result " + std::to_string(result);
+  }
+}
+
+std::unique_ptr<Document::Impl> openWith(std::unique_ptr<Document::Impl> d,
+                                         const std::string &baseName,
+                                         const std::string &directory) {
+  const EntryPoints &e = *d->e;
+  d->words = detail::registerDocument(d.get());
+  d->registered = true;
+
+  d->ctx = e.allocProc();
+  if (d->ctx == nullptr)
+    throw Error(ErrorCode::OutOfMemory, d->definitionPath, d->definitionPath + ": out of memory");
+  e.localUp(d->hostFile, &d->charFile, d->ctx);
+  if (d->charFile == nullptr)
+    throw Error(ErrorCode::OutOfMemory, d->definitionPath, d->definitionPath + ": out of memory");
+  // VwLocalUp has just reset every routine slot; ours go in after it.
+  e.setSoRtn(SOBoundaryId, routine(&soBoundary), d->ctx);
+  e.setSoRtn(SOFieldValueId, routine(&soFieldValue), d->ctx);
+  e.setSoRtn(SOColumnsBeginId, routine(&soColumnsBegin), d->ctx);
+  e.setSoRtn(SOColumnId, routine(&soColumn), d->ctx);
+  e.setSoRtn(SOColumnsEndId, routine(&soColumnsEnd), d->ctx);
+  e.setSoRtn(SOSectionKindId, routine(&soSectionKind), d->ctx);
+  e.setSoRtn(SOSectionParameterId, routine(&soSectionParameter), d->ctx);
+  e.setUser(d->words.slot, d->words.generation, d->ctx);
+
+  // The bare name: the filter forms the data file's name from it and asks
+  // for it beside the definition file.
+  const int32_t result = e.streamOpen(d->charFile, 0, baseName.c_str(), &d->info, d->ctx);
+  if (result != ZUVED_OPEN_OK) {
+    ErrorCode code;
+    std::string message =
+        openFailureMessage(result, d->definitionPath, baseName, d->service, directory, code);
+    throw Error(code, d->definitionPath, message);
+  }
+  d->opened = true;
+  d->dataPath = d->service->lastResolvedPath;
+  d->dataSize = d->service->lastResolvedSize;
+
+  e.streamSection(d->charFile, d->ctx);
+  if (d->pending) std::rethrow_exception(d->pending);
+  if (!d->columnsEnded)
+    throw Error(ErrorCode::NotDataEase, d->definitionPath,
+                d->definitionPath + ": the field table cannot be read after the open");
+  d->values.assign(d->columns.size(), Value{});
+  d->textStart.assign(d->columns.size(), 0);
+  d->arena.reserve(4096);
+  return d;
+}
+
+}  // namespace
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(Document &&) noexcept = default;
+Document &Document::operator=(Document &&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::open(std::shared_ptr<const FilterLibrary> filter,
+                        const std::filesystem::path &definitionPath) {
+  auto d = std::make_unique<Impl>();
+  d->e = &filter->entries();
+  d->filter = std::move(filter);
+  d->definitionPath = definitionPath.string();
+  std::string directory = definitionPath.parent_path().string();
+  if (directory.empty()) directory = ".";
+  try {
+    d->ownService = std::make_unique<DirectoryOpenService>(directory);
+  } catch (const std::system_error &err) {
+    throw Error(ErrorCode::CannotOpenFile, d->definitionPath,
+                d->definitionPath + ": cannot open its directory: " + err.code().message());
+  }
+  d->service = d->ownService.get();
+  d->hostFile = openPosixHostFile(d->definitionPath, d->service);
+  if (d->hostFile == nullptr)
+    throw Error(ErrorCode::CannotOpenFile, d->definitionPath,
+                d->definitionPath + ": cannot open: " + std::strerror(errno));
+  return Document(openWith(std::move(d), definitionPath.filename().string(), directory));
+}
+
+Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService &database,
+                        const std::string &definitionName) {
+  auto d = std::make_unique<Impl>();
+  d->e = &filter->entries();
+  d->filter = std::move(filter);
+  d->definitionPath = definitionName;
+  d->service = &database;
+  d->hostFile = database.openFile(definitionName);
+  if (d->hostFile == nullptr)
+    throw Error(ErrorCode::CannotOpenFile, definitionName, definitionName + ": no such file in memory");
+  return Document(openWith(std::move(d), definitionName, {}));
+}
+
+const std::vector<Column> &Document::columns() const noexcept { return impl_->columns; }
+const FilterInfo &Document::filterInfo() const noexcept { return impl_->info; }
+const std::string &Document::definitionPath() const noexcept { return impl_->definitionPath; }
+const std::string &Document::dataPath() const noexcept { return impl_->dataPath; }
+uint64_t Document::dataFileSize() const noexcept { return impl_->dataSize; }
+
+ReadResult Document::read(RowSink &sink) {
+  const uint32_t before = impl_->delivered;
+  impl_->beginRead(sink);
+  impl_->e->streamRead(impl_->charFile, impl_->ctx);
+  return impl_->finishRead(before);
+}
+
+ReadResult Document::readAt(uint32_t offset, RowSink &sink) {
+  const uint32_t before = impl_->delivered;
+  impl_->beginRead(sink);
+  impl_->e->streamReadRecord(impl_->charFile, offset, impl_->ctx);
+  return impl_->finishRead(before);
+}
+
+ZuvedPosition Document::position() const {
+  ZuvedPosition pos{};
+  impl_->e->getData(&pos, impl_->ctx);
+  return pos;
+}
+
+void Document::setPosition(const ZuvedPosition &position) {
+  impl_->e->setData(&position, impl_->ctx);
+}
+
+}  // namespace zuved

@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cstring>
+
+#include "host_file_base.h"
+
+namespace zuved {
+namespace detail {
+namespace {
+
+struct MemoryFile {
+  HostFileBase base;
+  const unsigned char *bytes = nullptr;
+  uint64_t size = 0;
+  uint64_t pos = 0;
+};
+
+MemoryFile *self(HostFile *file) { return reinterpret_cast<MemoryFile *>(file); }
+
+int32_t memoryClose(HostFile *file) {
+  delete self(file);
+  return 0;
+}
+
+int32_t memoryRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
+  MemoryFile *f = self(file);
+  const uint64_t left = f->pos < f->size ? f->size - f->pos : 0;
+  const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, wanted));
+  if (n > 0) std::memcpy(dest, f->bytes + f->pos, n);
+  f->pos += n;
+  if (got) *got = n;
+  return 0;
+}
+
+int32_t memorySeek(HostFile *file, uint32_t origin, int32_t offset) {
+  MemoryFile *f = self(file);
+  int64_t base;
+  if (origin == ZUVED_SEEK_SET) base = 0;
+  else if (origin == ZUVED_SEEK_END) base = static_cast<int64_t>(f->size);
+  else return -1;
+  const int64_t target = base + offset;
+  if (target < 0) return -1;
+  f->pos = static_cast<uint64_t>(target);
+  return 0;
+}
+
+int32_t memoryTell(HostFile *file, uint32_t *position) {
+  MemoryFile *f = self(file);
+  if (f->pos > UINT32_MAX) return -1;
+  if (position) *position = static_cast<uint32_t>(f->pos);
+  return 0;
+}
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+           return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+}  // namespace detail
+
+void MemoryOpenService::add(std::string name, std::vector<unsigned char> bytes) {
+  files_[std::move(name)] = std::move(bytes);
+}
+
+const std::vector<unsigned char> *MemoryOpenService::find(std::string_view name) const {
+  if (auto hit = files_.find(name); hit != files_.end()) return &hit->second;
+  const std::vector<unsigned char> *match = nullptr;
+  for (const auto &[entry, bytes] : files_) {
+    if (!detail::sameIgnoringAsciiCase(entry, name)) continue;
+    if (match != nullptr) return nullptr;  // two candidates: ambiguous
+    match = &bytes;
+  }
+  return match;
+}
+
+HostFile *MemoryOpenService::openFile(std::string_view name) {
+  const std::vector<unsigned char> *bytes = find(name);
+  if (bytes == nullptr) return nullptr;
+  auto *f = new detail::MemoryFile();
+  f->base.routines.close = detail::memoryClose;
+  f->base.routines.read = detail::memoryRead;
+  f->base.routines.seek = detail::memorySeek;
+  f->base.routines.tell = detail::memoryTell;
+  f->base.routines.open = detail::openServiceRoutine;
+  f->base.service = this;
+  f->bytes = bytes->data();
+  f->size = bytes->size();
+  return &f->base.routines;
+}
+
+HostFile *MemoryOpenService::openBeside(std::string_view bareName) {
+  lastRequested.assign(bareName);
+  if (!isAcceptableBareName(bareName)) {
+    lastOpenFailed = true;
+    return nullptr;
+  }
+  HostFile *file = openFile(bareName);
+  lastOpenFailed = file == nullptr;
+  if (file != nullptr) {
+    lastResolvedPath.assign(bareName);
+    lastResolvedSize = find(bareName)->size();
+  }
+  return file;
+}
+
+}  // namespace zuved

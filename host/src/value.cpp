@@ -1,0 +1,35 @@
+#include "zuved/value.h"
+
+#include <bit>
+
+namespace zuved {
+
+const char *kindName(ValueKind kind) noexcept {
+  switch (kind) {
+    case ValueKind::Int32: return "int32";
+    case ValueKind::Float4: return "float4";
+    case ValueKind::Float8: return "float8";
+    case ValueKind::String: return "string";
+    case ValueKind::Other: return "other";
+  }
+  return "other";
+}
+
+int Column::decimals() const noexcept {
+  if (!isFloat()) return -1;
+  return numberFormat == 4 ? extent : 0;
+}
+
+double decodeFloat8(const unsigned char *bytes) noexcept {
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+  return std::bit_cast<double>(bits);
+}
+
+float decodeFloat4(const unsigned char *bytes) noexcept {
+  uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = (bits << 8) | bytes[i];
+  return std::bit_cast<float>(bits);
+}
+
+}  // namespace zuved

@@ -1,0 +1,119 @@
+// How zuved fails: messages, exit codes, and no output that looks complete.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run_zuved.h"
+#include "sample_databases.h"
+
+namespace zuved::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliErrors, DatabasesThatCannotBeOpenedExitWithTwo) {
+  const fs::path dir = freshDirectory("cli-open-errors");
+  std::ofstream(dir / "EMPTY.DBA").close();
+  std::ofstream(dir / "EMPTY.dbm").close();
+  refusedFieldType().writeTo(dir, "BAD.DBA");
+  numbered(1).writeTo(dir, "ALONE.DBA");
+  fs::remove(dir / "ALONE.dbm");
+
+  struct Case {
+    const char *file;
+    std::string message;
+  } cases[] = {
+      {"EMPTY.DBA", ": the definition file is empty or its header cannot be read"},
+      {"BAD.DBA", ": not a \"DataEase 4.x\" definition file, or its field table is damaged"},
+      {"ALONE.DBA", ": no data file beside it: looked for ALONE.dbm in " + dir.string()},
+      {"MISSING.DBA", ": cannot open: No such file or directory"},
+  };
+  for (const Case &c : cases) {
+    const std::string path = (dir / c.file).string();
+    for (const char *command : {"export", "schema", "info"}) {
+      const CliResult r = runZuved({command, path});
+      EXPECT_EQ(r.exitCode, 2) << c.file << " " << command;
+      EXPECT_TRUE(contains(r.err, "zuved: " + path + c.message)) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(CliErrors, DamagedRecordExitsWithThreeAndWritesNoFile) {
+  const fs::path dir = freshDirectory("cli-damaged");
+  damagedSecondRecord().writeTo(dir, "DMG.DBA");
+  const uint32_t length = damagedSecondRecord().recordLength();
+  const fs::path outDir = freshDirectory("cli-damaged-out");
+  const fs::path out = outDir / "dmg.json";
+  CliResult r = runZuved({"export", (dir / "DMG.DBA").string(), "--format", "json", "-o", out.string()});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_TRUE(contains(r.err, "damaged record at offset " + std::to_string(length))) << r.err;
+  EXPECT_TRUE(contains(r.err, "after 1 record;")) << r.err;
+  EXPECT_TRUE(fs::is_empty(outDir));  // neither the file nor a partial one
+
+  // To stdout the records before it stay, but no JSON array is closed.
+  r = runZuved({"export", (dir / "DMG.DBA").string(), "--format", "json", "-q"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "[\n{\"NAME\":\"first\",\"COLOR\":\"Red\",\"NOTE\":\"ok\"}");
+}
+
+TEST(CliErrors, UsageErrorsExitWithOne) {
+  const fs::path dir = freshDirectory("cli-usage");
+  numbered(2).writeTo(dir, "A.DBA");
+  numbered(2).writeTo(dir, "B.DBA");
+  const std::string a = (dir / "A.DBA").string(), b = (dir / "B.DBA").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{}, "A subcommand is required"},
+      {{"export"}, "DB is required"},
+      {{"export", a, "--format", "xml"}, "unknown format \"xml\""},
+      {{"export", a, "--encoding", "klingon"}, "unknown code page"},
+      {{"export", a, "--encoding", "UTF-8"}, "not a single-byte code page"},
+      {{"export", a, "--columns", "NAME,NOPE"}, "no column named \"NOPE\""},
+      {{"export", a, "--delimiter", "ab"}, "--delimiter"},
+      {{"export", a, b}, "several databases need --output"},
+      {{"export", a, "--jobs", "0"}, "jobs"},
+      {{"export", a, "--bogus"}, "bogus"},
+  };
+  for (const Case &c : cases) {
+    const CliResult r = runZuved(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.message;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+  }
+}
+
+TEST(CliErrors, HelpVersionAndAnotherFilter) {
+  CliResult r = runZuved({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(contains(r.out, "Exit codes: 0 success; 1 usage error; 2"));
+  for (const char *command : {"info", "schema", "export"}) {
+    r = runZuved({command, "--help"});
+    EXPECT_EQ(r.exitCode, 0) << command;
+    EXPECT_TRUE(contains(r.out, "Exit codes")) << command;
+  }
+  r = runZuved({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(contains(r.out, "zuved 0.")) << r.out;
+
+  const fs::path dir = freshDirectory("cli-filter");
+  numbered(1).writeTo(dir, "A.DBA");
+  const std::string a = (dir / "A.DBA").string();
+  r = runZuved({"export", a, "--filter", "/nonexistent/lib.so"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(contains(r.err, "cannot load the filter /nonexistent/lib.so")) << r.err;
+  r = runZuved({"export", a, "-q"}, {"ZUVED_FILTER=libm.so.6"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(contains(r.err, "not a zuved filter")) << r.err;
+  r = runZuved({"export", a, "-q"}, {std::string("ZUVED_FILTER=") + ZUVED_TEST_FILTER});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace zuved::test

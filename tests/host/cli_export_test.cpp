@@ -1,0 +1,153 @@
+// The zuved binary on databases made by the maker; expected outputs are
+// files under cli/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "run_zuved.h"
+#include "sample_databases.h"
+
+namespace zuved::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliExport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = freshDirectory("cli-export");
+    allTypes().writeTo(dir_, "ALL.DBA");
+    allTypes().writeTo(dir_, "UPPER.DBA", "UPPER.DBM");  // found only by case
+    codePageText().writeTo(dir_, "CP.DBA");
+  }
+  static std::string db(const char *name) { return (dir_ / name).string(); }
+  static std::string expected(const char *file) { return readFile(std::string(ZUVED_TEST_CASES) + "/" + file); }
+  static fs::path dir_;
+};
+fs::path CliExport::dir_;
+
+struct FormatCase {
+  const char *name;
+  std::vector<std::string> args;  // after "export DB -q"
+  const char *expectedFile;
+};
+
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
+
+class CliFormats : public CliExport, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CliFormats, ExportsEveryFieldTypeAndValueForm) {
+  const FormatCase &c = GetParam();
+  std::vector<std::string> args{"export", db("ALL.DBA"), "-q"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const CliResult r = runZuved(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected(c.expectedFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CliFormats,
+    ::testing::Values(
+        FormatCase{"csv", {}, "all_types.csv"},
+        FormatCase{"tsv", {"--format", "tsv"}, "all_types.tsv"},
+        FormatCase{"json", {"--format", "json"}, "all_types.json"},
+        FormatCase{"ndjson_exact", {"--format", "ndjson", "--exact"}, "all_types_exact.ndjson"},
+        FormatCase{"markdown", {"--format", "markdown", "--null", "NULL"}, "all_types.md"},
+        FormatCase{"selected",
+                   {"--delimiter", ";", "--no-header", "--null", "\\N", "--columns", "COLOR,name,PRICE"},
+                   "all_types_selected.csv"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CliExport, SchemaAsTableAndAsJson) {
+  CliResult r = runZuved({"schema", db("ALL.DBA")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected("all_types_schema.txt"));
+  r = runZuved({"schema", db("ALL.DBA"), "--json"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected("all_types_schema.json"));
+}
+
+TEST_F(CliExport, CodePageConvertsTextToUtf8) {
+  struct Case {
+    const char *encoding;
+    std::string word;
+  } cases[] = {
+      {"cp865", "s\xC3\xB8l"},  // o with stroke
+      {"cp437", "s\xC2\xA2l"},  // cent sign
+      {"raw", "s\x9Bl"},
+  };
+  for (const Case &c : cases) {
+    const CliResult r = runZuved({"export", db("CP.DBA"), "-q", "--no-header", "--encoding", c.encoding});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "plain\r\n" + c.word + "\r\n") << c.encoding;
+  }
+}
+
+TEST_F(CliExport, DataFileFoundOnlyByCase) {
+  CliResult r = runZuved({"export", db("UPPER.DBA"), "-q"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected("all_types.csv"));
+  r = runZuved({"info", db("UPPER.DBA")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("data file:   " + (dir_ / "UPPER.DBM").string()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DataEase 4.x"), std::string::npos);
+  EXPECT_NE(r.out.find("fields:      14"), std::string::npos);
+}
+
+TEST_F(CliExport, SummaryLineTellsRecordsSizeAndStopOffset) {
+  const uint32_t length = allTypes().recordLength();
+  CliResult r = runZuved({"export", db("ALL.DBA"), "--format", "ndjson"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "zuved: " + db("ALL.DBA") + ": 3 records exported; data file " +
+                       std::to_string(5 * length) + " bytes; reading stopped at offset " +
+                       std::to_string(4 * length) + " (end mark)\n");
+  r = runZuved({"export", db("ALL.DBA"), "--limit", "1"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find("1 record exported"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("stopped at offset " + std::to_string(length) + " (--limit reached)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);  // header and one record
+}
+
+TEST_F(CliExport, OutputFileAppearsWholeAndAlone) {
+  const fs::path out = freshDirectory("cli-output") / "all.csv";
+  const CliResult r = runZuved({"export", db("ALL.DBA"), "-q", "--output", out.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(readFile(out.string()), expected("all_types.csv"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(CliExport, ParallelJobsGiveTheSameFilesAsOneAtATime) {
+  const fs::path in = freshDirectory("cli-jobs-in");
+  std::vector<std::string> dbs;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "DB" + std::to_string(i) + ".DBA";
+    numbered(500 + 100 * i, "J" + std::to_string(i) + "_").writeTo(in, name);
+    dbs.push_back((in / name).string());
+  }
+  const fs::path one = freshDirectory("cli-jobs-one");
+  const fs::path four = freshDirectory("cli-jobs-four");
+  std::vector<std::string> args{"export", "-q", "--format", "json"};
+  args.insert(args.end(), dbs.begin(), dbs.end());
+  auto withOutput = [&](const fs::path &dir, const char *jobs) {
+    auto a = args;
+    a.insert(a.end(), {"--output", dir.string(), "--jobs", jobs});
+    return a;
+  };
+  ASSERT_EQ(runZuved(withOutput(one, "1")).exitCode, 0);
+  const CliResult r = runZuved(withOutput(four, "4"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (int i = 0; i < 8; ++i) {
+    const std::string file = "DB" + std::to_string(i) + ".json";
+    const std::string a = readFile((one / file).string());
+    EXPECT_FALSE(a.empty()) << file;
+    EXPECT_NE(a.find("\"J" + std::to_string(i) + "_0\""), std::string::npos) << file;
+    EXPECT_EQ(a, readFile((four / file).string())) << file;
+  }
+}
+
+}  // namespace
+}  // namespace zuved::test

@@ -1,0 +1,48 @@
+#include "code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace zuved::cli {
+namespace {
+
+std::string convert(const CodePage &page, std::string_view bytes) {
+  std::string out;
+  page.append(bytes, out);
+  return out;
+}
+
+TEST(CodePage, DosLettersBecomeTheirUtf8Letters) {
+  const CodePage cp437 = CodePage::load("cp437");
+  const CodePage cp865 = CodePage::load("cp865");
+  EXPECT_EQ(convert(cp437, "M\x81nchen"), "M\xC3\xBCnchen");  // u with diaeresis
+  EXPECT_EQ(convert(cp437, "\x9B"), "\xC2\xA2");               // cent sign
+  EXPECT_EQ(convert(cp865, "s\x9Bl"), "s\xC3\xB8l");           // o with stroke
+  EXPECT_EQ(convert(cp437, "\xDB"), "\xE2\x96\x88");           // full block, 3 bytes
+  EXPECT_EQ(convert(cp437, "plain ASCII 0-9"), "plain ASCII 0-9");
+}
+
+TEST(CodePage, RawPassesEveryByteUnchanged) {
+  const CodePage raw = CodePage::load("raw");
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_TRUE(raw.isRaw());
+  EXPECT_EQ(convert(raw, all), all);
+}
+
+TEST(CodePage, RefusesUnknownAndMultiByteCodePages) {
+  EXPECT_THROW(CodePage::load("no-such-code-page"), std::invalid_argument);
+  EXPECT_THROW(CodePage::load("UTF-8"), std::invalid_argument);
+  EXPECT_THROW(CodePage::load("UTF-16"), std::invalid_argument);
+}
+
+TEST(CodePage, BytesWithoutACharacterBecomeTheReplacementCharacter) {
+  // 0x81 has no character in cp1252.
+  const CodePage cp1252 = CodePage::load("CP1252");
+  EXPECT_EQ(convert(cp1252, "a\x81z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(convert(cp1252, "\x80"), "\xE2\x82\xAC");  // euro sign
+}
+
+}  // namespace
+}  // namespace zuved::cli
