@@ -31,7 +31,7 @@ AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath))
     if (fd_ >= 0) return;
     if (errno != EEXIST) break;
   }
-  throw std::system_error(errno, std::generic_category(), "cannot create " + tempPath_);
+  throw std::system_error(errno, std::generic_category(), "cannot create " + finalPath_);
 }
 
 AtomicFile::~AtomicFile() { abandon(); }

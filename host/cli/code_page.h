@@ -16,6 +16,8 @@ class CodePage {
   static CodePage load(const std::string &name);
 
   bool isRaw() const noexcept { return raw_; }
+  // Whether bytes below 128 come out as they went in.
+  bool keepsAscii() const noexcept { return raw_ || asciiCompatible_; }
   const std::string &name() const noexcept { return name_; }
   // Appends `bytes`, converted, to `out`.
   void append(std::string_view bytes, std::string &out) const;

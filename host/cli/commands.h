@@ -21,6 +21,7 @@ struct InfoOptions {
 struct SchemaOptions {
   std::string database;
   bool json = false;
+  std::string sqlDialect;  // --sql: print the CREATE TABLE for this dialect
 };
 
 struct ExportOptions {
@@ -34,6 +35,11 @@ struct ExportOptions {
   std::string columns;
   unsigned jobs = 1;
   bool exact = false;
+  std::string sqlDialect = "sqlite";  // --dialect, for --format sql
+  bool append = false;                // --append, for --format sqlite
+  bool isoDates = false;              // --dates iso
+  std::string dateOrder = "mdy";
+  int centuryPivot = 50;
 };
 
 int runInfo(const CommonOptions &common, const InfoOptions &options);

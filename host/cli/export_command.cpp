@@ -18,6 +18,7 @@
 #include "code_page.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "iso_date.h"
 #include "progress.h"
 #include "table_columns.h"
 #include "writers/writer.h"
@@ -87,11 +88,12 @@ std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format
 // Counts records into the writer; stops at --limit; feeds the progress bar.
 class ExportSink final : public zuved::RowSink {
  public:
-  ExportSink(Writer &writer, std::optional<uint64_t> limit, Progress &progress, size_t job)
-      : writer_(writer), limit_(limit), progress_(progress), job_(job) {}
+  ExportSink(Writer &writer, std::optional<uint64_t> limit, Progress &progress, size_t job,
+             IsoDateRewriter *dates)
+      : writer_(writer), limit_(limit), progress_(progress), job_(job), dates_(dates) {}
 
   bool row(const zuved::Row &row) override {
-    writer_.row(row);
+    writer_.row(dates_ != nullptr ? dates_->apply(row) : row);
     ++written_;
     if ((written_ & 1023) == 0) progress_.update(job_, written_, row.position);
     return !limit_ || written_ < *limit_;
@@ -103,6 +105,7 @@ class ExportSink final : public zuved::RowSink {
   std::optional<uint64_t> limit_;
   Progress &progress_;
   size_t job_;
+  IsoDateRewriter *dates_;
   uint64_t written_ = 0;
 };
 
@@ -155,6 +158,11 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   writerOptions.nullText = options.nullText;
   writerOptions.delimiter = options.delimiter[0];
   writerOptions.header = !options.noHeader;
+  writerOptions.sqlDialect = options.sqlDialect;
+  writerOptions.append = options.append;
+  std::optional<IsoDateRewriter> dates;
+  if (options.isoDates)
+    dates.emplace(table, IsoDateRule{*parseDateOrder(options.dateOrder), options.centuryPivot});
 
   std::unique_ptr<AtomicFile> file;
   std::unique_ptr<FdOutput> stream;
@@ -180,7 +188,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   try {
     std::unique_ptr<Writer> writer = shared.format.make(writerOptions, target);
     writer->begin(table);
-    ExportSink sink(*writer, options.limit, shared.progress, index);
+    ExportSink sink(*writer, options.limit, shared.progress, index, dates ? &*dates : nullptr);
     if (!options.limit || *options.limit > 0) {
       result = doc->read(sink);
     } else {
@@ -216,6 +224,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
         std::to_string(result.damagedValues) + " of its values had been read" +
         (file ? "; " + job.outputPath + " was not written" : ""));
   }
+  if (dates && dates->invalidCount() > 0) say(job.database + ": " + invalidDatesWarning(dates->invalidCount()));
   if (!shared.common.quiet) {
     const uint64_t size = doc->dataFileSize();
     std::string line = job.database + ": " + records(written) + (damaged ? " read" : " exported") +
@@ -244,6 +253,14 @@ int runExport(const CommonOptions &common, const ExportOptions &options) {
   if (options.delimiter.size() != 1 || options.delimiter == "\"" || options.delimiter == "\r" ||
       options.delimiter == "\n") {
     printError("--delimiter must be one character other than a quote or a line end");
+    return kExitUsage;
+  }
+  if (options.append && format->name != "sqlite") {
+    printError("--append works with --format sqlite only");
+    return kExitUsage;
+  }
+  if (options.isoDates && !parseDateOrder(options.dateOrder)) {
+    printError("--date-order must be mdy, dmy or ymd");
     return kExitUsage;
   }
   std::optional<CodePage> codePage;

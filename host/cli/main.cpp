@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "exit_codes.h"
+#include "make/make_command.h"
 
 #ifndef ZUVED_VERSION
 #define ZUVED_VERSION "0"
@@ -39,6 +40,9 @@ int main(int argc, char **argv) {
   CLI::App *schemaCmd = app.add_subcommand("schema", "the columns of a database");
   schemaCmd->add_option("DB", schema.database, "the definition file")->required();
   schemaCmd->add_flag("--json", schema.json, "print the columns as JSON");
+  schemaCmd->add_option("--sql", schema.sqlDialect, "print the CREATE TABLE statement for sqlite or postgres")
+      ->check(CLI::IsMember({"sqlite", "postgres"}))
+      ->excludes("--json");
   addCommon(schemaCmd);
   schemaCmd->callback([&] { run = [&] { return runSchema(common, schema); }; });
 
@@ -47,7 +51,9 @@ int main(int argc, char **argv) {
   CLI::App *exportCmd = app.add_subcommand("export", "export the records of one or more databases");
   exportCmd->add_option("DB", exp.databases, "definition files")->required();
   std::string formatNames;
-  exportCmd->add_option("-f,--format", exp.format, "csv (default), tsv, json, ndjson or markdown");
+  exportCmd->add_option("-f,--format", exp.format,
+                        "csv (default), tsv, json, ndjson, markdown, sql (a script) or sqlite (a database "
+                        "file; needs --output); sql and sqlite keep floats at full precision");
   exportCmd->add_option("-o,--output", exp.output,
                         "output file, or an existing directory (one file per database); default stdout");
   exportCmd->add_option("--delimiter", exp.delimiter, "CSV field delimiter (default ,)");
@@ -59,12 +65,43 @@ int main(int argc, char **argv) {
       ->check(CLI::Range(1u, 1024u));
   exportCmd->add_flag("--exact", exp.exact,
                       "floats as the shortest text that reads back exactly, not with the column's decimals");
+  exportCmd->add_option("--dialect", exp.sqlDialect, "for --format sql: sqlite (default) or postgres; postgres takes only UTF-8, so with --encoding raw "
+                        "text that is not UTF-8 stops the export")
+      ->check(CLI::IsMember({"sqlite", "postgres"}));
+  exportCmd->add_flag("--append", exp.append,
+                      "for --format sqlite: add the rows to the table of an existing file (created if missing), "
+                      "all or nothing");
+  std::string dates = "delivered";
+  exportCmd->add_option("--dates", dates, "delivered (default: as the database shows them) or iso: dates as YYYY-MM-DD in every format; "
+                        "times unchanged; a date that is no calendar date stays as delivered and is counted in a "
+                        "warning")
+      ->check(CLI::IsMember({"delivered", "iso"}));
+  exportCmd->add_option("--date-order", exp.dateOrder, "for --dates iso, the order dates were kept in: mdy (default), dmy or ymd")
+      ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
+  exportCmd->add_option("--century-pivot", exp.centuryPivot,
+                        "for --dates iso: a two-digit year below YY is 20YY, any other 19YY (default 50)")
+      ->check(CLI::Range(0, 100));
   exportCmd->add_flag("-q,--quiet", common.quiet, "no summary line on stderr");
   addCommon(exportCmd);
   exportCmd->callback([&] {
     if (limitOpt->count() > 0) exp.limit = limit;
+    exp.isoDates = dates == "iso";
     run = [&] { return runExport(common, exp); };
   });
+
+  MakeOptions mk;
+  CLI::App *makeCmd = app.add_subcommand("make", "make a database from a schema (JSON) and rows (CSV)");
+  makeCmd->add_option("SCHEMA", mk.schema, "the fields, as JSON")->required();
+  makeCmd->add_option("ROWS", mk.rows, "the records, as CSV in the text forms export prints")->required();
+  makeCmd->add_option("-o,--output", mk.output, "the definition file to write (NAME.DBA; its data file is NAME.dbm)")
+      ->required();
+  makeCmd->add_option("--encoding", mk.encoding, "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");
+  makeCmd->add_option("--delimiter", mk.delimiter, "CSV field delimiter (default ,)");
+  makeCmd->add_option("--null", mk.nullText, "a cell of this text is an empty field, as an empty cell is");
+  makeCmd->add_flag("--no-header", mk.noHeader, "the rows have no header line; their columns are the fields in schema order");
+  makeCmd->add_flag("-q,--quiet", mk.quiet, "no summary line on stderr");
+  makeCmd->footer(kMakeExitCodeHelp);
+  makeCmd->callback([&] { run = [&] { return runMake(mk); }; });
 
   try {
     app.parse(argc, argv);

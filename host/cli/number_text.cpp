@@ -21,10 +21,50 @@ size_t formatInt32(int32_t value, char *out) noexcept {
   return static_cast<size_t>(std::to_chars(out, out + kNumberTextRoom, value).ptr - out);
 }
 
+namespace {
+
+// The common case without to_chars: a value that, scaled by 10^decimals,
+// is an integer below 2^50 once rounded, and lies more than one unit in
+// the last place away from a half, rounds the same whether the scaling was
+// exact or not, so the scaled integer's digits are the exact text. Returns
+// 0 where that cannot be told and the general path must decide.
+size_t fixedByScaling(double value, int decimals, char *out) noexcept {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if (decimals > 8) return 0;
+  const double magnitude = std::fabs(value);
+  const double scaled = magnitude * kPowers[decimals];
+  if (!(scaled < 0x1p50)) return 0;
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact for these magnitudes
+  const double ulp = std::nextafter(scaled, INFINITY) - scaled;
+  if (std::fabs(fraction - 0.5) <= ulp) return 0;
+  auto digits = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  // The digits, at least decimals + 1 of them, right to left.
+  char tmp[32];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits != 0);
+  while (n < decimals + 1) tmp[n++] = '0';
+  size_t len = 0;
+  bool nonZero = false;
+  for (int i = 0; i < n; ++i) nonZero |= tmp[i] != '0';
+  if (value < 0 && nonZero) out[len++] = '-';  // "-0.00" loses its sign
+  for (int i = n - 1; i >= 0; --i) {
+    out[len++] = tmp[i];
+    if (i == decimals && decimals > 0) out[len++] = '.';
+  }
+  return len;
+}
+
+}  // namespace
+
 size_t formatFixed(double value, int decimals, char *out) noexcept {
   if (!std::isfinite(value)) return nonFinite(value, out);
   if (decimals < 0) decimals = 0;
   if (decimals > 300) decimals = 300;
+  if (const size_t len = fixedByScaling(value, decimals, out)) return len;
   auto [end, ec] = std::to_chars(out, out + kNumberTextRoom, value, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return formatShortest(value, out);
   size_t len = static_cast<size_t>(end - out);

@@ -31,6 +31,14 @@ class OutputBuffer {
     if (used_ == kCapacity) flush();
     buffer_[used_++] = c;
   }
+  // Room for `size` bytes (at most kCapacity) to be written straight into
+  // the buffer, so that numbers are formatted in place; commit() then
+  // takes the end of what was written.
+  char *reserve(size_t size) {
+    if (size > kCapacity - used_) flush();
+    return buffer_.get() + used_;
+  }
+  void commit(const char *end) { used_ = static_cast<size_t>(end - buffer_.get()); }
   // Sends everything buffered on; throws std::system_error on failure.
   void flush();
 

@@ -8,6 +8,7 @@
 #include "code_page.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "sql_table.h"
 #include "table_columns.h"
 #include "zuved/host.h"
 
@@ -84,6 +85,18 @@ int runInfo(const CommonOptions &common, const InfoOptions &options) {
 int runSchema(const CommonOptions &common, const SchemaOptions &options) {
   Opened o;
   if (int code = openDatabase(common, options.database, o); code != kExitOk) return code;
+  if (!options.sqlDialect.empty()) {
+    const Table table = buildTable(std::filesystem::path(options.database).stem().string(), o.doc->columns(),
+                                   *o.codePage, "");
+    const SqlDialect dialect = parseSqlDialect(options.sqlDialect).value_or(SqlDialect::Sqlite);
+    try {
+      std::puts(createTableStatement(table, sqlNames(table, dialect), dialect).c_str());
+    } catch (const std::invalid_argument &err) {
+      printError(err.what());
+      return kExitUsage;
+    }
+    return kExitOk;
+  }
   if (!options.json) {
     printColumnTable(*o.doc, *o.codePage);
     return kExitOk;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -60,6 +61,35 @@ TEST(NumberText, NonFiniteValuesAndIntegers) {
   char buf[kNumberTextRoom];
   EXPECT_EQ(std::string(buf, formatInt32(std::numeric_limits<int32_t>::min(), buf)), "-2147483648");
   EXPECT_EQ(std::string(buf, formatInt32(0, buf)), "0");
+}
+
+// Fixed text is formatted without to_chars where that is safe; it must
+// agree with the exactly rounded text everywhere, near halves included.
+TEST(NumberText, FixedAgreesWithExactRounding) {
+  auto exact = [](double v, int decimals) {
+    char buf[kNumberTextRoom];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, end);
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+  };
+  uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(next() % 10);
+    double v;
+    switch (i % 4) {
+      case 0: v = static_cast<double>(next() % 100000000) / 100.0; break;  // prices
+      case 1: v = static_cast<float>(static_cast<double>(next() % 1000000) / 1000.0); break;
+      case 2: v = (static_cast<double>(next() % 2000000) + 0.5) / std::pow(10.0, decimals); break;
+      default: v = std::ldexp(static_cast<double>(next() % (1ULL << 52)), -static_cast<int>(next() % 60)); break;
+    }
+    if (next() % 3 == 0) v = -v;
+    ASSERT_EQ(fixed(v, decimals), exact(v, decimals)) << v << " with " << decimals;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // CSV by RFC 4180 (CRLF line ends, a field quoted only when it holds the
 // delimiter, a quote, CR or LF) and TSV (tab-separated, tabs, line ends and
 // backslashes escaped with a backslash).
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "number_text.h"
 #include "writers/writer.h"
 
 namespace zuved::cli {
@@ -13,6 +17,24 @@ class DelimitedWriter : public Writer {
   DelimitedWriter(const WriterOptions &options, OutputBuffer &out, bool tsv)
       : options_(options), out_(out), tsv_(tsv) {
     scratch_.reserve(1024);
+    // Bytes that keep a text from going out as it stands: those the code
+    // page changes, and those that need quoting or escaping.
+    const bool keepsAscii = options_.text.codePage->keepsAscii();
+    const bool raw = options_.text.codePage->isRaw();
+    for (int b = 0; b < 256; ++b) special_[b] = !keepsAscii || (b >= 0x80 && !raw);
+    for (unsigned char c : tsv_ ? std::string_view("\t\n\r\\") : std::string_view("\"\r\n"))
+      special_[c] = true;
+    if (!tsv_) special_[static_cast<unsigned char>(options_.delimiter)] = true;
+    // The same test eight bytes at a time: the four special characters of
+    // the format, and the high bit where the code page changes such bytes.
+    const std::string_view four = tsv_ ? std::string_view("\t\n\r\\")
+                                       : std::string_view("\"\r\n\"", 4);
+    for (size_t k = 0; k < 4; ++k) {
+      const auto c = static_cast<unsigned char>(k == 3 && !tsv_ ? options_.delimiter : four[k]);
+      patterns_[k] = 0x0101010101010101ULL * c;
+    }
+    highBits_ = keepsAscii && !raw ? 0x8080808080808080ULL : 0;
+    wordwise_ = keepsAscii;
   }
 
   void begin(const Table &table) override {
@@ -30,8 +52,27 @@ class DelimitedWriter : public Writer {
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out_.put(separator());
       const OutputColumn &c = columns[i];
+      const zuved::Value &v = row.values[c.sourceIndex];
+      using T = zuved::Value::Type;
+      if (v.type == T::Int32 || v.type == T::Float8 || v.type == T::Float4) {
+        // Formatted in place; only a delimiter such as '.' can make a
+        // number text need quotes.
+        char *at = out_.reserve(kNumberTextRoom);
+        const size_t len = formatNumberValue(v, *c.source, options_.text, at);
+        if (isPlain(std::string_view(at, len))) {
+          out_.commit(at + len);
+        } else {
+          scratch_.assign(at, len);
+          field(scratch_);
+        }
+        continue;
+      }
+      if (v.type == T::String && isPlain(v.text)) {
+        out_.append(v.text);
+        continue;
+      }
       scratch_.clear();
-      if (appendValueText(row.values[c.sourceIndex], *c.source, options_.text, scratch_))
+      if (appendValueText(v, *c.source, options_.text, scratch_))
         field(scratch_);
       else
         out_.append(options_.nullText);
@@ -43,6 +84,24 @@ class DelimitedWriter : public Writer {
 
  private:
   char separator() const { return tsv_ ? '\t' : options_.delimiter; }
+  bool isPlain(std::string_view text) const {
+    size_t i = 0;
+    if (wordwise_) {
+      for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        uint64_t hit = word & highBits_;
+        for (uint64_t p : patterns_) hit |= hasZeroByte(word ^ p);
+        if (hit != 0) return false;
+      }
+    }
+    for (; i < text.size(); ++i)
+      if (special_[static_cast<unsigned char>(text[i])]) return false;
+    return true;
+  }
+  static uint64_t hasZeroByte(uint64_t v) {
+    return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
+  }
   void endLine() {
     if (tsv_) {
       out_.put('\n');
@@ -93,6 +152,10 @@ class DelimitedWriter : public Writer {
   bool tsv_;
   const std::vector<OutputColumn> *columns_ = nullptr;
   std::string scratch_;
+  bool special_[256];
+  uint64_t patterns_[4] = {};
+  uint64_t highBits_ = 0;
+  bool wordwise_ = false;
 };
 
 }  // namespace

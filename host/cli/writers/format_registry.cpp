@@ -10,6 +10,8 @@ constexpr FormatInfo kFormats[] = {
     {"json", "json", true, makeJsonWriter},
     {"ndjson", "ndjson", true, makeNdjsonWriter},
     {"markdown", "md", true, makeMarkdownWriter},
+    {"sql", "sql", true, makeSqlWriter},
+    {"sqlite", "sqlite", false, makeSqliteWriter},
 };
 
 }  // namespace

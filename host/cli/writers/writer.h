@@ -36,6 +36,8 @@ struct WriterOptions {
   std::string nullText;  // for formats that have no null of their own
   char delimiter = ',';  // csv
   bool header = true;    // csv, tsv
+  std::string sqlDialect = "sqlite";  // sql: sqlite or postgres
+  bool append = false;                // sqlite: add to an existing file's table
 };
 
 struct WriterTarget {
@@ -68,5 +70,7 @@ std::unique_ptr<Writer> makeTsvWriter(const WriterOptions &, const WriterTarget 
 std::unique_ptr<Writer> makeJsonWriter(const WriterOptions &, const WriterTarget &);
 std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions &, const WriterTarget &);
 std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeSqlWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions &, const WriterTarget &);
 
 }  // namespace zuved::cli

@@ -1,0 +1,50 @@
+// The display forms of digit strings, worked out exactly as the reader
+// shows them, and their inverse: the digits stored for a display form.
+//
+//   format 0    the digits as stored, displayLen of them
+//   format 3    ddd-dd-dddd
+//   format 4    (ddd)-ddd-dddd
+//   format 127  a mask: each '0' a digit place, any other character itself
+//
+// A zero byte, or the end of the field's bytes, is where the digits run
+// out; the places after it show as blanks. Every other format shows no
+// value at all.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zuved::cli::make {
+
+class DigitLayout {
+ public:
+  // `mask` (format 127 only) is the mask's code-page bytes, without its
+  // zero byte.
+  DigitLayout(unsigned format, unsigned displayLen, unsigned dataLen, std::string mask);
+
+  // The form the reader shows for the field's stored bytes, in `out`; false
+  // where it shows a null value.
+  bool render(std::span<const unsigned char> stored, std::string &out) const;
+
+  // Stores the digits of `form` (code-page bytes) into `out` (the field's
+  // dataLen bytes, zero on entry). Returns false with a description in
+  // `problem` when `form` is no display form of this field.
+  bool parse(std::string_view form, std::span<unsigned char> out, std::string &problem) const;
+
+  // The form with '0' in every digit place, for messages: "(000)-000-0000".
+  const std::string &pattern() const { return pattern_; }
+  // Whether the reader shows any value for this format.
+  bool showsValue() const { return format_ == 0 || format_ == 3 || format_ == 4 || format_ == 127; }
+
+ private:
+  unsigned format_;
+  unsigned displayLen_;
+  unsigned dataLen_;
+  std::string mask_;
+  std::string pattern_;
+  std::string places_;  // per position of the full form: 1 where a digit goes
+  mutable std::string scratch_;  // the check's rendering, kept to spare allocations
+};
+
+}  // namespace zuved::cli::make

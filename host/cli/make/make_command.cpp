@@ -1,0 +1,176 @@
+#include "make/make_command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "atomic_file.h"
+#include "code_page.h"
+#include "commands.h"
+#include "exit_codes.h"
+#include "make/csv_reader.h"
+#include "make/definition_composer.h"
+#include "make/make_error.h"
+#include "make/rows_reader.h"
+#include "make/schema_reader.h"
+#include "make/text_encoder.h"
+#include "zuved/maker/data_file_name.h"
+
+namespace zuved::cli {
+namespace {
+
+using make::MakeError;
+
+// Data positions are 32-bit words in a reader.
+constexpr uint64_t kLargestDataFile = 0xFFFFFFFFu;
+
+std::string readWhole(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw MakeError(MakeError::Kind::File, path + ": cannot be opened: " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw MakeError(MakeError::Kind::File, path + ": cannot be read");
+  return text.str();
+}
+
+// Writes records through a buffer of its own into the file descriptor.
+class RecordSink {
+ public:
+  RecordSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) { buffer_.reserve(kSize); }
+  void put(std::span<const uint8_t> bytes) {
+    if (buffer_.size() + bytes.size() > kSize) flush();
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  }
+  void flush() {
+    size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw MakeError(MakeError::Kind::File, path_ + ": cannot be written: " + std::strerror(errno));
+      done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kSize = 1 << 20;
+  int fd_;
+  std::string path_;
+  std::vector<uint8_t> buffer_;
+};
+
+void writeAll(int fd, const std::vector<uint8_t> &bytes, const std::string &path) {
+  RecordSink sink(fd, path);
+  sink.put(bytes);
+  sink.flush();
+}
+
+struct Outcome {
+  uint64_t records = 0;
+  uint64_t deleted = 0;
+  std::string definition;
+  std::string data;
+};
+
+Outcome makeDatabase(const MakeOptions &options) {
+  if (options.delimiter.size() != 1 || options.delimiter == "\"" || options.delimiter == "\r" ||
+      options.delimiter == "\n")
+    throw make::badInput("--delimiter takes one character other than a quote or a line end");
+  CodePage page;
+  try {
+    page = CodePage::load(options.encoding);
+  } catch (const std::invalid_argument &e) {
+    throw make::badInput(std::string("--encoding: ") + e.what());
+  }
+  const make::TextEncoder encoder(page);
+
+  const std::filesystem::path output(options.output);
+  const std::string fileName = output.filename().string();
+  std::string dataName;
+  try {
+    dataName = maker::dataFileNameFor(fileName);
+  } catch (const maker::BuildError &e) {
+    throw make::badInput("--output: " + std::string(e.what()));
+  }
+  if (dataName == fileName)
+    throw make::badInput("--output: " + fileName + " has the data file's own extension; name the definition file");
+  Outcome outcome;
+  outcome.definition = output.string();
+  outcome.data = (output.parent_path() / dataName).string();
+
+  const make::Schema schema = make::readSchema(readWhole(options.schema), options.schema, encoder);
+  const maker::DatabaseBuilder db = make::composeDefinition(schema, options.schema);
+  const maker::DefinitionLayout layout = db.layout();
+  const std::vector<uint8_t> definition = db.definitionFile();
+
+  std::ifstream rowsIn(options.rows, std::ios::binary);
+  if (!rowsIn)
+    throw MakeError(MakeError::Kind::File, options.rows + ": cannot be opened: " + std::strerror(errno));
+  make::CsvReader csv(rowsIn, options.rows, options.delimiter[0]);
+  make::RowsReader rows(csv, schema, layout.fields, layout.recordLength, encoder,
+                        {.header = !options.noHeader, .nullText = options.nullText});
+
+  auto create = [](const std::string &path) {
+    try {
+      return std::make_unique<AtomicFile>(path);
+    } catch (const std::system_error &e) {
+      throw MakeError(MakeError::Kind::File, std::string(e.what()));
+    }
+  };
+  // Both are abandoned (their temporary files removed) if anything below
+  // throws; only the renames at the end make them appear.
+  auto dataFile = create(outcome.data);
+  auto definitionFile = create(outcome.definition);
+  RecordSink sink(dataFile->fd(), outcome.data);
+  std::vector<uint8_t> record(layout.recordLength);
+  uint64_t size = 0;
+  while (rows.next(record)) {
+    size += record.size();
+    if (size > kLargestDataFile)
+      throw make::badInput(options.rows + ": line " + std::to_string(csv.line()) +
+                           ": the data file would pass the 4 GiB that a reader's positions reach");
+    sink.put(record);
+    ++outcome.records;
+    if (rows.status() < 16 && (rows.status() & 1) != 0) ++outcome.deleted;
+  }
+  sink.flush();
+  writeAll(definitionFile->fd(), definition, outcome.definition);
+  try {
+    dataFile->commit();
+    definitionFile->commit();
+  } catch (const std::system_error &e) {
+    throw MakeError(MakeError::Kind::File, std::string(e.what()));
+  }
+  return outcome;
+}
+
+}  // namespace
+
+int runMake(const MakeOptions &options) {
+  try {
+    const Outcome outcome = makeDatabase(options);
+    if (!options.quiet) {
+      std::cerr << "zuved: made " << outcome.definition << " and " << outcome.data << ": " << outcome.records
+                << (outcome.records == 1 ? " record" : " records");
+      if (outcome.deleted > 0) std::cerr << ", " << outcome.deleted << " of them deleted";
+      std::cerr << '\n';
+    }
+    return kExitOk;
+  } catch (const MakeError &e) {
+    printError(e.what());
+    return e.kind() == MakeError::Kind::File ? kExitCannotOpen : kExitUsage;
+  } catch (const std::exception &e) {
+    // Out of memory and the like: the temporary files are gone already.
+    printError(std::string("cannot make ") + options.output + ": " + e.what());
+    return kExitCannotOpen;
+  }
+}
+
+}  // namespace zuved::cli

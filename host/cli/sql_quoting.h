@@ -1,0 +1,34 @@
+// Quoting for SQL texts: identifiers, string literals and the fields of a
+// COPY text block. Whatever bytes a name or value holds, the quoted form
+// reads back as exactly those bytes; none of them can end a literal early.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zuved::cli {
+
+enum class SqlDialect : uint8_t { Sqlite, Postgres };
+
+// "sqlite" or "postgres"; nullopt for anything else.
+std::optional<SqlDialect> parseSqlDialect(std::string_view name);
+
+// "name", with every " doubled. Both dialects read it the same way.
+void appendQuotedIdentifier(std::string_view name, std::string &out);
+
+// 'text', with every ' doubled. Line ends and other control bytes stand
+// as they are, which is valid inside an SQL string literal.
+void appendStringLiteral(std::string_view text, std::string &out);
+
+// A field of a COPY block in text format: backslash, tab, line feed and
+// carriage return escaped with a backslash, so that a field can neither
+// split into two nor read as the \N of a null or the \. that ends the data.
+void appendCopyField(std::string_view text, std::string &out);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool isValidUtf8(std::string_view text) noexcept;
+
+}  // namespace zuved::cli

@@ -1,0 +1,109 @@
+#include "sql_table.h"
+
+#include <charconv>
+#include <set>
+#include <stdexcept>
+
+#include "number_text.h"
+
+namespace zuved::cli {
+namespace {
+
+std::string asciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower;
+}
+
+// The longest prefix of at most `limit` bytes that does not end inside a
+// UTF-8 sequence.
+std::string_view cutAtCharacter(std::string_view name, size_t limit) {
+  if (name.size() <= limit) return name;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+class NameSet {
+ public:
+  explicit NameSet(SqlDialect dialect) : dialect_(dialect) {}
+
+  std::string add(const std::string &wanted, const char *what) {
+    if (dialect_ == SqlDialect::Postgres && !isValidUtf8(wanted))
+      throw std::invalid_argument(std::string(what) + " \"" + wanted +
+                                  "\" is not UTF-8, which PostgreSQL requires; name the database's code page with --encoding");
+    const std::string base(fit(wanted, 0));
+    std::string name = base;
+    for (int n = 2; !taken_.insert(key(name)).second; ++n) {
+      const std::string suffix = "_" + std::to_string(n);
+      name = std::string(fit(wanted, suffix.size())) + suffix;
+    }
+    return name;
+  }
+
+ private:
+  std::string_view fit(std::string_view name, size_t room) const {
+    if (dialect_ != SqlDialect::Postgres) return name;
+    return cutAtCharacter(name, kPostgresNameLimit - room);
+  }
+  std::string key(const std::string &name) const {
+    return dialect_ == SqlDialect::Sqlite ? asciiLower(name) : name;
+  }
+
+  SqlDialect dialect_;
+  std::set<std::string> taken_;
+};
+
+}  // namespace
+
+const char *sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept {
+  switch (kind) {
+    case zuved::ValueKind::Int32: return "INTEGER";
+    case zuved::ValueKind::Float4:
+    case zuved::ValueKind::Float8: return dialect == SqlDialect::Postgres ? "DOUBLE PRECISION" : "REAL";
+    case zuved::ValueKind::String:
+    case zuved::ValueKind::Other: break;
+  }
+  return "TEXT";
+}
+
+SqlNames sqlNames(const Table &table, SqlDialect dialect) {
+  SqlNames names;
+  names.table = NameSet(dialect).add(table.name, "the table name");
+  NameSet columns(dialect);
+  for (const OutputColumn &c : table.columns) names.columns.push_back(columns.add(c.name, "the column name"));
+  return names;
+}
+
+std::string createTableStatement(const Table &table, const SqlNames &names, SqlDialect dialect,
+                                 bool ifNotExists) {
+  std::string sql = ifNotExists ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ";
+  appendQuotedIdentifier(names.table, sql);
+  sql += " (";
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (i > 0) sql += ", ";
+    appendQuotedIdentifier(names.columns[i], sql);
+    sql += ' ';
+    sql += sqlTypeName(table.columns[i].source->kind, dialect);
+  }
+  sql += ");";
+  return sql;
+}
+
+double databaseReal(const zuved::Value &value) noexcept {
+  if (value.type == zuved::Value::Type::Float8) return value.f64;
+  if (value.type != zuved::Value::Type::Float4) return 0;
+  char text[kNumberTextRoom];
+  const size_t len = formatShortest(value.f32, text);
+  double d = static_cast<double>(value.f32);
+  std::from_chars(text, text + len, d);  // leaves d as it is for inf and nan
+  return d;
+}
+
+size_t formatDatabaseReal(const zuved::Value &value, char *out) noexcept {
+  return value.type == zuved::Value::Type::Float4 ? formatShortest(value.f32, out)
+                                                  : formatShortest(value.f64, out);
+}
+
+}  // namespace zuved::cli

@@ -1,0 +1,112 @@
+#include "sql_quoting.h"
+
+#include <gtest/gtest.h>
+
+#include "sql_table.h"
+
+namespace zuved::cli {
+namespace {
+
+std::string quoted(void (*quote)(std::string_view, std::string &), std::string_view text) {
+  std::string out = "x";  // appends, never replaces
+  quote(text, out);
+  return out;
+}
+
+TEST(SqlQuoting, QuotesAreDoubledAndNothingElseChanges) {
+  EXPECT_EQ(quoted(appendQuotedIdentifier, "a\"b\"\""), "x\"a\"\"b\"\"\"\"\"");
+  EXPECT_EQ(quoted(appendQuotedIdentifier, "it's;\\"), "x\"it's;\\\"");
+  EXPECT_EQ(quoted(appendQuotedIdentifier, ""), "x\"\"");
+  EXPECT_EQ(quoted(appendStringLiteral, "it's \"x\"; --\n\\"), "x'it''s \"x\"; --\n\\'");
+  EXPECT_EQ(quoted(appendStringLiteral, "''"), "x''''''");
+}
+
+TEST(SqlQuoting, CopyFieldsEscapeWhatWouldSplitOrEndTheData) {
+  EXPECT_EQ(quoted(appendCopyField, "a\tb\nc\rd\\e"), "xa\\tb\\nc\\rd\\\\e");
+  EXPECT_EQ(quoted(appendCopyField, "\\N"), "x\\\\N");
+  EXPECT_EQ(quoted(appendCopyField, "\\."), "x\\\\.");
+  EXPECT_EQ(quoted(appendCopyField, "'\";\x7f\xc3\xa9"), "x'\";\x7f\xc3\xa9");
+}
+
+TEST(SqlQuoting, Utf8Validity) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9", true},          // e acute
+      {"\xE2\x82\xAC", true},      // euro sign
+      {"\xF0\x9F\x98\x80", true},  // emoji
+      {"\x9B", false},             // a cp437 byte as it stands
+      {"\xC3", false},             // cut short
+      {"\xC0\xAF", false},         // overlong
+      {"\xE0\x80\xAF", false},     // overlong
+      {"\xED\xA0\x80", false},     // surrogate
+      {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+      {"\xC3\x28", false},         // bad continuation
+  };
+  for (const Case &c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
+}
+
+Table tableOf(std::vector<std::string> names, std::string tableName = "T") {
+  static const zuved::Column text{.name = "", .kind = zuved::ValueKind::String};
+  Table t;
+  t.name = std::move(tableName);
+  for (size_t i = 0; i < names.size(); ++i) t.columns.push_back({names[i], &text, i});
+  return t;
+}
+
+TEST(SqlNames, SqliteKeepsApartNamesThatDifferInCase) {
+  const SqlNames n = sqlNames(tableOf({"name", "NAME", "Name", "NAME_2"}), SqlDialect::Sqlite);
+  EXPECT_EQ(n.columns, (std::vector<std::string>{"name", "NAME_2", "Name_3", "NAME_2_2"}));
+  EXPECT_EQ(sqlNames(tableOf({"name", "NAME"}), SqlDialect::Postgres).columns,
+            (std::vector<std::string>{"name", "NAME"}));
+}
+
+TEST(SqlNames, PostgresNamesFitItsLimitAtACharacterBoundary) {
+  const std::string e = "\xC3\xA9";  // 2 bytes
+  std::string longName;
+  for (int i = 0; i < 40; ++i) longName += e;  // 80 bytes
+  const SqlNames n = sqlNames(tableOf({longName, longName + "x"}, longName), SqlDialect::Postgres);
+  EXPECT_EQ(n.table, longName.substr(0, 62));
+  EXPECT_EQ(n.columns[0], longName.substr(0, 62));
+  EXPECT_EQ(n.columns[1], longName.substr(0, 60) + "_2");
+  for (const std::string &c : n.columns) {
+    EXPECT_LE(c.size(), kPostgresNameLimit);
+    EXPECT_TRUE(isValidUtf8(c));
+  }
+  EXPECT_THROW(sqlNames(tableOf({"s\x9Bl"}), SqlDialect::Postgres), std::invalid_argument);
+  EXPECT_NO_THROW(sqlNames(tableOf({"s\x9Bl"}), SqlDialect::Sqlite));
+}
+
+TEST(SqlTable, CreateTableQuotesEveryNameAndTypesByKind) {
+  const zuved::Column i{.name = "", .kind = zuved::ValueKind::Int32};
+  const zuved::Column f4{.name = "", .kind = zuved::ValueKind::Float4};
+  const zuved::Column f8{.name = "", .kind = zuved::ValueKind::Float8};
+  const zuved::Column s{.name = "", .kind = zuved::ValueKind::String};
+  const zuved::Column other{.name = "", .kind = zuved::ValueKind::Other};
+  Table t;
+  t.name = "a\"b";
+  t.columns = {{"n", &i, 0}, {"f", &f4, 1}, {"d", &f8, 2}, {"s;", &s, 3}, {"o", &other, 4}};
+  EXPECT_EQ(createTableStatement(t, sqlNames(t, SqlDialect::Sqlite), SqlDialect::Sqlite),
+            "CREATE TABLE \"a\"\"b\" (\"n\" INTEGER, \"f\" REAL, \"d\" REAL, \"s;\" TEXT, \"o\" TEXT);");
+  EXPECT_EQ(createTableStatement(t, sqlNames(t, SqlDialect::Postgres), SqlDialect::Postgres, true),
+            "CREATE TABLE IF NOT EXISTS \"a\"\"b\" (\"n\" INTEGER, \"f\" DOUBLE PRECISION, \"d\" DOUBLE PRECISION, "
+            "\"s;\" TEXT, \"o\" TEXT);");
+}
+
+TEST(SqlTable, FloatsKeepTheNumberTheyShow) {
+  zuved::Value v;
+  v.type = zuved::Value::Type::Float4;
+  v.f32 = 0.1f;
+  EXPECT_EQ(databaseReal(v), 0.1);
+  v.f32 = -1.5f;
+  EXPECT_EQ(databaseReal(v), -1.5);
+  v.type = zuved::Value::Type::Float8;
+  v.f64 = 0.1 + 0.2;
+  EXPECT_EQ(databaseReal(v), 0.1 + 0.2);
+}
+
+}  // namespace
+}  // namespace zuved::cli

@@ -1,0 +1,123 @@
+// SQLite files and SQLite scripts read back through SQLite's library and
+// its sqlite3 command, value for value against the CSV export.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "read_back.h"
+#include "run_command.h"
+#include "run_zuved.h"
+#include "sample_databases.h"
+#include "sql_samples.h"
+
+namespace zuved::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quotedTable() { return "\"Q'uo\"\"te;x\""; }
+
+class SqliteExport : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = freshDirectory("sqlite-export");
+    awkwardValues().writeTo(dir_, kAwkwardFile);
+    const CliResult csv = runZuved({"export", db(), "-q", "--exact", "--null", kNullMark});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    expected_ = rowsFromCsv(csv.out, kNullMark, kAwkwardReals);
+    ASSERT_EQ(expected_.size(), 3u);
+  }
+  static std::string db() { return (dir_ / kAwkwardFile).string(); }
+  static std::string path(const char *name) { return (dir_ / name).string(); }
+  static fs::path dir_;
+  static Rows expected_;
+};
+fs::path SqliteExport::dir_;
+Rows SqliteExport::expected_;
+
+TEST_F(SqliteExport, FileHoldsEveryValueWithTypedColumns) {
+  const std::string out = path("file.sqlite");
+  const CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--output", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
+
+  using Col = std::pair<std::string, std::string>;
+  const std::vector<Col> columns{{"Na\"me", "TEXT"}, {"semi;colon", "TEXT"}, {"back\\slash", "TEXT"},
+                                 {"K\xC3\xBCr", "TEXT"}, {"name", "TEXT"}, {"NAME_2", "TEXT"},
+                                 {"N", "INTEGER"}, {"PRICE", "REAL"}, {"RATE", "REAL"},
+                                 {"DAY", "TEXT"}, {"AT", "TEXT"}};
+  EXPECT_EQ(sqliteColumns(out, kAwkwardTable), columns);
+  // Stored as numbers, not as text that looks like one.
+  EXPECT_EQ(sqliteRows(out, "SELECT typeof(\"N\"), typeof(\"PRICE\"), typeof(\"RATE\") FROM " + quotedTable() +
+                                " WHERE rowid = 1"),
+            (Rows{{"integer", "real", "real"}}));
+  // A float of 4 bytes holds the number shown, not its binary neighbour.
+  EXPECT_EQ(sqliteRows(out, "SELECT \"RATE\" = 0.1 FROM " + quotedTable() + " WHERE rowid = 1"), (Rows{{"1"}}));
+
+  // The same file through the sqlite3 command.
+  const CommandResult cli = runCommand(
+      {"sqlite3", "-batch", "-bail", "-csv", "-header", "-nullvalue", kNullMark, out, "SELECT * FROM " + quotedTable()});
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
+  EXPECT_EQ(rowsFromCsv(cli.out, kNullMark, kAwkwardReals), expected_);
+}
+
+TEST_F(SqliteExport, ScriptRunsInTheSqlite3Command) {
+  const std::string script = path("script.sql");
+  const CliResult r = runZuved({"export", db(), "-q", "--format", "sql", "--output", script});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string loaded = path("from-script.sqlite");
+  const CommandResult cli = runCommand({"sqlite3", "-batch", "-bail", loaded}, script);
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
+  EXPECT_EQ(cli.err, "");
+  EXPECT_EQ(sqliteRows(loaded, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
+
+  // The schema command prints the script's CREATE TABLE alone.
+  const CliResult schema = runZuved({"schema", db(), "--sql", "sqlite"});
+  ASSERT_EQ(schema.exitCode, 0) << schema.err;
+  const std::string text = readFile(script);
+  EXPECT_EQ(text.substr(0, 7), "BEGIN;\n");
+  EXPECT_EQ(text.substr(7, schema.out.size()), schema.out);
+  EXPECT_EQ(text.substr(text.size() - 8), "COMMIT;\n");
+}
+
+TEST_F(SqliteExport, AppendAddsRowsAndCreatesMissingTables) {
+  const std::string out = path("append.sqlite");
+  fs::remove(out);
+  for (int i = 0; i < 2; ++i) {
+    const CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  numbered(5).writeTo(dir_, "OTHER.DBA");
+  const CliResult r = runZuved({"export", path("OTHER.DBA"), "-q", "--format", "sqlite", "--append", "--output", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  Rows twice = expected_;
+  twice.insert(twice.end(), expected_.begin(), expected_.end());
+  EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), twice);
+  EXPECT_EQ(sqliteRows(out, "SELECT count(*), sum(\"N\") FROM \"OTHER\""), (Rows{{"5", "10"}}));
+}
+
+TEST_F(SqliteExport, AppendRefusesATableOfOtherColumns) {
+  const std::string out = path("mismatch.sqlite");
+  fs::remove(out);
+  const CommandResult made = runCommand({"sqlite3", out, "CREATE TABLE " + quotedTable() + " (x INTEGER)"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string before = readFile(out);
+  const CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("no column named"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(out), before);
+}
+
+TEST_F(SqliteExport, NeedsAnOutputFileAndAppendOnlyForSqlite) {
+  CliResult r = runZuved({"export", db(), "--format", "sqlite"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("needs --output"), std::string::npos) << r.err;
+  r = runZuved({"export", db(), "--format", "csv", "--append"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("--append"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace zuved::test
