@@ -1,5 +1,7 @@
 #include "definition/field_record.h"
 
+#include <cstring>
+
 #include "io/char_file.h"
 
 namespace zuved {
@@ -8,10 +10,15 @@ int32_t get_field(CharFile* file, uint32_t position, uint32_t* nextPos, FieldDes
   if (position != *nextPos && VwCharSeek(file, static_cast<int32_t>(position), 0) != 0) return -1;
   uint8_t b[kFieldRecordSize];
   uint32_t got = 0;
-  for (; got < kFieldRecordSize; ++got) {
-    int16_t c = VwCharGet(file);
-    if (c == -1) break;
-    b[got] = static_cast<uint8_t>(c);
+  if (const uint8_t* buffered = charTake(file, kFieldRecordSize)) {
+    std::memcpy(b, buffered, kFieldRecordSize);
+    got = kFieldRecordSize;
+  } else {
+    for (; got < kFieldRecordSize; ++got) {
+      int16_t c = VwCharGet(file);
+      if (c == -1) break;
+      b[got] = static_cast<uint8_t>(c);
+    }
   }
   *nextPos = position + kFieldRecordSize;
   if (got < kFieldRecordSize) return -1;

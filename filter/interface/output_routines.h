@@ -17,8 +17,18 @@ void VwSetSoRtn(uint32_t id, ZuvedRoutine routine, DocumentContext* ctx);
 
 namespace zuved {
 
-// Slot of an output routine id, or -1 for an id outside 1 to 65.
-int routineSlot(int16_t id);
+// Slot of an output routine id, or -1 for an id outside 1 to 65. Inline,
+// so that the slot of every call the filter makes is a constant.
+constexpr int routineSlot(int16_t id) {
+  if (id < 1 || id > kRoutineSlots) return -1;
+  // Ids 14 to 16 are stored out of order; every other id sits at id - 1.
+  switch (id) {
+    case 14: return 15;
+    case 15: return 13;
+    case 16: return 14;
+    default: return id - 1;
+  }
+}
 
 void resetRoutines(DocumentContext* ctx);
 

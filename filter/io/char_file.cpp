@@ -68,7 +68,7 @@ uint32_t VwCharTell(const CharFile* file) {
          static_cast<uint32_t>(static_cast<int32_t>(file->remaining));
 }
 
-int32_t VwCharSeek(CharFile* file, int32_t offset, int16_t origin) {
+int32_t charSeekAnywhere(CharFile* file, int32_t offset, int16_t origin) {
   uint32_t target;
   HostFile* host = file->hostFile;
   if (origin == 1) {

@@ -3,6 +3,8 @@
 #ifndef ZUVED_IO_CHAR_FILE_H
 #define ZUVED_IO_CHAR_FILE_H
 
+#include <cstring>
+
 #include "filter_types.h"
 
 namespace zuved {
@@ -31,9 +33,44 @@ inline int16_t VwCharGet(CharFile* file) {
   return vxfilbuf(file);
 }
 
+// The whole seek, for targets that the inline test below does not serve.
+int32_t charSeekAnywhere(CharFile* file, int32_t offset, int16_t origin);
+
+// The next `count` bytes straight from the buffer when all of them are
+// buffered, the reader then standing after them exactly as after `count`
+// calls of VwCharGet; null, with nothing consumed, when they are not.
+inline const uint8_t* charTake(CharFile* file, int count) {
+  if (file->remaining < count) return nullptr;
+  const uint8_t* at = file->readPtr;
+  file->readPtr += count;
+  file->remaining = static_cast<int16_t>(file->remaining - count);
+  return at;
+}
+
+// How many bytes, up to and including the next zero byte, are buffered;
+// 0 when no zero byte lies within the first `limit` buffered bytes.
+inline int charBufferedThroughZero(const CharFile* file, int limit) {
+  if (file->remaining <= 0) return 0;
+  const int span = file->remaining < limit ? file->remaining : limit;
+  const void* zero = std::memchr(file->readPtr, 0, static_cast<size_t>(span));
+  if (zero == nullptr) return 0;
+  return static_cast<int>(static_cast<const uint8_t*>(zero) - file->readPtr) + 1;
+}
+
 // Origin 0 from the start, 1 from the reader's position, 2 from the end;
-// any other origin counts as 0. A target inside the buffer costs no host call.
-int32_t VwCharSeek(CharFile* file, int32_t offset, int16_t origin);
+// any other origin counts as 0. A target inside the buffer costs no host
+// call; the record loop seeks to every field record, so that case is inline.
+inline int32_t VwCharSeek(CharFile* file, int32_t offset, int16_t origin) {
+  if (origin != 1 && origin != 2) {
+    const uint32_t into = static_cast<uint32_t>(offset) - file->bufPos;
+    if (static_cast<uint32_t>(offset) >= file->bufPos && into < file->bufLen) {
+      file->remaining = static_cast<int16_t>(file->bufLen - into);
+      file->readPtr = file->buffer + into;
+      return 0;
+    }
+  }
+  return charSeekAnywhere(file, offset, origin);
+}
 uint32_t VwCharTell(const CharFile* file);
 
 }  // namespace zuved

@@ -57,16 +57,7 @@ int32_t myClose(FilterState* s) {
   return 0;
 }
 
-int32_t myget(int32_t offset, int16_t length, FilterState* s) {
-  if (length < 0) return -1;
-  // Wide arithmetic: a request near the top of the 32-bit range must not
-  // wrap round into a hit.
-  int64_t begin = offset;
-  int64_t end = begin + length;
-  int64_t winBegin = s->windowPos;
-  int64_t winEnd = winBegin + s->windowLen;
-  if (winBegin <= begin && end <= winEnd) return static_cast<int32_t>(begin - winBegin);
-
+int32_t windowRefill(int32_t offset, int16_t length, FilterState* s) {
   s->dataFile = myopen(s->fileName, s);
   if (s->dataFile == failedCharFile()) return -1;
   if (myseek(s->dataFile, offset, s) != 0) {

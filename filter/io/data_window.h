@@ -12,10 +12,23 @@ namespace zuved {
 // that the file opens. 0, or -1.
 int32_t myFirstOpen(FilterState* s);
 
+// The refill behind myget: rebuilds the window at `offset`.
+int32_t windowRefill(int32_t offset, int16_t length, FilterState* s);
+
 // Brings `length` bytes at data-file `offset` into the window and returns
 // the index in window where they begin, or -1. The bytes stay valid until
-// the next call.
-int32_t myget(int32_t offset, int16_t length, FilterState* s);
+// the next call. Every field of every record asks, and nearly every request
+// is a hit, so the hit test is inline.
+inline int32_t myget(int32_t offset, int16_t length, FilterState* s) {
+  if (length < 0) return -1;
+  // Wide arithmetic: a request near the top of the 32-bit range must not
+  // wrap round into a hit.
+  const int64_t begin = offset;
+  const int64_t winBegin = s->windowPos;
+  if (winBegin <= begin && begin + length <= winBegin + s->windowLen)
+    return static_cast<int32_t>(begin - winBegin);
+  return windowRefill(offset, length, s);
+}
 
 CharFile* myopen(const char* name, FilterState* s);
 int32_t myseek(CharFile* dataFile, int32_t offset, FilterState* s);

@@ -1,4 +1,6 @@
 // Date, time and choice values.
+#include <cstring>
+
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "records/formatters.h"
@@ -48,10 +50,14 @@ int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* c
   uint32_t entry = s->choiceTablePos + static_cast<uint32_t>(kChoiceTableEntrySize * d->format);
   if (VwCharSeek(file, static_cast<int32_t>(entry), 0) != 0) return 1;
   uint8_t e[kChoiceTableEntrySize];
-  for (uint8_t& byte : e) {
-    int16_t c = VwCharGet(file);
-    if (c == -1) return 1;
-    byte = static_cast<uint8_t>(c);
+  if (const uint8_t* buffered = charTake(file, kChoiceTableEntrySize)) {
+    std::memcpy(e, buffered, kChoiceTableEntrySize);
+  } else {
+    for (uint8_t& byte : e) {
+      int16_t c = VwCharGet(file);
+      if (c == -1) return 1;
+      byte = static_cast<uint8_t>(c);
+    }
   }
   int16_t listOffset = static_cast<int16_t>(e[4] | e[5] << 8);
   uint32_t list = s->textPoolPos + static_cast<uint32_t>(static_cast<int32_t>(listOffset));
@@ -60,6 +66,11 @@ int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* c
   int16_t count = VwCharGet(file);
   if (count == -1 || count < chosen) return 1;
   for (int skipped = 1; skipped < chosen; ++skipped) {
+    // The texts before the chosen one, each through its zero byte.
+    if (const int through = charBufferedThroughZero(file, file->remaining)) {
+      charTake(file, through);
+      continue;
+    }
     int16_t c;
     do {
       c = VwCharGet(file);
@@ -68,6 +79,11 @@ int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* c
   }
   char* out = s->textBuf;
   int n = 0;
+  if (const int through = charBufferedThroughZero(file, kLongestChoiceText)) {
+    std::memcpy(out, charTake(file, through), static_cast<size_t>(through));  // zero included
+    callFieldValue(ctx, out);
+    return 0;
+  }
   while (n < kLongestChoiceText) {
     int16_t c = VwCharGet(file);
     if (c == -1) return 1;

@@ -1,4 +1,6 @@
 // Text and digit-string values.
+#include <cstring>
+
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "io/data_window.h"
@@ -17,13 +19,16 @@ bool fieldBytes(const FieldDescriptor* d, FilterState* s, FieldBytes* out) {
 
 void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx) {
   char* out = ctx->state.textBuf;
-  int len = d->dataLen;
-  int i = 0;
-  while (i < len && bytes[i] == ' ') ++i;
-  int n = 0;
-  for (; i < len && bytes[i] != 0; ++i) out[n++] = static_cast<char>(bytes[i]);
-  while (n > 0 && out[n - 1] == ' ') --n;
-  out[n] = '\0';
+  const int len = d->dataLen;
+  // Leading blanks go; the text ends at its first zero byte or with the
+  // field; trailing blanks go.
+  int begin = 0;
+  while (begin < len && bytes[begin] == ' ') ++begin;
+  const void* zero = std::memchr(bytes + begin, 0, static_cast<size_t>(len - begin));
+  int end = zero != nullptr ? static_cast<int>(static_cast<const uint8_t*>(zero) - bytes) : len;
+  while (end > begin && bytes[end - 1] == ' ') --end;
+  std::memcpy(out, bytes + begin, static_cast<size_t>(end - begin));
+  out[end - begin] = '\0';
   callFieldValue(ctx, out);
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,18 @@
 
 namespace zuved {
 namespace detail {
+
+// A descriptor the open service keeps for the files it hands out; closed
+// when the service and the last of those files are gone.
+struct KeptDescriptor {
+  int fd = -1;
+  uint64_t size = 0;  // when it was opened
+  std::string path;   // as lastResolvedPath reports it
+  ~KeptDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 namespace {
 
 struct PosixFile {
@@ -20,6 +33,80 @@ struct PosixFile {
 };
 
 PosixFile *self(HostFile *file) { return reinterpret_cast<PosixFile *>(file); }
+
+// A file over a descriptor that its open service keeps open: it reads at a
+// position of its own with pread, so that a window refill costs one read and
+// no open, seek or close. Closing it only drops its share of the descriptor.
+struct SharedFile {
+  HostFileBase base;
+  std::shared_ptr<const KeptDescriptor> kept;
+  uint64_t pos = 0;
+};
+
+SharedFile *shared(HostFile *file) { return reinterpret_cast<SharedFile *>(file); }
+
+int32_t sharedClose(HostFile *file) {
+  delete shared(file);
+  return 0;
+}
+
+int32_t sharedRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
+  SharedFile *f = shared(file);
+  auto *out = static_cast<unsigned char *>(dest);
+  uint32_t total = 0;
+  int32_t status = 0;
+  while (total < wanted) {
+    const ssize_t n = ::pread(f->kept->fd, out + total, wanted - total,
+                              static_cast<off_t>(f->pos + total));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      status = -1;
+      break;
+    }
+    if (n == 0) break;
+    total += static_cast<uint32_t>(n);
+  }
+  f->pos += total;
+  if (got) *got = total;
+  return status;
+}
+
+int32_t sharedSeek(HostFile *file, uint32_t origin, int32_t offset) {
+  SharedFile *f = shared(file);
+  int64_t base;
+  if (origin == ZUVED_SEEK_SET) {
+    base = 0;
+  } else if (origin == ZUVED_SEEK_END) {
+    struct stat st {};
+    if (::fstat(f->kept->fd, &st) != 0) return -1;
+    base = static_cast<int64_t>(st.st_size);
+  } else {
+    return -1;
+  }
+  const int64_t target = base + offset;
+  if (target < 0) return -1;  // as lseek refuses it
+  f->pos = static_cast<uint64_t>(target);
+  return 0;
+}
+
+int32_t sharedTell(HostFile *file, uint32_t *position) {
+  const uint64_t at = shared(file)->pos;
+  if (at > UINT32_MAX) return -1;
+  if (position) *position = static_cast<uint32_t>(at);
+  return 0;
+}
+
+HostFile *wrapShared(std::shared_ptr<const KeptDescriptor> kept, OpenService *service) {
+  auto *f = new SharedFile();
+  f->base.routines.close = sharedClose;
+  f->base.routines.read = sharedRead;
+  f->base.routines.seek = sharedSeek;
+  f->base.routines.tell = sharedTell;
+  f->base.routines.open = openServiceRoutine;
+  f->base.service = service;
+  f->kept = std::move(kept);
+  return &f->base.routines;
+}
 
 int32_t posixClose(HostFile *file) {
   PosixFile *f = self(file);
@@ -160,24 +247,34 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
 
 HostFile *DirectoryOpenService::openBeside(std::string_view bareName) {
   lastRequested.assign(bareName);
+  // The filter opens the data file again for every refill of its window:
+  // a name opened once is served from the descriptor kept for it.
+  if (auto hit = kept_.find(bareName); hit != kept_.end()) {
+    const detail::KeptDescriptor &kept = *hit->second;
+    if (lastResolvedPath != kept.path) lastResolvedPath = kept.path;
+    lastResolvedSize = kept.size;
+    lastOpenFailed = false;
+    return detail::wrapShared(hit->second, this);
+  }
   const std::string entry = resolve(bareName);
   if (entry.empty()) {
     lastOpenFailed = true;
     return nullptr;
   }
-  const int fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  auto kept = std::make_shared<detail::KeptDescriptor>();
+  kept->fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC);
+  if (kept->fd < 0) {
     lastOpenFailed = true;
     return nullptr;
   }
   struct stat st {};
-  lastResolvedSize = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  if (lastResolvedPath.size() != directory_.size() + 1 + entry.size())
-    lastResolvedPath = directory_ + "/" + entry;
-  else
-    lastResolvedPath.assign(directory_).append("/").append(entry);
+  kept->size = ::fstat(kept->fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  kept->path = directory_ + "/" + entry;
+  kept_.emplace(std::string(bareName), kept);
+  lastResolvedSize = kept->size;
+  lastResolvedPath = kept->path;
   lastOpenFailed = false;
-  return detail::wrapFd(fd, this);
+  return detail::wrapShared(std::move(kept), this);
 }
 
 }  // namespace zuved

@@ -38,9 +38,16 @@ struct OpenService {
   bool lastOpenFailed = false;
 };
 
+namespace detail {
+struct KeptDescriptor;
+}
+
 // The open service of a directory on disk: kind 9 names are looked for in
 // the reference file's directory, first as given, then ignoring ASCII case;
 // whatever it resolved it keeps, so later opens skip the directory scan.
+// A file opened through it stays open in the service: later opens of the
+// same name hand out objects that read that descriptor at positions of
+// their own, and closing one of them leaves the descriptor to the others.
 class DirectoryOpenService final : public OpenService {
  public:
   // Throws std::system_error when the directory cannot be opened.
@@ -58,6 +65,7 @@ class DirectoryOpenService final : public OpenService {
   std::string directory_;
   int dirFd_ = -1;
   std::map<std::string, std::string, std::less<>> resolved_;
+  std::map<std::string, std::shared_ptr<detail::KeptDescriptor>, std::less<>> kept_;
 };
 
 // Opens `path` read-only as the reference (definition) file of `service`.

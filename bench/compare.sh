@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Times `zuved export` against what a user would run instead on the same
+# rows, in one hyperfine run, and prints every median as a ratio to the
+# floor (2048-byte reads, every record written back out) and to sqlite3.
+#
+#   bench/compare.sh            # 1,000,000 rows
+#   ROWS=100000 RUNS=3 bench/compare.sh
+#
+# Environment: ROWS (records in the table), RUNS (timed runs per command),
+# BUILD_DIR (default build-bench beside this script's repository),
+# WORK_DIR (scratch space, default a new directory under /tmp, removed at
+# the end unless KEEP=1).
+#
+# Machines here are shared and noisy: compare only figures of one run.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+ROWS=${ROWS:-1000000}
+RUNS=${RUNS:-5}
+BUILD_DIR=${BUILD_DIR:-$repo/build-bench}
+KEEP=${KEEP:-0}
+if [[ -z "${WORK_DIR:-}" ]]; then
+  WORK_DIR=$(mktemp -d /tmp/zuved-compare-XXXXXX)
+else
+  mkdir -p "$WORK_DIR"
+fi
+[[ "$KEEP" == 1 ]] || trap 'rm -rf "$WORK_DIR"' EXIT
+
+say() { printf '== %s\n' "$*" >&2; }
+
+# ---- tools -------------------------------------------------------------
+# Debian's own packages, installed only when a tool is missing.
+need=()
+command -v sqlite3 >/dev/null || need+=(sqlite3)
+command -v ogr2ogr >/dev/null || need+=(gdal-bin)
+command -v dbview >/dev/null || need+=(dbview)
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[[ -x /usr/bin/time ]] || need+=(time)
+/usr/bin/python3 -c 'import dbfread' 2>/dev/null || need+=(python3-dbfread)
+if ((${#need[@]})); then
+  say "installing ${need[*]}"
+  sudo=()
+  [[ $(id -u) == 0 ]] || sudo=(sudo)
+  "${sudo[@]}" apt-get install -y "${need[@]}" >&2 ||
+    { "${sudo[@]}" apt-get update >&2 && "${sudo[@]}" apt-get install -y "${need[@]}" >&2; }
+fi
+
+# ---- build -------------------------------------------------------------
+if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+  gen=()
+  command -v ninja >/dev/null && gen=(-G Ninja)
+  say "configuring $BUILD_DIR"
+  cmake -S "$repo" -B "$BUILD_DIR" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >&2
+fi
+say "building"
+cmake --build "$BUILD_DIR" -j8 --target zuved zuved_oza zuved_floor zuved_make_bench_table >&2
+zuved="$BUILD_DIR/bin/zuved"
+floor="$BUILD_DIR/bench/zuved_floor"
+maketable="$BUILD_DIR/bench/zuved_make_bench_table"
+
+# ---- the table and its copies ------------------------------------------
+cd "$WORK_DIR"
+say "making the benchmark table: $ROWS records"
+make_table() {  # ROWS DIR
+  mkdir -p "$2"
+  "$maketable" "$1" "$2" BENCH.DBA >/dev/null
+}
+make_table "$ROWS" big
+make_table 1000 small
+db=big/BENCH.DBA
+data=big/BENCH.dbm
+data_size=$(stat -c %s "$data")
+# ROWS records and the end record, all of one length.
+record_length=$((data_size / (ROWS + 1)))
+
+say "exporting our CSV, the source of both copies"
+"$zuved" export -q "$db" -o bench.csv
+say "the dBase copy (ogr2ogr) and the SQLite copy (sqlite3 .import)"
+ogr2ogr -f "ESRI Shapefile" -oo AUTODETECT_TYPE=YES -oo EMPTY_STRING_AS_NULL=YES \
+  bench.dbf bench.csv -nln bench >&2
+[[ -f bench.dbf ]] || { echo "ogr2ogr wrote no bench.dbf" >&2; exit 1; }
+sqlite3 bench.sqlite <<'EOF'
+.mode csv
+.import bench.csv bench
+EOF
+
+has_sqlite_format=0
+if "$zuved" export --help 2>/dev/null | grep -q sqlite; then has_sqlite_format=1; fi
+
+# ---- one hyperfine run -------------------------------------------------
+names=(floor cat zuved-csv zuved-ndjson)
+cmds=("$floor $data $record_length"
+      "cat $data"
+      "$zuved export -q $db"
+      "$zuved export -q --format ndjson $db")
+if ((has_sqlite_format)); then
+  names+=(zuved-sqlite)
+  cmds+=("rm -f out.sqlite; $zuved export -q --format sqlite $db -o out.sqlite")
+fi
+names+=(sqlite3-csv ogr2ogr-csv dbfread dbview)
+cmds+=("sqlite3 -csv bench.sqlite 'SELECT * FROM bench'"
+       "ogr2ogr -f CSV /vsistdout/ bench.dbf"
+       "/usr/bin/python3 -c 'import csv,sys,dbfread; w=csv.writer(sys.stdout); [w.writerow(r.values()) for r in dbfread.DBF(\"bench.dbf\")]'"
+       "dbview -b -t bench.dbf")
+
+args=()
+for i in "${!names[@]}"; do args+=(--command-name "${names[$i]}" "${cmds[$i]} > /dev/null"); done
+say "timing ${#names[@]} commands, $RUNS runs each"
+hyperfine --warmup 1 --runs "$RUNS" --style basic --export-json times.json "${args[@]}" >&2
+
+# ---- peak memory -------------------------------------------------------
+peak_kb() {  # command... ; prints the maximum resident set size in KiB
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+{
+  echo "zuved-csv-1k $(peak_kb "$zuved" export -q small/BENCH.DBA)"
+  echo "zuved-csv-${ROWS} $(peak_kb "$zuved" export -q "$db")"
+  echo "zuved-ndjson-1k $(peak_kb "$zuved" export -q --format ndjson small/BENCH.DBA)"
+  echo "zuved-ndjson-${ROWS} $(peak_kb "$zuved" export -q --format ndjson "$db")"
+  if ((has_sqlite_format)); then
+    rm -f s.sqlite; echo "zuved-sqlite-1k $(peak_kb "$zuved" export -q --format sqlite small/BENCH.DBA -o s.sqlite)"
+    rm -f s.sqlite; echo "zuved-sqlite-${ROWS} $(peak_kb "$zuved" export -q --format sqlite "$db" -o s.sqlite)"
+  fi
+  echo "floor $(peak_kb "$floor" "$data" "$record_length")"
+  echo "sqlite3-csv $(peak_kb sqlite3 -csv bench.sqlite 'SELECT * FROM bench')"
+  echo "dbview $(peak_kb dbview -b -t bench.dbf)"
+} >memory.txt
+
+# ---- the table ---------------------------------------------------------
+/usr/bin/python3 - "$ROWS" <<'EOF'
+import json, statistics, sys
+rows = int(sys.argv[1])
+results = {r["command"]: r for r in json.load(open("times.json"))["results"]}
+med = {name: statistics.median(r["times"]) for name, r in results.items()}
+floor, sqlite = med["floor"], med["sqlite3-csv"]
+print(f"\n{rows:,} records; medians of one hyperfine run\n")
+print(f"{'command':<14} {'median s':>9} {'x floor':>8} {'x sqlite3':>10} {'records/s':>12}")
+for name, t in med.items():
+    print(f"{name:<14} {t:9.3f} {t / floor:8.2f} {t / sqlite:10.2f} {rows / t:12,.0f}")
+print()
+c = med["zuved-csv"]
+print(f"goal csv >= 2x faster than sqlite3 -csv: {sqlite / c:.2f}x faster")
+print(f"goal csv faster than dbview:             {med['dbview'] / c:.2f}x faster")
+print(f"goal csv within 4x the floor:            {c / floor:.2f}x the floor")
+if "zuved-sqlite" in med:
+    print(f"goal sqlite export >= 500k records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
+print("\npeak memory (maximum resident set size)")
+for line in open("memory.txt"):
+    name, kb = line.split()
+    print(f"  {name:<22} {int(kb) / 1024:8.1f} MiB")
+EOF
