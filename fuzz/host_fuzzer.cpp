@@ -1,0 +1,133 @@
+// Fuzz target for the host side of `zuved export`: one database per input
+// (see fuzz_input.h), opened from memory through the real filter library
+// (loaded with dlopen, as the command loads it), and exported in every
+// output format to a sink that reads every byte and keeps none.
+//
+// Byte 2 of the header limits the records per format (0: no limit).
+// Byte 3: bit 0 prints floats exactly, bit 1 drops the header line, bits 2-3
+// choose the code page (cp437, raw, cp865, cp437).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "code_page.h"
+#include "fuzz_input.h"
+#include "table_columns.h"
+#include "writers/writer.h"
+#include "zuved/host.h"
+
+namespace {
+
+namespace cli = zuved::cli;
+
+// Reads what the writers produce, so that every byte they hand on is
+// touched, and keeps nothing.
+class DiscardingOutput final : public cli::OutputBuffer {
+ public:
+  uint64_t sum = 0;
+
+ protected:
+  void drain(const char *bytes, size_t size) override {
+    for (size_t i = 0; i < size; ++i) sum += static_cast<unsigned char>(bytes[i]);
+  }
+};
+
+class WriterSink final : public zuved::RowSink {
+ public:
+  WriterSink(cli::Writer &writer, unsigned limit) : writer_(writer), limit_(limit) {}
+  bool row(const zuved::Row &row) override {
+    writer_.row(row);
+    return limit_ == 0 || ++written_ < limit_;
+  }
+
+ private:
+  cli::Writer &writer_;
+  unsigned limit_;
+  unsigned written_ = 0;
+};
+
+struct Fixture {
+  std::shared_ptr<const zuved::FilterLibrary> filter;
+  cli::CodePage codePages[3];
+  std::filesystem::path scratch;  // for formats that write a file of their own
+
+  Fixture()
+      : filter(zuved::FilterLibrary::load(
+            zuved::FilterLibrary::locate(std::getenv("ZUVED_FILTER") ? std::nullopt
+                                                                      : std::optional<std::string>(
+                                                                            ZUVED_FUZZ_FILTER)))),
+        codePages{cli::CodePage::load("cp437"), cli::CodePage::load("raw"),
+                  cli::CodePage::load("cp865")},
+        scratch(std::filesystem::temp_directory_path() /
+                ("zuved-host-fuzzer-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(scratch);
+  }
+  ~Fixture() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+  }
+};
+
+Fixture &fixture() {
+  static Fixture f;
+  return f;
+}
+
+void exportAll(const zuved::fuzz::FuzzInput &in) {
+  Fixture &fx = fixture();
+  zuved::MemoryOpenService files;
+  files.add("F.DBA", std::vector<unsigned char>(in.definition.begin(), in.definition.end()));
+  files.add("F.dbm", std::vector<unsigned char>(in.data.begin(), in.data.end()));
+
+  std::optional<zuved::Document> doc;
+  try {
+    doc.emplace(zuved::Document::open(fx.filter, files, "F.DBA"));
+  } catch (const zuved::Error &) {
+    return;  // refused as the command would refuse it: exit code 2
+  }
+  const unsigned page = (in.flags >> 2) & 3;
+  const cli::CodePage &codePage = fx.codePages[page == 3 ? 0 : page];
+  const cli::Table table = cli::buildTable("F", doc->columns(), codePage, "");
+
+  cli::WriterOptions options;
+  options.text.codePage = &codePage;
+  options.text.exact = (in.flags & 1) != 0;
+  options.header = (in.flags & 2) == 0;
+  options.nullText = "NULL";
+
+  for (const cli::FormatInfo &format : cli::formats()) {
+    DiscardingOutput out;
+    cli::WriterTarget target;
+    if (format.byteStream) target.stream = &out;
+    else target.path = fx.scratch / ("out." + std::string(format.extension));
+    {
+      std::unique_ptr<cli::Writer> writer = format.make(options, target);
+      writer->begin(table);
+      WriterSink sink(*writer, in.goOn);
+      // The record at a fuzzed offset, as a reader that jumps would see it,
+      // then the whole document from its start.
+      doc->readAt(in.position, sink);
+      doc->setPosition(ZuvedPosition{0, 0});
+      const zuved::ReadResult result = doc->read(sink);
+      if (result.end != zuved::ReadResult::End::Damaged) writer->finish();
+    }
+    out.flush();
+    if (!target.path.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(target.path, ec);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  exportAll(zuved::fuzz::splitInput(data, size));
+  return 0;
+}

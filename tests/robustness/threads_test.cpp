@@ -1,0 +1,140 @@
+// Many documents at once in many threads, through the real shared library:
+// each document has its own context, several read the same files, and each
+// thread keeps several documents open and reads them in turns. Every result
+// must equal what one thread alone read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "robustness_databases.h"
+#include "zuved/host.h"
+
+namespace zuved {
+namespace {
+
+// The text of every value of every record, with its offset, in order.
+class Transcript final : public RowSink {
+ public:
+  explicit Transcript(unsigned stopEvery = 0) : stopEvery_(stopEvery) {}
+  bool row(const Row &row) override {
+    text += std::to_string(row.position) + ':';
+    for (const Value &v : row.values) {
+      char buf[64];
+      switch (v.type) {
+        case Value::Type::Null: text += "~"; break;
+        case Value::Type::Int32: text += std::to_string(v.i32); break;
+        case Value::Type::Float4: std::snprintf(buf, sizeof buf, "%a", double(v.f32)); text += buf; break;
+        case Value::Type::Float8: std::snprintf(buf, sizeof buf, "%a", v.f64); text += buf; break;
+        case Value::Type::String: text.append(v.text); break;
+      }
+      text += '|';
+    }
+    text += '\n';
+    ++rows;
+    return stopEvery_ == 0 || rows % stopEvery_ != 0;
+  }
+  std::string text;
+  unsigned rows = 0;
+
+ private:
+  unsigned stopEvery_;
+};
+
+// Reads a whole document; with stopEvery, in pieces of that many records.
+std::string readAll(Document &doc, unsigned stopEvery = 0) {
+  Transcript t(stopEvery);
+  for (;;) {
+    const ReadResult r = doc.read(t);
+    if (r.end != ReadResult::End::Stopped) break;
+  }
+  return t.text;
+}
+
+TEST(ConcurrentDocuments, ConcurrentDocumentsReadWhatOneThreadReads) {
+  const auto filter = FilterLibrary::load(ZUVED_TEST_FILTER);
+  const auto dir = robustness::freshDirectory("threads");
+  constexpr int kDatabases = 6;
+  std::vector<std::string> paths;
+  std::vector<std::string> expected;
+  for (int d = 0; d < kDatabases; ++d) {
+    const std::string name = "DB" + std::to_string(d) + ".DBA";
+    // Sizes that end inside, and beyond, the first data windows.
+    robustness::everyTypeDatabase(40 + 97 * d, d).writeTo(dir, name);
+    paths.push_back((dir / name).string());
+    Document doc = Document::open(filter, paths.back());
+    expected.push_back(readAll(doc));
+    ASSERT_GT(expected.back().size(), 0u);
+  }
+
+  constexpr int kThreads = 12;
+  constexpr int kRounds = 4;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        // Three documents open at once in this thread, two over one file,
+        // read in turns a few records at a time.
+        const int a = (t + round) % kDatabases, b = (t + 2 * round + 1) % kDatabases;
+        std::vector<Document> docs;
+        std::vector<int> which = {a, b, a};
+        for (int w : which) docs.push_back(Document::open(filter, paths[w]));
+        std::vector<Transcript> out(docs.size(), Transcript(3 + t % 5));
+        std::vector<bool> done(docs.size(), false);
+        for (bool any = true; any;) {
+          any = false;
+          for (size_t i = 0; i < docs.size(); ++i) {
+            if (done[i]) continue;
+            any = true;
+            if (docs[i].read(out[i]).end != ReadResult::End::Stopped) done[i] = true;
+          }
+        }
+        for (size_t i = 0; i < docs.size(); ++i)
+          if (out[i].text != expected[which[i]])
+            failures[t] += "round " + std::to_string(round) + " DB" + std::to_string(which[i]) + "; ";
+      }
+    });
+  }
+  for (auto &th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+}
+
+TEST(ConcurrentDocuments, PositionsSavedInOneThreadReadTheSameInAnother) {
+  const auto filter = FilterLibrary::load(ZUVED_TEST_FILTER);
+  const auto dir = robustness::freshDirectory("threads-positions");
+  robustness::everyTypeDatabase(300, 9).writeTo(dir, "P.DBA");
+  const std::string path = (dir / "P.DBA").string();
+
+  Document first = Document::open(filter, path);
+  const std::string whole = readAll(first);
+  Document doc = Document::open(filter, path);
+  Transcript head(100);
+  ASSERT_EQ(doc.read(head).end, ReadResult::End::Stopped);
+  const ZuvedPosition middle = doc.position();
+
+  // The same document goes on in other threads, one at a time; a second
+  // document starts from the saved position at the same time.
+  std::string restText, againText;
+  std::thread rest([&] {
+    Transcript t;
+    doc.read(t);
+    restText = t.text;
+  });
+  std::thread again([&] {
+    Document other = Document::open(filter, path);
+    other.setPosition(middle);
+    Transcript t;
+    other.read(t);
+    againText = t.text;
+  });
+  rest.join();
+  again.join();
+  EXPECT_EQ(head.text + restText, whole);
+  EXPECT_EQ(againText, restText);
+}
+
+}  // namespace
+}  // namespace zuved
