@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,16 @@ std::string temporaryNameFor(const std::string &finalPath, unsigned attempt) {
 }  // namespace
 
 AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+  // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written as it
+  // is: renaming a file over it would replace the device itself.
+  struct stat st {};
+  if (::stat(finalPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + finalPath_);
+    tempPath_ = finalPath_;
+    direct_ = true;
+    return;
+  }
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
     tempPath_ = temporaryNameFor(finalPath_, attempt);
     fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -38,6 +49,14 @@ AtomicFile::~AtomicFile() { abandon(); }
 
 void AtomicFile::commit() {
   if (done_) return;
+  if (direct_) {
+    const int fd = fd_;
+    fd_ = -1;
+    done_ = true;
+    if (::close(fd) != 0)
+      throw std::system_error(errno, std::generic_category(), "cannot write " + finalPath_);
+    return;
+  }
   if (::fsync(fd_) != 0)
     throw std::system_error(errno, std::generic_category(), "cannot write " + finalPath_);
   if (::close(fd_) != 0) {
@@ -54,7 +73,7 @@ void AtomicFile::abandon() noexcept {
   if (done_) return;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  ::unlink(tempPath_.c_str());
+  if (!direct_) ::unlink(tempPath_.c_str());
   done_ = true;
 }
 

@@ -1,6 +1,7 @@
 // A file that appears under its final name only once it is complete: it is
 // written under a temporary name beside the final one and renamed into place
-// by commit. Destroyed without a commit, it leaves nothing behind.
+// by commit. Destroyed without a commit, it leaves nothing behind. A final
+// path that names a device or a pipe is written directly instead.
 #pragma once
 
 #include <string>
@@ -28,6 +29,7 @@ class AtomicFile {
   std::string tempPath_;
   int fd_ = -1;
   bool done_ = false;
+  bool direct_ = false;  // writing straight into a device or a pipe
 };
 
 }  // namespace zuved::cli

@@ -44,6 +44,14 @@ int statusByteAt(const std::string &path, uint64_t offset) {
   return n == 1 ? byte : -1;
 }
 
+// The data file's size on disk now, or -1 when it cannot be told (a
+// database in memory, or a file that has gone).
+int64_t currentSize(const std::string &path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
 struct Job {
   std::string database;
   std::string outputPath;  // empty: stdout
@@ -185,6 +193,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
 
   zuved::ReadResult result;
   uint64_t written = 0;
+  std::optional<int64_t> shrunkTo;
   try {
     std::unique_ptr<Writer> writer = shared.format.make(writerOptions, target);
     writer->begin(table);
@@ -198,6 +207,15 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     }
     written = sink.written();
     shared.progress.update(index, written, result.stopOffset);
+    // A data file cut short while it was read ends the data early, and what
+    // was read would pass for the whole table: refuse it like a damaged one.
+    if (result.end == zuved::ReadResult::End::EndOfData && !doc->dataPath().empty()) {
+      const int64_t now = currentSize(doc->dataPath());
+      if (now < static_cast<int64_t>(doc->dataFileSize())) {
+        shrunkTo = now;
+        result.end = zuved::ReadResult::End::Damaged;
+      }
+    }
     if (result.end != zuved::ReadResult::End::Damaged) {
       writer->finish();
       if (stream) stream->flush();
@@ -218,7 +236,13 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
 
   const std::string dataPath = doc->dataPath().empty() ? job.database : doc->dataPath();
   const bool damaged = result.end == zuved::ReadResult::End::Damaged;
-  if (damaged) {
+  if (damaged && shrunkTo) {
+    say(job.database + ": " + dataPath + " changed during the export (" +
+        std::to_string(doc->dataFileSize()) + " bytes when opened, " +
+        (*shrunkTo < 0 ? std::string("gone") : std::to_string(*shrunkTo) + " bytes") +
+        " at the end), after " + records(written) +
+        (file ? "; " + job.outputPath + " was not written" : ""));
+  } else if (damaged) {
     say(job.database + ": damaged record at offset " + std::to_string(result.stopOffset) + " of " +
         dataPath + ", after " + records(result.recordCount) + "; " +
         std::to_string(result.damagedValues) + " of its values had been read" +

@@ -29,7 +29,8 @@ std::string drain(int fd) {
 
 }  // namespace
 
-CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                   const std::function<void()> &beforeReadingOutput) {
   std::vector<std::string> argvStore{ZUVED_TEST_CLI};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -58,6 +59,7 @@ CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::
   if (rc != 0) throw std::runtime_error("cannot run " + argvStore[0]);
   CliResult result;
   std::thread errReader([&] { result.err = drain(errPipe[0]); });
+  if (beforeReadingOutput) beforeReadingOutput();
   result.out = drain(outPipe[0]);
   errReader.join();
   int status = 0;

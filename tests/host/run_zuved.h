@@ -1,6 +1,7 @@
 // Runs the real zuved binary and collects what it printed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,11 @@ struct CliResult {
 };
 
 // `env` entries are NAME=VALUE, added to the environment of the run.
-CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env = {});
+// `beforeReadingOutput` runs while nothing reads the command's standard
+// output yet, so a command with more to print than a pipe holds waits
+// there, part-way through its work.
+CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
+                   const std::function<void()> &beforeReadingOutput = {});
 
 std::string readFile(const std::string &path);
 
