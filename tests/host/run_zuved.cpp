@@ -27,45 +27,59 @@ std::string drain(int fd) {
   return text;
 }
 
+std::vector<char *> pointersTo(std::vector<std::string> &strings) {
+  std::vector<char *> pointers;
+  for (auto &s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 }  // namespace
 
-CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env,
-                   const std::function<void()> &beforeReadingOutput) {
-  std::vector<std::string> argvStore{ZUVED_TEST_CLI};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (auto &a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+CliResult runProgram(const std::vector<std::string> &args, const ProgramOptions &options) {
+  std::vector<std::string> argvStore(args);
+  std::vector<char *> argv = pointersTo(argvStore);
   std::vector<std::string> envStore;
   for (char **e = environ; *e != nullptr; ++e) envStore.emplace_back(*e);
-  envStore.insert(envStore.end(), env.begin(), env.end());
-  std::vector<char *> envp;
-  for (auto &e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  envStore.insert(envStore.end(), options.env.begin(), options.env.end());
+  std::vector<char *> envp = pointersTo(envStore);
 
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                   options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(),
+                                   O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
-  if (rc != 0) throw std::runtime_error("cannot run " + argvStore[0]);
+  if (rc != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    throw std::runtime_error("cannot run " + argvStore[0]);
+  }
   CliResult result;
   std::thread errReader([&] { result.err = drain(errPipe[0]); });
-  if (beforeReadingOutput) beforeReadingOutput();
+  if (options.beforeReadingOutput) options.beforeReadingOutput();
   result.out = drain(outPipe[0]);
   errReader.join();
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                   const std::function<void()> &beforeReadingOutput) {
+  std::vector<std::string> argv{ZUVED_TEST_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, ProgramOptions{env, "", beforeReadingOutput});
 }
 
 std::string readFile(const std::string &path) {

@@ -13,10 +13,21 @@ struct CliResult {
   std::string err;
 };
 
+struct ProgramOptions {
+  std::vector<std::string> env;  // NAME=VALUE, added to the environment
+  std::string stdinPath;         // the program's standard input; empty: /dev/null
+  // Runs while nothing reads the program's standard output yet, so a
+  // program with more to print than a pipe holds waits there, part-way
+  // through its work.
+  std::function<void()> beforeReadingOutput;
+};
+
+// Runs a program (argv[0] a path, or a name looked up in PATH) and collects
+// what it printed.
+CliResult runProgram(const std::vector<std::string> &argv, const ProgramOptions &options = {});
+
 // `env` entries are NAME=VALUE, added to the environment of the run.
-// `beforeReadingOutput` runs while nothing reads the command's standard
-// output yet, so a command with more to print than a pipe holds waits
-// there, part-way through its work.
+// `beforeReadingOutput` as for runProgram.
 CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
                    const std::function<void()> &beforeReadingOutput = {});
 

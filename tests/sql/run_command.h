@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "run_zuved.h"
+
 namespace zuved::test {
 
-struct CommandResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using CommandResult = CliResult;
 
 // argv[0] is a path or a name looked up in PATH. `stdinPath`, when not
 // empty, is the file the program reads as its standard input.
-CommandResult runCommand(const std::vector<std::string> &argv, const std::string &stdinPath = "");
+inline CommandResult runCommand(const std::vector<std::string> &argv, const std::string &stdinPath = "") {
+  ProgramOptions options;
+  options.stdinPath = stdinPath;
+  return runProgram(argv, options);
+}
 
 }  // namespace zuved::test
