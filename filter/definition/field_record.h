@@ -3,14 +3,48 @@
 #define ZUVED_DEFINITION_FIELD_RECORD_H
 
 #include "filter_types.h"
+#include "io/char_file.h"
 
 namespace zuved {
+
+// The 16 bytes of a field record, little-endian words put together byte by
+// byte.
+inline void decodeFieldRecord(const uint8_t* b, FieldDescriptor* out) {
+  out->nameOffset = static_cast<uint16_t>(b[0] | b[1] << 8);
+  out->type = b[2];
+  out->displayLen = b[3];
+  out->subtype = b[4];
+  out->splitLen = b[5];
+  out->format = b[6];
+  out->dataLen = b[7];
+  out->spare8 = b[8];
+  out->dataOffset = static_cast<uint16_t>(b[9] | b[10] << 8);
+  out->spare11 = b[11];
+  out->spare12 = b[12];
+  out->fieldClass = b[13];
+  out->spare14 = static_cast<uint16_t>(b[14] | b[15] << 8);
+}
+
+// get_field for a record that is not wholly buffered, or that needs a seek.
+int32_t getFieldSlow(CharFile* file, uint32_t position, uint32_t* nextPos, FieldDescriptor* out);
 
 // Reads the record at `position` into `out`. `nextPos` is where the caller
 // believes the reader stands; callers pass one variable as both, so no seek
 // is needed, and it steps on by 16 with each call, also when the end of the
-// file cuts the record short. 0, or -1 with `out` unchanged.
-int32_t get_field(CharFile* file, uint32_t position, uint32_t* nextPos, FieldDescriptor* out);
+// file cuts the record short. 0, or -1 with `out` unchanged. The record
+// loop reads every field record of every record, nearly always from the
+// buffer, so that case is inline.
+inline int32_t get_field(CharFile* file, uint32_t position, uint32_t* nextPos,
+                         FieldDescriptor* out) {
+  if (position == *nextPos) {
+    if (const uint8_t* buffered = charTake(file, kFieldRecordSize)) {
+      *nextPos = position + kFieldRecordSize;
+      decodeFieldRecord(buffered, out);
+      return 0;
+    }
+  }
+  return getFieldSlow(file, position, nextPos, out);
+}
 
 // Whether the open accepts a record of this type and class.
 inline bool fieldAccepted(const FieldDescriptor& d) {

@@ -6,6 +6,7 @@
 #define ZUVED_RECORDS_FORMATTERS_H
 
 #include "filter_types.h"
+#include "io/data_window.h"
 
 namespace zuved {
 
@@ -32,7 +33,15 @@ struct FieldBytes {
 };
 
 // Brings the field's bytes into the window; false when they cannot be.
-bool fieldBytes(const FieldDescriptor* d, FilterState* s, FieldBytes* out);
+// Every formatter asks, nearly always with a hit, so it is inline.
+inline bool fieldBytes(const FieldDescriptor* d, FilterState* s, FieldBytes* out) {
+  uint32_t offset = s->recordPos + d->dataOffset;
+  int32_t at = myget(static_cast<int32_t>(offset), d->dataLen, s);
+  if (at < 0) return false;
+  out->data = s->window + at;
+  out->len = d->dataLen;
+  return true;
+}
 
 }  // namespace zuved
 

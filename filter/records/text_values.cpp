@@ -8,15 +8,6 @@
 
 namespace zuved {
 
-bool fieldBytes(const FieldDescriptor* d, FilterState* s, FieldBytes* out) {
-  uint32_t offset = s->recordPos + d->dataOffset;
-  int32_t at = myget(static_cast<int32_t>(offset), d->dataLen, s);
-  if (at < 0) return false;
-  out->data = s->window + at;
-  out->len = d->dataLen;
-  return true;
-}
-
 void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx) {
   char* out = ctx->state.textBuf;
   const int len = d->dataLen;

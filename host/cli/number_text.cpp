@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -34,22 +35,45 @@ size_t fixedByScaling(double value, int decimals, char *out) noexcept {
   const double magnitude = std::fabs(value);
   const double scaled = magnitude * kPowers[decimals];
   if (!(scaled < 0x1p50)) return 0;
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;  // exact for these magnitudes
-  const double ulp = std::nextafter(scaled, INFINITY) - scaled;
+  // Truncation is the floor for these non-negative values, and the next
+  // double up is one more in the bit pattern.
+  const auto truncated = static_cast<uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(truncated);  // exact here
+  const double ulp = std::bit_cast<double>(std::bit_cast<uint64_t>(scaled) + 1) - scaled;
   if (std::fabs(fraction - 0.5) <= ulp) return 0;
-  auto digits = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  // The digits, at least decimals + 1 of them, right to left.
+  uint64_t digits = truncated + (fraction > 0.5 ? 1 : 0);
+  // The digits, at least decimals + 1 of them, right to left, two at a
+  // time.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const bool nonZero = digits != 0;
   char tmp[32];
   int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  } while (digits != 0);
+  while (digits > UINT32_MAX) {
+    const auto pair = static_cast<unsigned>(digits % 100);
+    digits /= 100;
+    tmp[n++] = kPairs[2 * pair + 1];
+    tmp[n++] = kPairs[2 * pair];
+  }
+  // The rest in 32 bits, where dividing by a constant is cheaper.
+  auto low = static_cast<uint32_t>(digits);
+  while (low >= 100) {
+    const unsigned pair = low % 100;
+    low /= 100;
+    tmp[n++] = kPairs[2 * pair + 1];
+    tmp[n++] = kPairs[2 * pair];
+  }
+  digits = low;
+  if (digits >= 10) {
+    tmp[n++] = kPairs[2 * digits + 1];
+    tmp[n++] = kPairs[2 * digits];
+  } else {
+    tmp[n++] = static_cast<char>('0' + digits);
+  }
   while (n < decimals + 1) tmp[n++] = '0';
   size_t len = 0;
-  bool nonZero = false;
-  for (int i = 0; i < n; ++i) nonZero |= tmp[i] != '0';
   if (value < 0 && nonZero) out[len++] = '-';  // "-0.00" loses its sign
   for (int i = n - 1; i >= 0; --i) {
     out[len++] = tmp[i];

@@ -1,5 +1,6 @@
 #include "zuved/document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -42,11 +43,15 @@ struct Document::Impl {
   std::string dataPath;
   uint64_t dataSize = 0;
 
-  // The record in hand. Strings are copied into `arena`, whose capacity
-  // stays from record to record, so a value costs no allocation.
+  // The record in hand. Strings are copied into `arena`, whose first
+  // `arenaUsed` bytes are the record's; its size stays from record to
+  // record, so a value costs no allocation.
   std::vector<Value> values;
+  std::vector<ValueKind> kinds;  // of the columns, in order
+  uint32_t valueSlots = 0;       // values.size()
   std::vector<uint32_t> textStart;
   std::vector<char> arena;
+  size_t arenaUsed = 0;
   uint32_t valuesInRecord = 0;
   RowSink *sink = nullptr;
   bool stop = false;
@@ -93,14 +98,14 @@ struct Document::Impl {
 
   void onValue(const void *value) noexcept {
     const uint32_t index = valuesInRecord++;
-    if (index >= values.size()) return;  // a value with no column to read it by
+    if (index >= valueSlots) return;  // a value with no column to read it by
     Value &v = values[index];
     if (value == nullptr) {
       v.type = Value::Type::Null;
       return;
     }
     const auto *bytes = static_cast<const unsigned char *>(value);
-    switch (columns[index].kind) {
+    switch (kinds[index]) {
       case ValueKind::Int32:
         v.type = Value::Type::Int32;
         std::memcpy(&v.i32, bytes, sizeof v.i32);
@@ -117,13 +122,19 @@ struct Document::Impl {
         const char *text = static_cast<const char *>(value);
         const size_t len = std::strlen(text);
         v.type = Value::Type::String;
-        textStart[index] = static_cast<uint32_t>(arena.size());
-        try {
-          arena.insert(arena.end(), text, text + len);
-        } catch (...) {
-          if (!pending) pending = std::current_exception();
-        }
         v.text = std::string_view(nullptr, 0);
+        textStart[index] = static_cast<uint32_t>(arenaUsed);
+        if (len > arena.size() - arenaUsed) {
+          try {
+            arena.resize(std::max(2 * arena.size(), arenaUsed + len));
+          } catch (...) {
+            if (!pending) pending = std::current_exception();
+            v.i32 = 0;  // the record is not handed on
+            break;
+          }
+        }
+        std::memcpy(arena.data() + arenaUsed, text, len);
+        arenaUsed += len;
         v.i32 = static_cast<int32_t>(len);  // length until the row is whole
         break;
       }
@@ -140,7 +151,7 @@ struct Document::Impl {
       // again. Values already handed over belong to a damaged record.
       damagedValues = valuesInRecord;
       valuesInRecord = 0;
-      arena.clear();
+      arenaUsed = 0;
       return 1;
     }
     for (uint32_t i = valuesInRecord; i < values.size(); ++i) values[i].type = Value::Type::Null;
@@ -165,7 +176,7 @@ struct Document::Impl {
       pending = std::current_exception();
       more = false;
     }
-    arena.clear();
+    arenaUsed = 0;
     if (!more) stop = true;
     return more ? 0 : 1;
   }
@@ -204,7 +215,7 @@ struct Document::Impl {
     lastKind = 0;
     damagedValues = 0;
     valuesInRecord = 0;
-    arena.clear();
+    arenaUsed = 0;
   }
 };
 
@@ -322,8 +333,11 @@ std::unique_ptr<Document::Impl> openWith(std::unique_ptr<Document::Impl> d,
     throw Error(ErrorCode::NotDataEase, d->definitionPath,
                 d->definitionPath + ": the field table cannot be read after the open");
   d->values.assign(d->columns.size(), Value{});
+  d->kinds.clear();
+  for (const Column &c : d->columns) d->kinds.push_back(c.kind);
+  d->valueSlots = static_cast<uint32_t>(d->values.size());
   d->textStart.assign(d->columns.size(), 0);
-  d->arena.reserve(4096);
+  d->arena.resize(4096);
   return d;
 }
 

@@ -1,26 +1,16 @@
 #include "document_registry.h"
 
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
 
 namespace zuved::detail {
+
+constinit std::atomic<RegistrySlot *> registryChunks[kRegistryChunks] = {};
+
 namespace {
 
-constexpr uint32_t kChunkBits = 10;
-constexpr uint32_t kChunkSize = 1u << kChunkBits;
-constexpr uint32_t kChunks = 64;  // 65536 documents open at once
-
-struct Slot {
-  std::atomic<void *> target{nullptr};
-  std::atomic<uint32_t> generation{0};
-};
-
 struct Registry {
-  // Chunks are never freed or moved, so a reader that has loaded a chunk
-  // pointer may use it without holding the lock.
-  std::atomic<Slot *> chunks[kChunks] = {};
   std::mutex lock;
   std::vector<uint32_t> freeSlots;
   uint32_t nextSlot = 0;
@@ -31,11 +21,11 @@ Registry &registry() {
   return *r;
 }
 
-Slot *slotAt(Registry &r, uint32_t index) noexcept {
-  const uint32_t chunk = index >> kChunkBits;
-  if (chunk >= kChunks) return nullptr;
-  Slot *base = r.chunks[chunk].load(std::memory_order_acquire);
-  return base == nullptr ? nullptr : base + (index & (kChunkSize - 1));
+RegistrySlot *slotAt(uint32_t index) noexcept {
+  const uint32_t chunk = index >> kRegistryChunkBits;
+  if (chunk >= kRegistryChunks) return nullptr;
+  RegistrySlot *base = registryChunks[chunk].load(std::memory_order_acquire);
+  return base == nullptr ? nullptr : base + (index & (kRegistryChunkSize - 1));
 }
 
 }  // namespace
@@ -48,13 +38,13 @@ UserWords registerDocument(void *target) {
     index = r.freeSlots.back();
     r.freeSlots.pop_back();
   } else {
-    if (r.nextSlot >= kChunks * kChunkSize) throw std::bad_alloc();
+    if (r.nextSlot >= kRegistryChunks * kRegistryChunkSize) throw std::bad_alloc();
     index = r.nextSlot++;
-    const uint32_t chunk = index >> kChunkBits;
-    if (r.chunks[chunk].load(std::memory_order_relaxed) == nullptr)
-      r.chunks[chunk].store(new Slot[kChunkSize], std::memory_order_release);
+    const uint32_t chunk = index >> kRegistryChunkBits;
+    if (registryChunks[chunk].load(std::memory_order_relaxed) == nullptr)
+      registryChunks[chunk].store(new RegistrySlot[kRegistryChunkSize], std::memory_order_release);
   }
-  Slot *slot = slotAt(r, index);
+  RegistrySlot *slot = slotAt(index);
   const uint32_t generation = slot->generation.load(std::memory_order_relaxed) + 1;
   slot->generation.store(generation, std::memory_order_relaxed);
   slot->target.store(target, std::memory_order_release);
@@ -64,7 +54,7 @@ UserWords registerDocument(void *target) {
 void unregisterDocument(UserWords words) noexcept {
   Registry &r = registry();
   std::lock_guard guard(r.lock);
-  Slot *slot = slotAt(r, words.slot);
+  RegistrySlot *slot = slotAt(words.slot);
   if (slot == nullptr || slot->generation.load(std::memory_order_relaxed) != words.generation)
     return;
   slot->target.store(nullptr, std::memory_order_release);
@@ -73,14 +63,6 @@ void unregisterDocument(UserWords words) noexcept {
   } catch (...) {
     // The slot is lost for reuse, nothing worse.
   }
-}
-
-void *lookupDocument(uint32_t index, uint32_t generation) noexcept {
-  Slot *slot = slotAt(registry(), index);
-  if (slot == nullptr) return nullptr;
-  void *target = slot->target.load(std::memory_order_acquire);
-  if (slot->generation.load(std::memory_order_relaxed) != generation) return nullptr;
-  return target;
 }
 
 }  // namespace zuved::detail

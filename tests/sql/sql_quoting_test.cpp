@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "number_text.h"
+
 #include "sql_table.h"
 
 namespace zuved::cli {
@@ -106,6 +112,23 @@ TEST(SqlTable, FloatsKeepTheNumberTheyShow) {
   v.type = zuved::Value::Type::Float8;
   v.f64 = 0.1 + 0.2;
   EXPECT_EQ(databaseReal(v), 0.1 + 0.2);
+}
+
+// A float's shortest text is read back without from_chars where that is
+// exact; it must agree with from_chars for every kind of float.
+TEST(SqlTable, FloatReadBackAgreesWithFromChars) {
+  zuved::Value v;
+  v.type = zuved::Value::Type::Float4;
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 7919) {
+    v.f32 = std::bit_cast<float>(static_cast<uint32_t>(bits));
+    if (!std::isfinite(v.f32)) continue;
+    char text[kNumberTextRoom];
+    const size_t len = formatShortest(v.f32, text);
+    double expected = 0;
+    std::from_chars(text, text + len, expected);
+    const double got = databaseReal(v);
+    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << std::string(text, len);
+  }
 }
 
 }  // namespace

@@ -34,7 +34,12 @@ class DelimitedWriter : public Writer {
       patterns_[k] = 0x0101010101010101ULL * c;
     }
     highBits_ = keepsAscii && !raw ? 0x8080808080808080ULL : 0;
-    wordwise_ = keepsAscii;
+    // A NUL delimiter would match the zero bytes that pad a short text.
+    wordwise_ = keepsAscii && options_.delimiter != '\0';
+    // Number texts are made of these alone; when none of them is special
+    // (as with every usual delimiter) a number never needs quoting.
+    numbersPlain_ = true;
+    for (unsigned char c : std::string_view("0123456789+-.einfa")) numbersPlain_ &= !special_[c];
   }
 
   void begin(const Table &table) override {
@@ -59,7 +64,7 @@ class DelimitedWriter : public Writer {
         // number text need quotes.
         char *at = out_.reserve(kNumberTextRoom);
         const size_t len = formatNumberValue(v, *c.source, options_.text, at);
-        if (isPlain(std::string_view(at, len))) {
+        if (numbersPlain_ || isPlain(std::string_view(at, len))) {
           out_.commit(at + len);
         } else {
           scratch_.assign(at, len);
@@ -85,19 +90,51 @@ class DelimitedWriter : public Writer {
  private:
   char separator() const { return tsv_ ? '\t' : options_.delimiter; }
   bool isPlain(std::string_view text) const {
-    size_t i = 0;
-    if (wordwise_) {
-      for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        uint64_t hit = word & highBits_;
-        for (uint64_t p : patterns_) hit |= hasZeroByte(word ^ p);
-        if (hit != 0) return false;
-      }
+    if (!wordwise_) {
+      for (char c : text)
+        if (special_[static_cast<unsigned char>(c)]) return false;
+      return true;
     }
-    for (; i < text.size(); ++i)
-      if (special_[static_cast<unsigned char>(text[i])]) return false;
-    return true;
+    // Whole words only: the last word of a longer text overlaps the one
+    // before it, and a short text is padded with zero bytes, which are
+    // never special here.
+    const char *p = text.data();
+    const size_t n = text.size();
+    if (n < 8) {
+      // Put together from loads of fixed widths: a copy of a variable
+      // length would be a call, and reading its result back a stall.
+      uint64_t word = 0;
+      size_t k = 0;
+      if (n & 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        word = w;
+        k = 4;
+      }
+      if (n & 2) {
+        uint16_t w;
+        std::memcpy(&w, p + k, 2);
+        word |= static_cast<uint64_t>(w) << (8 * k);
+        k += 2;
+      }
+      if (n & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+      return specialIn(word) == 0;
+    }
+    uint64_t hit = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) hit |= specialIn(load(p + i));
+    if (i < n) hit |= specialIn(load(p + n - 8));
+    return hit == 0;
+  }
+  static uint64_t load(const char *p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  uint64_t specialIn(uint64_t word) const {
+    uint64_t hit = word & highBits_;
+    for (uint64_t p : patterns_) hit |= hasZeroByte(word ^ p);
+    return hit;
   }
   static uint64_t hasZeroByte(uint64_t v) {
     return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
@@ -156,6 +193,7 @@ class DelimitedWriter : public Writer {
   uint64_t patterns_[4] = {};
   uint64_t highBits_ = 0;
   bool wordwise_ = false;
+  bool numbersPlain_ = false;
 };
 
 }  // namespace

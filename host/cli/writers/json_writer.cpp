@@ -2,7 +2,10 @@
 // per line, nothing around them). Numbers are JSON numbers, nulls are null;
 // a float that is not finite has no JSON form and becomes null.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "number_text.h"
 #include "writers/writer.h"
@@ -13,7 +16,8 @@ namespace {
 class JsonWriter : public Writer {
  public:
   JsonWriter(const WriterOptions &options, OutputBuffer &out, bool lines)
-      : options_(options), out_(out), lines_(lines) {
+      : options_(options), out_(out), lines_(lines),
+        keepsAscii_(options.text.codePage->keepsAscii()) {
     scratch_.reserve(1024);
   }
 
@@ -57,6 +61,21 @@ class JsonWriter : public Writer {
       out_.append("null");
       return;
     }
+    if (v.type != T::String) {
+      // Formatted straight into the output: number texts never need
+      // escaping.
+      char *at = out_.reserve(kNumberTextRoom);
+      out_.commit(at + formatNumberValue(v, column, options_.text, at));
+      return;
+    }
+    if (keepsAscii_ && isPlain(v.text)) {
+      // Printable ASCII without quote or backslash: the same in every code
+      // page and in JSON.
+      out_.put('"');
+      out_.append(v.text);
+      out_.put('"');
+      return;
+    }
     scratch_.clear();
     appendValueText(v, column, options_.text, scratch_);
     if (v.type == T::String) {
@@ -67,6 +86,29 @@ class JsonWriter : public Writer {
     } else {
       out_.append(scratch_);
     }
+  }
+
+  // Whether every byte is printable ASCII other than '"' and '\\', eight
+  // bytes at a time where it can.
+  static bool isPlain(std::string_view text) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      // Bytes of 128 or more, below 32, DEL, '"' and '\\'.
+      const uint64_t hit = (w & highs) | ((w - ones * 0x20) & ~w & highs) |
+                           zeroByte(w ^ (ones * 0x7F)) | zeroByte(w ^ (ones * '"')) |
+                           zeroByte(w ^ (ones * '\\'));
+      if (hit != 0) return false;
+    }
+    for (; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+    }
+    return true;
   }
 
   // A JSON string. Text converted by a code page is UTF-8 already; raw
@@ -99,6 +141,7 @@ class JsonWriter : public Writer {
   WriterOptions options_;
   OutputBuffer &out_;
   bool lines_;
+  bool keepsAscii_;  // bytes below 128 convert to themselves
   bool first_ = true;
   const std::vector<OutputColumn> *columns_ = nullptr;
   std::vector<std::string> keys_;

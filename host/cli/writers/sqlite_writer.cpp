@@ -1,7 +1,9 @@
 // SQLite database files, written through SQLite's own library: one table
-// named after the database, one prepared INSERT whose parameters take the
+// named after the database, prepared INSERTs whose parameters take the
 // values (no value is ever part of an SQL text), all rows in one
-// transaction.
+// transaction. Rows are gathered and go in many to a statement: most of
+// what SQLite spends on a statement (its cursor, its start and its halt)
+// is spent per step, not per row.
 //
 // A new file is built under a temporary name beside the final one and
 // renamed into place once complete. Nobody else can see it meanwhile and it
@@ -13,10 +15,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atomic_file.h"
@@ -30,6 +35,30 @@ namespace {
 // are written once and never read back: a small cache (in KiB) costs no
 // speed and keeps peak memory the same for any number of records.
 constexpr const char kCachePragma[] = "PRAGMA cache_size = -2048";
+
+// Rows per INSERT; the parameters of one statement stay below 999, the
+// least limit any SQLite build has.
+constexpr size_t kMaxRowsPerInsert = 64;
+constexpr size_t kMaxParameters = 999;
+
+size_t rowsPerInsert(size_t columns) {
+  if (columns == 0) return 1;
+  const size_t rows = kMaxParameters / columns;
+  return rows < 1 ? 1 : rows > kMaxRowsPerInsert ? kMaxRowsPerInsert : rows;
+}
+
+// Whether every byte is below 128, eight at a time.
+bool isAscii(std::string_view text) {
+  size_t i = 0;
+  uint64_t bits = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x8080808080808080ULL) == 0;
+}
 
 bool fileExists(const std::string &path) {
   struct stat st {};
@@ -56,6 +85,9 @@ class SqliteWriter final : public Writer {
         run(kCachePragma);
         run("BEGIN IMMEDIATE");
       } else {
+        // Large pages: fewer of them to fill, link and write for the same
+        // rows. Only a new file can choose; an existing one keeps its own.
+        run("PRAGMA page_size = 16384");
         run("PRAGMA journal_mode = OFF");
         run("PRAGMA synchronous = OFF");
         run("PRAGMA locking_mode = EXCLUSIVE");
@@ -72,6 +104,7 @@ class SqliteWriter final : public Writer {
   ~SqliteWriter() override {
     // Not finished: the export stopped. Roll back whatever went in.
     if (insert_ != nullptr) sqlite3_finalize(insert_);
+    if (tailInsert_ != nullptr) sqlite3_finalize(tailInsert_);
     if (db_ != nullptr) {
       if (inTransaction_ && inPlace_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close(db_);
@@ -83,55 +116,58 @@ class SqliteWriter final : public Writer {
     columns_ = &table.columns;
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
     run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
-    std::string sql = "INSERT INTO ";
-    appendQuotedIdentifier(names.table, sql);
-    sql += " (";
+    insertHead_ = "INSERT INTO ";
+    appendQuotedIdentifier(names.table, insertHead_);
+    insertHead_ += " (";
     for (size_t i = 0; i < names.columns.size(); ++i) {
-      if (i > 0) sql += ", ";
-      appendQuotedIdentifier(names.columns[i], sql);
+      if (i > 0) insertHead_ += ", ";
+      appendQuotedIdentifier(names.columns[i], insertHead_);
     }
-    sql += ") VALUES (";
-    for (size_t i = 0; i < names.columns.size(); ++i) sql += i > 0 ? ", ?" : "?";
-    sql += ")";
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) != SQLITE_OK)
-      fail("cannot add rows to table \"" + names.table + "\" of");
-    converted_.assign(table.columns.size(), std::string());
-    for (std::string &s : converted_) s.reserve(256);
+    insertHead_ += ") VALUES ";
+    tableName_ = names.table;
+    batchRows_ = rowsPerInsert(table.columns.size());
+    insert_ = prepareInsert(batchRows_);
+    cells_.resize(batchRows_ * table.columns.size());
+    texts_.reserve(batchRows_ * 256);
   }
 
   void row(const zuved::Row &row) override {
     const auto &columns = *columns_;
-    const bool raw = options_.text.codePage->isRaw();
-    for (size_t i = 0; i < columns.size(); ++i) {
+    const CodePage &codePage = *options_.text.codePage;
+    Cell *cell = cells_.data() + pending_ * columns.size();
+    for (size_t i = 0; i < columns.size(); ++i, ++cell) {
       const zuved::Value &v = row.values[columns[i].sourceIndex];
-      const int param = static_cast<int>(i + 1);
-      int rc = SQLITE_OK;
+      cell->type = v.type;
       switch (v.type) {
-        case zuved::Value::Type::Null: rc = sqlite3_bind_null(insert_, param); break;
-        case zuved::Value::Type::Int32: rc = sqlite3_bind_int(insert_, param, v.i32); break;
+        case zuved::Value::Type::Null: break;
+        case zuved::Value::Type::Int32: cell->integer = v.i32; break;
         case zuved::Value::Type::Float4:
-        case zuved::Value::Type::Float8: rc = sqlite3_bind_double(insert_, param, databaseReal(v)); break;
+        case zuved::Value::Type::Float8: cell->real = databaseReal(v); break;
         case zuved::Value::Type::String: {
-          std::string_view text = v.text;
-          if (!raw) {
-            converted_[i].clear();
-            options_.text.codePage->append(v.text, converted_[i]);
-            text = converted_[i];
-          }
-          // The bytes stay put until the statement has run.
-          rc = sqlite3_bind_text(insert_, param, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+          // Kept until the statement has run: the row's own bytes are gone
+          // once this call returns.
+          cell->offset = texts_.size();
+          if (codePage.isRaw() || (codePage.keepsAscii() && isAscii(v.text)))
+            texts_.append(v.text);
+          else
+            codePage.append(v.text, texts_);
+          cell->length = texts_.size() - cell->offset;
           break;
         }
       }
-      if (rc != SQLITE_OK) fail("cannot bind a value for");
     }
-    if (sqlite3_step(insert_) != SQLITE_DONE) fail("cannot insert a row into");
-    sqlite3_reset(insert_);
+    if (++pending_ == batchRows_) insertPending(insert_);
   }
 
   void finish() override {
+    if (pending_ > 0) {
+      tailInsert_ = prepareInsert(pending_);
+      insertPending(tailInsert_);
+    }
     sqlite3_finalize(insert_);
     insert_ = nullptr;
+    sqlite3_finalize(tailInsert_);
+    tailInsert_ = nullptr;
     run("COMMIT");
     inTransaction_ = false;
     const int rc = sqlite3_close(db_);
@@ -145,6 +181,57 @@ class SqliteWriter final : public Writer {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
   }
 
+  // One value of a gathered row; strings are kept in texts_.
+  struct Cell {
+    zuved::Value::Type type = zuved::Value::Type::Null;
+    int32_t integer = 0;
+    double real = 0;
+    size_t offset = 0;
+    size_t length = 0;
+  };
+
+  sqlite3_stmt *prepareInsert(size_t rows) {
+    std::string sql = insertHead_;
+    const size_t columns = columns_->size();
+    for (size_t r = 0; r < rows; ++r) {
+      sql += r > 0 ? ", (" : "(";
+      for (size_t i = 0; i < columns; ++i) sql += i > 0 ? ", ?" : "?";
+      sql += ')';
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK)
+      fail("cannot add rows to table \"" + tableName_ + "\" of");
+    return statement;
+  }
+
+  // Binds the gathered rows to `statement`, which has exactly that many
+  // rows of parameters, and runs it.
+  void insertPending(sqlite3_stmt *statement) {
+    const size_t count = pending_ * columns_->size();
+    for (size_t k = 0; k < count; ++k) {
+      const Cell &c = cells_[k];
+      const int param = static_cast<int>(k + 1);
+      int rc = SQLITE_OK;
+      switch (c.type) {
+        case zuved::Value::Type::Null: rc = sqlite3_bind_null(statement, param); break;
+        case zuved::Value::Type::Int32: rc = sqlite3_bind_int(statement, param, c.integer); break;
+        case zuved::Value::Type::Float4:
+        case zuved::Value::Type::Float8: rc = sqlite3_bind_double(statement, param, c.real); break;
+        case zuved::Value::Type::String:
+          // texts_ is not touched until the statement has run.
+          rc = sqlite3_bind_text(statement, param, texts_.data() + c.offset,
+                                 static_cast<int>(c.length), SQLITE_STATIC);
+          break;
+      }
+      if (rc != SQLITE_OK) fail("cannot bind a value for");
+    }
+    if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
+    sqlite3_reset(statement);
+    pending_ = 0;
+    texts_.clear();
+  }
+
   [[noreturn]] void fail(const std::string &what) {
     std::string message = what + " " + finalPath_;
     if (db_ != nullptr) message += std::string(": ") + sqlite3_errmsg(db_);
@@ -156,10 +243,16 @@ class SqliteWriter final : public Writer {
   bool inPlace_ = false;
   std::optional<AtomicFile> temporary_;
   sqlite3 *db_ = nullptr;
-  sqlite3_stmt *insert_ = nullptr;
+  sqlite3_stmt *insert_ = nullptr;      // batchRows_ rows at a time
+  sqlite3_stmt *tailInsert_ = nullptr;  // the rows left at the end
   bool inTransaction_ = false;
   const std::vector<OutputColumn> *columns_ = nullptr;
-  std::vector<std::string> converted_;  // per column, reused
+  std::string insertHead_;
+  std::string tableName_;
+  size_t batchRows_ = 1;
+  size_t pending_ = 0;       // rows gathered in cells_
+  std::vector<Cell> cells_;  // batchRows_ rows of values
+  std::string texts_;        // the gathered rows' strings, as stored
 };
 
 }  // namespace
