@@ -54,17 +54,18 @@ if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
   cmake -S "$repo" -B "$BUILD_DIR" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >&2
 fi
 say "building"
-cmake --build "$BUILD_DIR" -j8 --target zuved zuved_oza zuved_floor zuved_make_bench_table >&2
+cmake --build "$BUILD_DIR" -j8 --target zuved zuved_oza zuved_floor >&2
 zuved="$BUILD_DIR/bin/zuved"
 floor="$BUILD_DIR/bench/zuved_floor"
-maketable="$BUILD_DIR/bench/zuved_make_bench_table"
 
 # ---- the table and its copies ------------------------------------------
 cd "$WORK_DIR"
 say "making the benchmark table: $ROWS records"
-make_table() {  # ROWS DIR
+make_table() {  # ROWS DIR: the rows as CSV, then `zuved make`
   mkdir -p "$2"
-  "$maketable" "$1" "$2" BENCH.DBA >/dev/null
+  /usr/bin/python3 "$here/table_rows.py" "$1" >"$2/rows.csv"
+  "$zuved" make "$here/bench_table.schema.json" "$2/rows.csv" --output "$2/BENCH.DBA" >&2
+  rm -f "$2/rows.csv"
 }
 make_table "$ROWS" big
 make_table 1000 small
