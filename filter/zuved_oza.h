@@ -273,6 +273,49 @@ typedef void (*VwStreamReadRecordFn)(CharFile *file, uint32_t position,
 typedef void (*VwDoSpecialFn)(uint32_t, uint32_t, uint32_t, uint32_t,
                               uint32_t, uint32_t);
 
+/* The entry-point table by the routines' own types, in table order. */
+typedef struct ZuvedEntryPoints {
+  VwStreamOpenFn streamOpen;
+  VwStreamSectionFn streamSection;
+  VwStreamReadFn streamRead;
+  VwStreamTellFn streamTell;
+  VwStreamSeekFn streamSeek;
+  VwGetInfoFn getInfo;
+  VwGetDataFn getData;
+  VwSetDataFn setData;
+  VwLocalUpFn localUp;
+  VwLocalDownFn localDown;
+  VwAllocProcFn allocProc;
+  VwFreeProcFn freeProc;
+  VwSetUserFn setUser;
+  VwSetSoRtnFn setSoRtn;
+  VwStreamCloseFn streamClose;
+  VwStreamReadRecordFn streamReadRecord;
+  VwDoSpecialFn doSpecial; /* null unless the table had 19 entries */
+} ZuvedEntryPoints;
+
+/* Types the entries of `table`, a table of ZUVED_ENTRY_COUNT entries that
+ * VwGetRtns has filled. */
+static inline void zuvedTypeEntries(const ZuvedRoutine *table, ZuvedEntryPoints *out) {
+  out->streamOpen = (VwStreamOpenFn)table[ZUVED_ENTRY_STREAM_OPEN];
+  out->streamSection = (VwStreamSectionFn)table[ZUVED_ENTRY_STREAM_SECTION];
+  out->streamRead = (VwStreamReadFn)table[ZUVED_ENTRY_STREAM_READ];
+  out->streamTell = (VwStreamTellFn)table[ZUVED_ENTRY_STREAM_TELL];
+  out->streamSeek = (VwStreamSeekFn)table[ZUVED_ENTRY_STREAM_SEEK];
+  out->getInfo = (VwGetInfoFn)table[ZUVED_ENTRY_GET_INFO];
+  out->getData = (VwGetDataFn)table[ZUVED_ENTRY_GET_DATA];
+  out->setData = (VwSetDataFn)table[ZUVED_ENTRY_SET_DATA];
+  out->localUp = (VwLocalUpFn)table[ZUVED_ENTRY_LOCAL_UP];
+  out->localDown = (VwLocalDownFn)table[ZUVED_ENTRY_LOCAL_DOWN];
+  out->allocProc = (VwAllocProcFn)table[ZUVED_ENTRY_ALLOC_PROC];
+  out->freeProc = (VwFreeProcFn)table[ZUVED_ENTRY_FREE_PROC];
+  out->setUser = (VwSetUserFn)table[ZUVED_ENTRY_SET_USER];
+  out->setSoRtn = (VwSetSoRtnFn)table[ZUVED_ENTRY_SET_SO_RTN];
+  out->streamClose = (VwStreamCloseFn)table[ZUVED_ENTRY_STREAM_CLOSE];
+  out->streamReadRecord = (VwStreamReadRecordFn)table[ZUVED_ENTRY_STREAM_READ_RECORD];
+  out->doSpecial = (VwDoSpecialFn)table[ZUVED_ENTRY_DO_SPECIAL];
+}
+
 /* ------------------------------------------------------------------------ */
 /* Exported by name.                                                        */
 /* ------------------------------------------------------------------------ */

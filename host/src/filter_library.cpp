@@ -25,11 +25,6 @@ std::filesystem::path executableDirectory() {
   return exe.parent_path();
 }
 
-template <typename Fn>
-Fn entry(ZuvedRoutine *table, int index) {
-  return reinterpret_cast<Fn>(table[index]);
-}
-
 }  // namespace
 
 std::string FilterLibrary::locate(const std::optional<std::string> &explicitPath) {
@@ -84,20 +79,7 @@ std::shared_ptr<const FilterLibrary> FilterLibrary::load(const std::string &path
   ZuvedRoutine table[ZUVED_ENTRY_COUNT] = {};
   getRtns(table, ZUVED_ENTRY_COUNT);
   EntryPoints &e = lib->entries_;
-  e.streamOpen = entry<VwStreamOpenFn>(table, ZUVED_ENTRY_STREAM_OPEN);
-  e.streamSection = entry<VwStreamSectionFn>(table, ZUVED_ENTRY_STREAM_SECTION);
-  e.streamRead = entry<VwStreamReadFn>(table, ZUVED_ENTRY_STREAM_READ);
-  e.getInfo = entry<VwGetInfoFn>(table, ZUVED_ENTRY_GET_INFO);
-  e.getData = entry<VwGetDataFn>(table, ZUVED_ENTRY_GET_DATA);
-  e.setData = entry<VwSetDataFn>(table, ZUVED_ENTRY_SET_DATA);
-  e.localUp = entry<VwLocalUpFn>(table, ZUVED_ENTRY_LOCAL_UP);
-  e.localDown = entry<VwLocalDownFn>(table, ZUVED_ENTRY_LOCAL_DOWN);
-  e.allocProc = entry<VwAllocProcFn>(table, ZUVED_ENTRY_ALLOC_PROC);
-  e.freeProc = entry<VwFreeProcFn>(table, ZUVED_ENTRY_FREE_PROC);
-  e.setUser = entry<VwSetUserFn>(table, ZUVED_ENTRY_SET_USER);
-  e.setSoRtn = entry<VwSetSoRtnFn>(table, ZUVED_ENTRY_SET_SO_RTN);
-  e.streamClose = entry<VwStreamCloseFn>(table, ZUVED_ENTRY_STREAM_CLOSE);
-  e.streamReadRecord = entry<VwStreamReadRecordFn>(table, ZUVED_ENTRY_STREAM_READ_RECORD);
+  zuvedTypeEntries(table, &e);
   const bool complete = e.streamOpen && e.streamSection && e.streamRead && e.getInfo &&
                         e.getData && e.setData && e.localUp && e.localDown && e.allocProc &&
                         e.freeProc && e.setUser && e.setSoRtn && e.streamClose &&

@@ -28,7 +28,13 @@ int main(int argc, char **argv) {
   ZuvedRoutine table[ZUVED_ENTRY_COUNT];
   memset(table, 0, sizeof table);
   getRtns(table, ZUVED_ENTRY_COUNT);
-  VwGetInfoFn getInfo = (VwGetInfoFn)table[ZUVED_ENTRY_GET_INFO];
+  ZuvedEntryPoints entries;
+  zuvedTypeEntries(table, &entries);
+  VwGetInfoFn getInfo = entries.getInfo;
+  if (entries.doSpecial == NULL || table[ZUVED_ENTRY_RESERVED15] != NULL) {
+    fprintf(stderr, "unexpected entry table\n");
+    return 1;
+  }
 
   uint16_t fileId = 0;
   uint32_t magic = 0;

@@ -7,25 +7,7 @@
 
 namespace zuved::testing {
 
-struct LibraryEntries {
-  VwStreamOpenFn streamOpen = nullptr;
-  VwStreamSectionFn streamSection = nullptr;
-  VwStreamReadFn streamRead = nullptr;
-  VwStreamTellFn streamTell = nullptr;
-  VwStreamSeekFn streamSeek = nullptr;
-  VwGetInfoFn getInfo = nullptr;
-  VwGetDataFn getData = nullptr;
-  VwSetDataFn setData = nullptr;
-  VwLocalUpFn localUp = nullptr;
-  VwLocalDownFn localDown = nullptr;
-  VwAllocProcFn allocProc = nullptr;
-  VwFreeProcFn freeProc = nullptr;
-  VwSetUserFn setUser = nullptr;
-  VwSetSoRtnFn setSoRtn = nullptr;
-  VwStreamCloseFn streamClose = nullptr;
-  VwStreamReadRecordFn streamReadRecord = nullptr;
-  VwDoSpecialFn doSpecial = nullptr;
-
+struct LibraryEntries : ZuvedEntryPoints {
   // Calls VwGetRtns with a table of ZUVED_ENTRY_COUNT entries.
   static LibraryEntries load();
 };

@@ -11,22 +11,7 @@
 namespace zuved {
 
 // The entry points of the table VwGetRtns fills, by their own types.
-struct EntryPoints {
-  VwStreamOpenFn streamOpen = nullptr;
-  VwStreamSectionFn streamSection = nullptr;
-  VwStreamReadFn streamRead = nullptr;
-  VwGetInfoFn getInfo = nullptr;
-  VwGetDataFn getData = nullptr;
-  VwSetDataFn setData = nullptr;
-  VwLocalUpFn localUp = nullptr;
-  VwLocalDownFn localDown = nullptr;
-  VwAllocProcFn allocProc = nullptr;
-  VwFreeProcFn freeProc = nullptr;
-  VwSetUserFn setUser = nullptr;
-  VwSetSoRtnFn setSoRtn = nullptr;
-  VwStreamCloseFn streamClose = nullptr;
-  VwStreamReadRecordFn streamReadRecord = nullptr;
-};
+using EntryPoints = ZuvedEntryPoints;
 
 struct FilterIdentity {
   std::string name;        // "DataEase 4.x"
