@@ -31,13 +31,7 @@ echo "== fuzz build ($build)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZUVED_FUZZ=ON \
   -DZUVED_BUILD_TESTS=OFF -DZUVED_BUILD_BENCHMARKS=OFF >/dev/null
-if [ ${#targets[@]} -eq 0 ]; then
-  targets=(filter_fuzzer)
-  # The host target exists once the command's writers are built.
-  if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^host_fuzzer:'; then
-    targets+=(host_fuzzer)
-  fi
-fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(filter_fuzzer host_fuzzer); fi
 cmake --build "$build" -j"$(nproc)" --target zuved_make_seeds "${targets[@]}"
 
 seeds="$work/seeds"
