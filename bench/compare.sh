@@ -87,7 +87,8 @@ sqlite3 bench.sqlite <<'EOF'
 EOF
 
 has_sqlite_format=0
-if "$zuved" export --help 2>/dev/null | grep -q sqlite; then has_sqlite_format=1; fi
+help_text=$("$zuved" export --help 2>/dev/null || true)
+if [[ "$help_text" == *sqlite* ]]; then has_sqlite_format=1; fi
 
 # ---- one hyperfine run -------------------------------------------------
 names=(floor cat zuved-csv zuved-ndjson)
