@@ -1,5 +1,7 @@
 #include "sql_quoting.h"
 
+#include "escaping.h"
+
 namespace zuved::cli {
 namespace {
 
@@ -28,18 +30,7 @@ void appendQuotedIdentifier(std::string_view name, std::string &out) { appendDou
 
 void appendStringLiteral(std::string_view text, std::string &out) { appendDoubling(text, '\'', out); }
 
-void appendCopyField(std::string_view text, std::string &out) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char *escape = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
-    if (escape == nullptr) continue;
-    out.append(text.data() + start, i - start);
-    out.append(escape, 2);
-    start = i + 1;
-  }
-  out.append(text.data() + start, text.size() - start);
-}
+void appendCopyField(std::string_view text, std::string &out) { appendEscaped(out, text, backslashEscape); }
 
 bool isValidUtf8(std::string_view text) noexcept {
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "escaping.h"
 #include "number_text.h"
 #include "writers/writer.h"
 
@@ -149,16 +150,7 @@ class DelimitedWriter : public Writer {
 
   void field(std::string_view text) {
     if (tsv_) {
-      size_t start = 0;
-      for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char *escape = c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : nullptr;
-        if (escape == nullptr) continue;
-        out_.append(text.substr(start, i - start));
-        out_.append(escape);
-        start = i + 1;
-      }
-      out_.append(text.substr(start));
+      appendEscaped(out_, text, backslashEscape);
       return;
     }
     const char d = options_.delimiter;

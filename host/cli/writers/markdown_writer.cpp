@@ -3,6 +3,7 @@
 // table's syntax and is always written.
 #include <string>
 
+#include "escaping.h"
 #include "writers/writer.h"
 
 namespace zuved::cli {
@@ -49,16 +50,9 @@ class MarkdownWriter : public Writer {
 
  private:
   void cell(std::string_view text) {
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      const char *escape = c == '|' ? "\\|" : c == '\\' ? "\\\\" : c == '\n' ? "<br>" : c == '\r' ? "" : nullptr;
-      if (escape == nullptr) continue;
-      out_.append(text.substr(start, i - start));
-      out_.append(escape);
-      start = i + 1;
-    }
-    out_.append(text.substr(start));
+    appendEscaped(out_, text, [](char c) -> const char * {
+      return c == '|' ? "\\|" : c == '\\' ? "\\\\" : c == '\n' ? "<br>" : c == '\r' ? "" : nullptr;
+    });
   }
 
   WriterOptions options_;
