@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <system_error>
+
+#include "output_safety.h"
 
 namespace zuved::cli {
 namespace {
@@ -23,13 +26,20 @@ std::string temporaryNameFor(const std::string &finalPath, unsigned attempt) {
   return dir + "." + base + suffix;
 }
 
+[[noreturn]] void writeFailed(const std::string &what, const std::string &path) {
+  throw WriteError(what + " " + path + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+  struct stat st {};
+  const bool exists = ::stat(finalPath_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode))
+    throw std::system_error(EISDIR, std::generic_category(), "cannot write " + finalPath_);
   // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written as it
   // is: renaming a file over it would replace the device itself.
-  struct stat st {};
-  if (::stat(finalPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  if (exists && !S_ISREG(st.st_mode)) {
     fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + finalPath_);
     tempPath_ = finalPath_;
@@ -39,41 +49,62 @@ AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath))
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
     tempPath_ = temporaryNameFor(finalPath_, attempt);
     fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return;
+    if (fd_ >= 0) break;
     if (errno != EEXIST) break;
   }
-  throw std::system_error(errno, std::generic_category(), "cannot create " + finalPath_);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + finalPath_);
+  slot_ = interrupts::remember(tempPath_);
+  if (exists) {
+    // The replacement is as private as what it replaces: a 600 file of
+    // customer data stays 600.
+    if (::geteuid() == 0 && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+      const int saved = errno;
+      abandon();
+      throw std::system_error(saved, std::generic_category(), "cannot give the owner of " + finalPath_);
+    }
+    if (::fchmod(fd_, st.st_mode & 07777) != 0) {
+      const int saved = errno;
+      abandon();
+      throw std::system_error(saved, std::generic_category(), "cannot give the mode of " + finalPath_);
+    }
+  }
 }
 
 AtomicFile::~AtomicFile() { abandon(); }
 
-void AtomicFile::commit() {
-  if (done_) return;
-  if (direct_) {
-    const int fd = fd_;
-    fd_ = -1;
-    done_ = true;
-    if (::close(fd) != 0)
-      throw std::system_error(errno, std::generic_category(), "cannot write " + finalPath_);
-    return;
-  }
-  if (::fsync(fd_) != 0)
-    throw std::system_error(errno, std::generic_category(), "cannot write " + finalPath_);
-  if (::close(fd_) != 0) {
-    fd_ = -1;
-    throw std::system_error(errno, std::generic_category(), "cannot write " + finalPath_);
-  }
+void AtomicFile::sync() {
+  if (done_ || fd_ < 0) return;
+  const int fd = fd_;
   fd_ = -1;
-  if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
-    throw std::system_error(errno, std::generic_category(), "cannot rename into " + finalPath_);
-  done_ = true;
+  // A device or a pipe cannot be synced; its close still reports a failure.
+  if (!direct_ && ::fsync(fd) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    writeFailed("cannot write", finalPath_);
+  }
+  if (::close(fd) != 0) writeFailed("cannot write", finalPath_);
 }
+
+void AtomicFile::publish() {
+  if (done_) return;
+  sync();
+  if (!direct_ && ::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
+    writeFailed("cannot rename into", finalPath_);
+  done_ = true;
+  interrupts::forget(slot_);
+  slot_ = -1;
+}
+
+void AtomicFile::commit() { publish(); }
 
 void AtomicFile::abandon() noexcept {
   if (done_) return;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!direct_) ::unlink(tempPath_.c_str());
+  interrupts::forget(slot_);
+  slot_ = -1;
   done_ = true;
 }
 

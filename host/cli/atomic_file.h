@@ -1,7 +1,9 @@
 // A file that appears under its final name only once it is complete: it is
 // written under a temporary name beside the final one and renamed into place
-// by commit. Destroyed without a commit, it leaves nothing behind. A final
-// path that names a device or a pipe is written directly instead.
+// by commit. Destroyed without a commit, or interrupted by a signal, it
+// leaves nothing behind. A file it replaces keeps its mode (and, for root,
+// its owner). A final path that names a device or a pipe is written
+// directly instead.
 #pragma once
 
 #include <string>
@@ -10,7 +12,8 @@ namespace zuved::cli {
 
 class AtomicFile {
  public:
-  // Throws std::system_error when the temporary file cannot be created.
+  // Throws std::system_error when the temporary file cannot be created or
+  // the final path is a directory.
   explicit AtomicFile(std::string finalPath);
   ~AtomicFile();
   AtomicFile(const AtomicFile &) = delete;
@@ -19,8 +22,13 @@ class AtomicFile {
   int fd() const noexcept { return fd_; }
   const std::string &temporaryPath() const noexcept { return tempPath_; }
   const std::string &finalPath() const noexcept { return finalPath_; }
-  // Makes the file durable and gives it its final name; throws on failure.
+  // Makes the file durable and gives it its final name; throws WriteError.
   void commit();
+  // The two halves of commit, for outputs that must appear together:
+  // sync() makes the temporary file durable and closes it; publish() renames
+  // it into place.
+  void sync();
+  void publish();
   // Removes the temporary file (also done by the destructor).
   void abandon() noexcept;
 
@@ -28,6 +36,7 @@ class AtomicFile {
   std::string finalPath_;
   std::string tempPath_;
   int fd_ = -1;
+  int slot_ = -1;  // the temporary file's entry for the interrupt handler
   bool done_ = false;
   bool direct_ = false;  // writing straight into a device or a pipe
 };

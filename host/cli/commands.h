@@ -37,9 +37,13 @@ struct ExportOptions {
   bool exact = false;
   std::string sqlDialect = "sqlite";  // --dialect, for --format sql
   bool append = false;                // --append, for --format sqlite
+  bool replace = false;               // --replace: an existing sqlite file is replaced whole
+  bool partial = false;               // --partial: what was read is put in place after a shortfall
   bool isoDates = false;              // --dates iso
   std::string dateOrder = "mdy";
   int centuryPivot = 50;
+  std::string limitText;              // --limit as given, checked by runExport
+  std::vector<std::string> given;     // the long names of the options given
 };
 
 int runInfo(const CommonOptions &common, const InfoOptions &options);

@@ -1,10 +1,13 @@
 // zuved export: one database after another (or several at once with
 // --jobs), each into its own output.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,10 +22,12 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "iso_date.h"
+#include "output_safety.h"
 #include "progress.h"
 #include "table_columns.h"
 #include "writers/writer.h"
 #include "zuved/host.h"
+#include "zuved/host_files.h"
 
 namespace zuved::cli {
 namespace {
@@ -67,7 +72,37 @@ bool isDirectory(const std::string &path) {
   return !path.empty() && fs::is_directory(path, ec);
 }
 
-std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format) {
+// The definition files of the run and every file that may serve as one's
+// data file (the name a reader forms, in any case), so that no output
+// lands on one of them.
+InputFiles inputsOf(const std::vector<std::string> &databases) {
+  InputFiles inputs;
+  for (const std::string &db : databases) {
+    inputs.add(db);
+    const fs::path path(db);
+    const std::string dataName = zuved::dataFileNameFor(path.filename().string());
+    if (dataName.empty()) continue;
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() != dataName.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < name.size() && same; ++i)
+        same = std::tolower(static_cast<unsigned char>(name[i])) ==
+               std::tolower(static_cast<unsigned char>(dataName[i]));
+      if (same) inputs.add(it->path().string());
+    }
+  }
+  return inputs;
+}
+
+bool exists(const std::string &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format, const InputFiles &inputs) {
   std::vector<Job> jobs;
   const bool intoDirectory = isDirectory(options.output);
   if (options.databases.size() > 1 && !intoDirectory)
@@ -83,6 +118,15 @@ std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format
     }
     if (!job.outputPath.empty() && !targets.insert(job.outputPath).second)
       throw UsageError("two databases would be written to " + job.outputPath);
+    try {
+      inputs.refuseAsOutput(job.outputPath);
+    } catch (const RefusedOutput &err) {
+      throw UsageError(err.what());
+    }
+    // A database file holds more than this export: it is replaced or added
+    // to only when asked.
+    if (format.name == "sqlite" && !options.append && !options.replace && exists(job.outputPath))
+      throw UsageError(job.outputPath + " exists; --append adds the rows to it, --replace replaces the whole file");
     jobs.push_back(std::move(job));
   }
   if (!format.byteStream) {
@@ -101,6 +145,9 @@ class ExportSink final : public zuved::RowSink {
       : writer_(writer), limit_(limit), progress_(progress), job_(job), dates_(dates) {}
 
   bool row(const zuved::Row &row) override {
+    // Only while a transaction waits to be rolled back does a signal let
+    // the export go on; it stops here and the writer rolls back.
+    if (interrupts::interrupted()) throw WriteError("interrupted");
     writer_.row(dates_ != nullptr ? dates_->apply(row) : row);
     ++written_;
     if ((written_ & 1023) == 0) progress_.update(job_, written_, row.position);
@@ -132,6 +179,12 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index);
 int exportOne(const Shared &shared, const Job &job, size_t index) {
   try {
     return exportOneChecked(shared, job, index);
+  } catch (const RefusedOutput &err) {
+    shared.progress.message("zuved: " + job.database + ": " + err.what());
+    return kExitUsage;
+  } catch (const WriteError &err) {
+    shared.progress.message("zuved: " + job.database + ": " + err.what());
+    return kExitWriteFailed;
   } catch (const std::exception &err) {
     shared.progress.message("zuved: " + job.database + ": " + err.what());
     return kExitCannotOpen;
@@ -150,6 +203,12 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     return kExitCannotOpen;
   }
   shared.progress.setTotal(index, doc->dataFileSize());
+  {
+    // The data file as the reader found it, whatever its case.
+    InputFiles data;
+    data.add(doc->dataPath());
+    data.refuseAsOutput(job.outputPath);
+  }
 
   Table table;
   try {
@@ -194,8 +253,14 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   zuved::ReadResult result;
   uint64_t written = 0;
   std::optional<int64_t> shrunkTo;
+  const std::string dataPath = doc->dataPath().empty() ? job.database : doc->dataPath();
+  const uint64_t size = doc->dataFileSize();
+  int stopStatus = -1;  // the status byte where reading stopped short, or -1
+  bool shortfall = false;
+  bool putInPlace = false;
+  std::unique_ptr<Writer> writer;
   try {
-    std::unique_ptr<Writer> writer = shared.format.make(writerOptions, target);
+    writer = shared.format.make(writerOptions, target);
     writer->begin(table);
     ExportSink sink(*writer, options.limit, shared.progress, index, dates ? &*dates : nullptr);
     if (!options.limit || *options.limit > 0) {
@@ -207,16 +272,25 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     }
     written = sink.written();
     shared.progress.update(index, written, result.stopOffset);
-    // A data file cut short while it was read ends the data early, and what
-    // was read would pass for the whole table: refuse it like a damaged one.
     if (result.end == zuved::ReadResult::End::EndOfData && !doc->dataPath().empty()) {
+      // A data file cut short while it was read ends the data early, and
+      // what was read would pass for the whole table: refuse it like a
+      // damaged one.
       const int64_t now = currentSize(doc->dataPath());
-      if (now < static_cast<int64_t>(doc->dataFileSize())) {
+      if (now < static_cast<int64_t>(size)) {
         shrunkTo = now;
         result.end = zuved::ReadResult::End::Damaged;
+      } else if (result.stopOffset < size) {
+        // Reading stopped before the end, and not at an end mark: a record
+        // cut short, or records that cannot be read. What was read is not
+        // the whole table.
+        stopStatus = statusByteAt(dataPath, result.stopOffset);
+        shortfall = stopStatus < kFirstEndStatus;
       }
     }
-    if (result.end != zuved::ReadResult::End::Damaged) {
+    const bool incomplete = shortfall || result.end == zuved::ReadResult::End::Damaged;
+    putInPlace = !incomplete || options.partial;
+    if (putInPlace) {
       writer->finish();
       if (stream) stream->flush();
       if (file) file->commit();
@@ -227,48 +301,104 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
       stream.reset();
       if (file) file->abandon();
     }
-  } catch (const std::exception &err) {
-    say(job.database + ": " + err.what());
+  } catch (...) {
+    writer.reset();  // rolls back an --append before anything else
     stream.reset();
     if (file) file->abandon();
-    return kExitCannotOpen;
+    throw;
   }
 
-  const std::string dataPath = doc->dataPath().empty() ? job.database : doc->dataPath();
   const bool damaged = result.end == zuved::ReadResult::End::Damaged;
+  const std::string notWritten =
+      file && !putInPlace ? "; " + job.outputPath + " was not written"
+      : file && options.partial && (damaged || shortfall) ? "; what was read is in " + job.outputPath + " (--partial)"
+                                                          : "";
   if (damaged && shrunkTo) {
-    say(job.database + ": " + dataPath + " changed during the export (" +
-        std::to_string(doc->dataFileSize()) + " bytes when opened, " +
-        (*shrunkTo < 0 ? std::string("gone") : std::to_string(*shrunkTo) + " bytes") +
-        " at the end), after " + records(written) +
-        (file ? "; " + job.outputPath + " was not written" : ""));
+    say(job.database + ": " + dataPath + " changed during the export (" + std::to_string(size) +
+        " bytes when opened, " + (*shrunkTo < 0 ? std::string("gone") : std::to_string(*shrunkTo) + " bytes") +
+        " at the end), after " + records(written) + notWritten);
   } else if (damaged) {
     say(job.database + ": damaged record at offset " + std::to_string(result.stopOffset) + " of " +
         dataPath + ", after " + records(result.recordCount) + "; " +
-        std::to_string(result.damagedValues) + " of its values had been read" +
-        (file ? "; " + job.outputPath + " was not written" : ""));
+        std::to_string(result.damagedValues) + " of its values had been read" + notWritten);
+  } else if (shortfall) {
+    const uint64_t left = size - result.stopOffset;
+    char status[8];
+    std::snprintf(status, sizeof status, "0x%02x", stopStatus < 0 ? 0 : stopStatus);
+    say(job.database + ": reading stopped at offset " + std::to_string(result.stopOffset) + " of " + dataPath +
+        " (" + std::to_string(size) + " bytes), after " + records(written) + ": " + std::to_string(left) +
+        (left == 1 ? " byte" : " bytes") + " left that begin with status byte " + status +
+        ", not an end mark: a record cut short, or records that cannot be read" + notWritten);
   }
   if (dates && dates->invalidCount() > 0) say(job.database + ": " + invalidDatesWarning(dates->invalidCount()));
   if (!shared.common.quiet) {
-    const uint64_t size = doc->dataFileSize();
-    std::string line = job.database + ": " + records(written) + (damaged ? " read" : " exported") +
+    std::string line = job.database + ": " + records(written) + (damaged || shortfall ? " read" : " exported") +
                        "; data file " + std::to_string(size) + " bytes; reading stopped at offset " +
                        std::to_string(result.stopOffset);
     if (result.end == zuved::ReadResult::End::Stopped) {
       line += " (--limit reached)";
-    } else if (!damaged && result.stopOffset < size) {
-      const int status = statusByteAt(dataPath, result.stopOffset);
-      if (status >= kFirstEndStatus) line += " (end mark)";
-      else line += " (" + std::to_string(size - result.stopOffset) + " bytes left unread)";
+    } else if (!damaged && !shortfall && result.stopOffset < size) {
+      line += " (end mark)";
     }
     say(line);
   }
-  return result.end == zuved::ReadResult::End::Damaged ? kExitDamaged : kExitOk;
+  return damaged || shortfall ? kExitDamaged : kExitOk;
+}
+
+
+// Options that mean something for some formats only; given with another
+// format they would be silently ignored, so they are refused.
+struct FormatBoundOption {
+  const char *name;
+  std::vector<std::string_view> formats;
+};
+
+const FormatBoundOption kFormatBoundOptions[] = {
+    {"--dialect", {"sql"}},
+    {"--delimiter", {"csv"}},
+    {"--no-header", {"csv", "tsv"}},
+    {"--null", {"csv", "tsv", "markdown"}},
+    {"--append", {"sqlite"}},
+    {"--replace", {"sqlite"}},
+};
+
+bool given(const ExportOptions &options, std::string_view name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+// A refusal of the options, or nothing.
+std::optional<std::string> refusedOptions(const ExportOptions &options, const FormatInfo &format) {
+  for (const FormatBoundOption &o : kFormatBoundOptions) {
+    if (!given(options, o.name) ||
+        std::find(o.formats.begin(), o.formats.end(), format.name) != o.formats.end())
+      continue;
+    std::string list;
+    for (size_t i = 0; i < o.formats.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == o.formats.size() ? " or " : ", ") + std::string(o.formats[i]);
+    return std::string(o.name) + " works with --format " + list + " only";
+  }
+  for (const char *name : {"--date-order", "--century-pivot"})
+    if (given(options, name) && !options.isoDates) return std::string(name) + " works with --dates iso only";
+  if (options.append && options.replace) return std::string("--append and --replace exclude each other");
+  return std::nullopt;
+}
+
+// At most this many databases at once: each holds a few descriptors (its
+// two files, the output, a journal), and running out of them would fail
+// databases that could be exported one after another.
+size_t concurrencyAllowedByDescriptors(size_t wanted) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  constexpr rlim_t kReserved = 16;   // stdio, the filter, SQLite's own
+  constexpr rlim_t kPerJob = 6;
+  const rlim_t room = limit.rlim_cur > kReserved ? (limit.rlim_cur - kReserved) / kPerJob : 0;
+  return std::max<size_t>(1, std::min<size_t>(wanted, static_cast<size_t>(room)));
 }
 
 }  // namespace
 
-int runExport(const CommonOptions &common, const ExportOptions &options) {
+int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
+  ExportOptions options = givenOptions;
   const FormatInfo *format = findFormat(options.format);
   if (format == nullptr) {
     printError("unknown format \"" + options.format + "\"");
@@ -279,10 +409,24 @@ int runExport(const CommonOptions &common, const ExportOptions &options) {
     printError("--delimiter must be one character other than a quote or a line end");
     return kExitUsage;
   }
-  if (options.append && format->name != "sqlite") {
-    printError("--append works with --format sqlite only");
+  if (std::optional<std::string> refusal = refusedOptions(options, *format)) {
+    printError(*refusal);
     return kExitUsage;
   }
+  if (!options.limitText.empty()) {
+    // Digits only: "-1" or a number past the record counter is no limit
+    // the user can have meant.
+    const std::string &t = options.limitText;
+    uint64_t n = 0;
+    bool ok = t.size() <= 10 && t.find_first_not_of("0123456789") == std::string::npos;
+    if (ok) n = std::stoull(t);
+    if (!ok || n > 0xFFFFFFFFu) {
+      printError("--limit takes a number of records from 0 to 4294967295, not \"" + t + "\"");
+      return kExitUsage;
+    }
+    options.limit = n;
+  }
+  if (options.output == "-") options.output.clear();  // standard output
   if (options.isoDates && !parseDateOrder(options.dateOrder)) {
     printError("--date-order must be mdy, dmy or ymd");
     return kExitUsage;
@@ -296,7 +440,7 @@ int runExport(const CommonOptions &common, const ExportOptions &options) {
   }
   std::vector<Job> jobs;
   try {
-    jobs = planJobs(options, *format);
+    jobs = planJobs(options, *format, inputsOf(options.databases));
   } catch (const UsageError &err) {
     printError(err.what());
     return kExitUsage;
@@ -312,7 +456,8 @@ int runExport(const CommonOptions &common, const ExportOptions &options) {
   Progress progress(jobs.size(), !common.quiet && ::isatty(STDERR_FILENO) == 1);
   Shared shared{common, options, *format, *codePage, filter, progress};
   std::vector<int> codes(jobs.size(), kExitOk);
-  const size_t threads = std::min<size_t>(std::max(1u, options.jobs), jobs.size());
+  const size_t threads =
+      concurrencyAllowedByDescriptors(std::min<size_t>(std::max(1u, options.jobs), jobs.size()));
   if (threads <= 1) {
     for (size_t i = 0; i < jobs.size(); ++i) codes[i] = exportOne(shared, jobs[i], i);
   } else {

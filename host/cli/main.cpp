@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "make/make_command.h"
+#include "output_safety.h"
 
 #ifndef ZUVED_VERSION
 #define ZUVED_VERSION "0"
@@ -17,6 +18,10 @@ int main(int argc, char **argv) {
   app.footer(kExitCodeHelp);
   app.set_version_flag("--version", "zuved " ZUVED_VERSION);
   app.require_subcommand(1);
+  // CLI11's own messages say whose they are, like every other.
+  app.failure_message([](const CLI::App *, const CLI::Error &e) {
+    return std::string("zuved: ") + e.what() + "\nRun with --help for more information.\n";
+  });
 
   CommonOptions common;
   std::string filterPath;
@@ -47,7 +52,6 @@ int main(int argc, char **argv) {
   schemaCmd->callback([&] { run = [&] { return runSchema(common, schema); }; });
 
   ExportOptions exp;
-  uint64_t limit = 0;
   CLI::App *exportCmd = app.add_subcommand("export", "export the records of one or more databases");
   exportCmd->add_option("DB", exp.databases, "definition files")->required();
   std::string formatNames;
@@ -55,11 +59,12 @@ int main(int argc, char **argv) {
                         "csv (default), tsv, json, ndjson, markdown, sql (a script) or sqlite (a database "
                         "file; needs --output); sql and sqlite keep floats at full precision");
   exportCmd->add_option("-o,--output", exp.output,
-                        "output file, or an existing directory (one file per database); default stdout");
+                        "output file (- for stdout), or an existing directory (one file per database); "
+                        "default stdout");
   exportCmd->add_option("--delimiter", exp.delimiter, "CSV field delimiter (default ,)");
   exportCmd->add_option("--null", exp.nullText, "text written for a null value (default empty)");
   exportCmd->add_flag("--no-header", exp.noHeader, "no header line (csv, tsv)");
-  CLI::Option *limitOpt = exportCmd->add_option("--limit", limit, "export at most N records per database");
+  exportCmd->add_option("--limit", exp.limitText, "export at most N records per database");
   exportCmd->add_option("--columns", exp.columns, "only these columns, in this order: A,B,...");
   exportCmd->add_option("-j,--jobs", exp.jobs, "databases exported at once (default 1)")
       ->check(CLI::Range(1u, 1024u));
@@ -70,7 +75,10 @@ int main(int argc, char **argv) {
       ->check(CLI::IsMember({"sqlite", "postgres"}));
   exportCmd->add_flag("--append", exp.append,
                       "for --format sqlite: add the rows to the table of an existing file (created if missing), "
-                      "all or nothing");
+                      "all or nothing; a table of the same name must have the same columns");
+  exportCmd->add_flag("--replace", exp.replace, "for --format sqlite: replace an existing file as a whole");
+  exportCmd->add_flag("--partial", exp.partial,
+                      "when reading stops short (exit 3), put what was read in place anyway");
   std::string dates = "delivered";
   exportCmd->add_option("--dates", dates, "delivered (default: as the database shows them) or iso: dates as YYYY-MM-DD in every format; "
                         "times unchanged; a date that is no calendar date stays as delivered and is counted in a "
@@ -84,7 +92,8 @@ int main(int argc, char **argv) {
   exportCmd->add_flag("-q,--quiet", common.quiet, "no summary line on stderr");
   addCommon(exportCmd);
   exportCmd->callback([&] {
-    if (limitOpt->count() > 0) exp.limit = limit;
+    for (const CLI::Option *o : exportCmd->get_options())
+      if (o->count() > 0 && !o->get_lnames().empty()) exp.given.push_back("--" + o->get_lnames().front());
     exp.isoDates = dates == "iso";
     run = [&] { return runExport(common, exp); };
   });
@@ -103,6 +112,18 @@ int main(int argc, char **argv) {
   makeCmd->footer(kMakeExitCodeHelp);
   makeCmd->callback([&] { run = [&] { return runMake(mk); }; });
 
+  // An unknown first word is a mistyped command, not a missing one.
+  std::string known;
+  bool isCommand = false;
+  for (CLI::App *sub : app.get_subcommands({})) {
+    known += (known.empty() ? "" : ", ") + sub->get_name();
+    if (argc > 1 && sub->check_name(argv[1])) isCommand = true;
+  }
+  if (argc > 1 && argv[1][0] != '-' && !isCommand) {
+    printError(std::string("unknown command \"") + argv[1] + "\"; the commands are " + known);
+    return kExitUsage;
+  }
+  interrupts::install();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+#include <cstring>
+
+#include "output_safety.h"
 
 namespace zuved::cli {
 
@@ -38,8 +40,8 @@ void FdOutput::drain(const char *bytes, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd_, bytes, size);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "cannot write the output");
+      if (errno == EINTR && !interrupts::interrupted()) continue;
+      throw WriteError(std::string("cannot write the output: ") + std::strerror(errno));
     }
     bytes += n;
     size -= static_cast<size_t>(n);

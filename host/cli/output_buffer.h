@@ -39,7 +39,7 @@ class OutputBuffer {
     return buffer_.get() + used_;
   }
   void commit(const char *end) { used_ = static_cast<size_t>(end - buffer_.get()); }
-  // Sends everything buffered on; throws std::system_error on failure.
+  // Sends everything buffered on; throws WriteError on failure.
   void flush();
 
  protected:

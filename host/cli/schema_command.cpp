@@ -1,5 +1,7 @@
 // zuved info and zuved schema: what the filter is and what a database holds.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -58,6 +60,16 @@ void printColumnTable(const zuved::Document &doc, const CodePage &codePage) {
   }
 }
 
+// Whether everything printed reached standard output (a full disk, a closed
+// pipe): a listing cut short must not pass for a whole one.
+int finishOutput() {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (!failed) return kExitOk;
+  printError(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
+  return kExitWriteFailed;
+}
+
 }  // namespace
 
 void printError(const std::string &message) {
@@ -79,7 +91,7 @@ int runInfo(const CommonOptions &common, const InfoOptions &options) {
               static_cast<unsigned long long>(o.doc->dataFileSize()));
   std::printf("fields:      %zu\n\n", o.doc->columns().size());
   printColumnTable(*o.doc, *o.codePage);
-  return kExitOk;
+  return finishOutput();
 }
 
 int runSchema(const CommonOptions &common, const SchemaOptions &options) {
@@ -95,11 +107,11 @@ int runSchema(const CommonOptions &common, const SchemaOptions &options) {
       printError(err.what());
       return kExitUsage;
     }
-    return kExitOk;
+    return finishOutput();
   }
   if (!options.json) {
     printColumnTable(*o.doc, *o.codePage);
-    return kExitOk;
+    return finishOutput();
   }
   const auto names = outputNames(o.doc->columns(), *o.codePage);
   nlohmann::ordered_json columns = nlohmann::ordered_json::array();
@@ -116,7 +128,7 @@ int runSchema(const CommonOptions &common, const SchemaOptions &options) {
   nlohmann::ordered_json doc = {{"database", std::filesystem::path(options.database).stem().string()},
                         {"columns", std::move(columns)}};
   std::puts(doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
-  return kExitOk;
+  return finishOutput();
 }
 
 }  // namespace zuved::cli

@@ -28,7 +28,30 @@ std::optional<SqlDialect> parseSqlDialect(std::string_view name) {
 
 void appendQuotedIdentifier(std::string_view name, std::string &out) { appendDoubling(name, '"', out); }
 
-void appendStringLiteral(std::string_view text, std::string &out) { appendDoubling(text, '\'', out); }
+void appendStringLiteral(std::string_view text, std::string &out) {
+  auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  size_t start = 0;
+  bool any = false;  // a part has been written: the next one joins with ||
+  while (start < text.size()) {
+    size_t end = start;
+    if (isLineEnd(text[start])) {
+      if (any) out += " || ";
+      out += "char(";
+      for (; end < text.size() && isLineEnd(text[end]); ++end) {
+        if (end > start) out += ',';
+        out += text[end] == '\r' ? "13" : "10";
+      }
+      out += ')';
+    } else {
+      while (end < text.size() && !isLineEnd(text[end])) ++end;
+      if (any) out += " || ";
+      appendDoubling(text.substr(start, end - start), '\'', out);
+    }
+    any = true;
+    start = end;
+  }
+  if (!any) out += "''";
+}
 
 void appendCopyField(std::string_view text, std::string &out) { appendEscaped(out, text, backslashEscape); }
 

@@ -18,8 +18,10 @@ std::optional<SqlDialect> parseSqlDialect(std::string_view name);
 // "name", with every " doubled. Both dialects read it the same way.
 void appendQuotedIdentifier(std::string_view name, std::string &out);
 
-// 'text', with every ' doubled. Line ends and other control bytes stand
-// as they are, which is valid inside an SQL string literal.
+// 'text', with every ' doubled. Other control bytes stand as they are,
+// which is valid inside an SQL string literal; CR and LF go out as
+// char(13) and char(10) joined on with ||, since a shell that reads the
+// script line by line drops a CR before a line end.
 void appendStringLiteral(std::string_view text, std::string &out);
 
 // A field of a COPY block in text format: backslash, tab, line feed and

@@ -57,6 +57,7 @@ Table buildTable(std::string tableName, const std::vector<zuved::Column> &column
     for (size_t i = 0; i < columns.size(); ++i) add(i);
     return table;
   }
+  std::set<size_t> chosen;
   for (const std::string &wanted : splitList(selection)) {
     size_t found = names.size();
     for (size_t i = 0; i < names.size() && found == names.size(); ++i)
@@ -64,6 +65,10 @@ Table buildTable(std::string tableName, const std::vector<zuved::Column> &column
     for (size_t i = 0; i < names.size() && found == names.size(); ++i)
       if (sameIgnoringAsciiCase(names[i], wanted)) found = i;
     if (found == names.size()) throw std::invalid_argument("no column named \"" + wanted + "\"");
+    // A column twice would give JSON objects a key twice, one of which
+    // every reader loses.
+    if (!chosen.insert(found).second)
+      throw std::invalid_argument("--columns names \"" + names[found] + "\" twice");
     add(found);
   }
   return table;

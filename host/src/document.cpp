@@ -279,10 +279,12 @@ std::string openFailureMessage(int32_t result, const std::string &path,
       const std::string dataName = dataFileNameFor(baseName);
       if (dataName.empty())
         return path + ": no data file name can be formed, since the name has no extension";
+      if (service != nullptr && service->lastOpenErrno != 0)
+        return path + ": its data file " + service->lastUnopenedPath +
+               " cannot be opened: " + std::strerror(service->lastOpenErrno);
       std::string message = path + ": no data file beside it: looked for " + dataName;
       if (!directory.empty()) message += " in " + directory;
       message += " (also ignoring case)";
-      (void)service;
       return message;
     }
     default:

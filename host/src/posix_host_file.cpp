@@ -256,6 +256,8 @@ HostFile *DirectoryOpenService::openBeside(std::string_view bareName) {
     lastOpenFailed = false;
     return detail::wrapShared(hit->second, this);
   }
+  lastUnopenedPath.clear();
+  lastOpenErrno = 0;
   const std::string entry = resolve(bareName);
   if (entry.empty()) {
     lastOpenFailed = true;
@@ -264,6 +266,8 @@ HostFile *DirectoryOpenService::openBeside(std::string_view bareName) {
   auto kept = std::make_shared<detail::KeptDescriptor>();
   kept->fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC);
   if (kept->fd < 0) {
+    lastOpenErrno = errno;
+    lastUnopenedPath = directory_ + "/" + entry;
     lastOpenFailed = true;
     return nullptr;
   }

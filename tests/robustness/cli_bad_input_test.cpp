@@ -112,20 +112,30 @@ TEST(CliBadInput, OneBadDatabaseAmongSeveralSpoilsOnlyItsOwnOutput) {
   }
 }
 
-TEST(CliBadInput, DataFileCutInsideARecordExportsTheWholeRecordsAndSaysSo) {
+TEST(CliBadInput, DataFileCutInsideARecordIsAShortfallEvenWhenQuiet) {
   const fs::path dir = robustness::freshDirectory("cli-cut-data");
+  const fs::path outDir = robustness::freshDirectory("cli-cut-data-out");
   maker::DatabaseBuilder db = robustness::everyTypeDatabase(6, 4);
   const uint32_t length = db.recordLength();
   // Records 0..6 hold six live ones and one deleted (after the first);
   // cut the file in the middle of the fifth record.
   db.truncateData(4 * length + length / 2);
   db.writeTo(dir, "CUT.DBA");
-  const CliResult r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
-  EXPECT_TRUE(contains(r.err, "3 records exported")) << r.err;
+  const std::string out = (outDir / "cut.ndjson").string();
+  CliResult r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "-o", out});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_TRUE(contains(r.err, "reading stopped at offset " + std::to_string(4 * length))) << r.err;
-  EXPECT_TRUE(contains(r.err, std::to_string(length / 2) + " bytes left unread")) << r.err;
+  EXPECT_TRUE(contains(r.err, "after 3 records: " + std::to_string(length / 2) + " bytes left")) << r.err;
+  EXPECT_TRUE(contains(r.err, "not an end mark")) << r.err;
+  EXPECT_TRUE(contains(r.err, out + " was not written")) << r.err;
+  EXPECT_TRUE(fs::is_empty(outDir));
+
+  // --partial puts the three whole records in place, and still says so.
+  r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "--partial", "-o", out});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_TRUE(contains(r.err, "(--partial)")) << r.err;
+  const std::string text = readFile(out);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 
 TEST(CliBadInput, DataFileThatShrinksDuringTheExportExitsWithThree) {

@@ -54,7 +54,7 @@ TEST_F(InterruptedExport, LeavesTheTargetByteForByte) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "--append" : "new file");
     std::vector<std::string> args{"export", db("bad"), "-q", "--format", "sqlite", "--output", target()};
-    if (append) args.push_back("--append");
+    args.push_back(append ? "--append" : "--replace");
     const CliResult r = runZuved(args);
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_NE(r.err.find("damaged record"), std::string::npos) << r.err;

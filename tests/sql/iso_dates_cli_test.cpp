@@ -80,15 +80,15 @@ TEST_F(IsoDatesCli, OrderAndPivotComeFromTheOptions) {
   CliResult r = runZuved({"export", path("DATES.DBA"), "-q", "--dates", "iso", "--date-order", "ymd", "--no-header",
                           "--columns", "DAY"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "31/12/99\r\n29/02/00\r\n2029-02-01\r\n\r\n");
+  EXPECT_EQ(r.out, "31/12/99\r\n29/02/00\r\n2029-02-01\r\n\"\"\r\n");
   EXPECT_NE(r.err.find("2 dates were not"), std::string::npos) << r.err;
   r = run({"--century-pivot", "0", "--no-header", "--columns", "DAY"});
-  EXPECT_EQ(r.out, "1999-12-31\r\n29/02/00\r\n29/02/01\r\n\r\n");  // 1900 was no leap year
+  EXPECT_EQ(r.out, "1999-12-31\r\n29/02/00\r\n29/02/01\r\n\"\"\r\n");  // 1900 was no leap year
   r = run({"--century-pivot", "100", "--no-header", "--columns", "DAY"});
-  EXPECT_EQ(r.out, "2099-12-31\r\n2000-02-29\r\n29/02/01\r\n\r\n");
+  EXPECT_EQ(r.out, "2099-12-31\r\n2000-02-29\r\n29/02/01\r\n\"\"\r\n");
   // Without --dates iso the dates stay as delivered and nothing is counted.
   r = runZuved({"export", path("DATES.DBA"), "-q", "--no-header", "--columns", "DAY"});
-  EXPECT_EQ(r.out, "31/12/99\r\n29/02/00\r\n29/02/01\r\n\r\n");
+  EXPECT_EQ(r.out, "31/12/99\r\n29/02/00\r\n29/02/01\r\n\"\"\r\n");
   EXPECT_EQ(r.err, "");
   r = runZuved({"export", path("DATES.DBA"), "--dates", "iso", "--date-order", "myd"});
   EXPECT_EQ(r.exitCode, 1);

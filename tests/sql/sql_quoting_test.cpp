@@ -23,7 +23,9 @@ TEST(SqlQuoting, QuotesAreDoubledAndNothingElseChanges) {
   EXPECT_EQ(quoted(appendQuotedIdentifier, "a\"b\"\""), "x\"a\"\"b\"\"\"\"\"");
   EXPECT_EQ(quoted(appendQuotedIdentifier, "it's;\\"), "x\"it's;\\\"");
   EXPECT_EQ(quoted(appendQuotedIdentifier, ""), "x\"\"");
-  EXPECT_EQ(quoted(appendStringLiteral, "it's \"x\"; --\n\\"), "x'it''s \"x\"; --\n\\'");
+  EXPECT_EQ(quoted(appendStringLiteral, "it's \"x\"; --\n\\"), "x'it''s \"x\"; --' || char(10) || '\\'");
+  EXPECT_EQ(quoted(appendStringLiteral, "\r\na\rb\n"), "xchar(13,10) || 'a' || char(13) || 'b' || char(10)");
+  EXPECT_EQ(quoted(appendStringLiteral, ""), "x''");
   EXPECT_EQ(quoted(appendStringLiteral, "''"), "x''''''");
 }
 

@@ -105,8 +105,8 @@ TEST_F(SqliteExport, AppendRefusesATableOfOtherColumns) {
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string before = readFile(out);
   const CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("no column named"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("has other columns than this export"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(out), before);
 }
 

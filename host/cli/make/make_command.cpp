@@ -1,5 +1,7 @@
 #include "make/make_command.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,7 @@
 #include "make/rows_reader.h"
 #include "make/schema_reader.h"
 #include "make/text_encoder.h"
+#include "output_safety.h"
 #include "zuved/maker/data_file_name.h"
 
 namespace zuved::cli {
@@ -53,7 +56,7 @@ class RecordSink {
     while (done < buffer_.size()) {
       const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw MakeError(MakeError::Kind::File, path_ + ": cannot be written: " + std::strerror(errno));
+      if (n <= 0) throw MakeError(MakeError::Kind::Write, path_ + ": cannot be written: " + std::strerror(errno));
       done += static_cast<size_t>(n);
     }
     buffer_.clear();
@@ -70,6 +73,39 @@ void writeAll(int fd, const std::vector<uint8_t> &bytes, const std::string &path
   RecordSink sink(fd, path);
   sink.put(bytes);
   sink.flush();
+}
+
+// Puts both files in place or neither: signals wait until both are renamed,
+// and an old data file is kept under a hidden name until the definition file
+// is in place, so that a failed second rename can bring it back.
+void publishBoth(AtomicFile &dataFile, AtomicFile &definitionFile) {
+  dataFile.sync();
+  definitionFile.sync();
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  const std::string &data = dataFile.finalPath();
+  const std::filesystem::path dataPath(data);
+  std::string kept = (dataPath.parent_path() / ("." + dataPath.filename().string() + ".old")).string();
+  if (::link(data.c_str(), kept.c_str()) != 0) kept.clear();
+  try {
+    dataFile.publish();
+    try {
+      definitionFile.publish();
+    } catch (...) {
+      if (!kept.empty()) ::rename(kept.c_str(), data.c_str());
+      else ::unlink(data.c_str());
+      kept.clear();
+      throw;
+    }
+  } catch (...) {
+    if (!kept.empty()) ::unlink(kept.c_str());
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  if (!kept.empty()) ::unlink(kept.c_str());
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 struct Outcome {
@@ -105,6 +141,20 @@ Outcome makeDatabase(const MakeOptions &options) {
   outcome.definition = output.string();
   outcome.data = (output.parent_path() / dataName).string();
 
+  {
+    // Neither output may be one of the inputs: it would be gone once the
+    // new file is renamed over it.
+    InputFiles inputs;
+    inputs.add(options.schema);
+    inputs.add(options.rows);
+    try {
+      inputs.refuseAsOutput(outcome.definition);
+      inputs.refuseAsOutput(outcome.data);
+    } catch (const RefusedOutput &e) {
+      throw make::badInput("--output: " + std::string(e.what()));
+    }
+  }
+
   const make::Schema schema = make::readSchema(readWhole(options.schema), options.schema, encoder);
   const maker::DatabaseBuilder db = make::composeDefinition(schema, options.schema);
   const maker::DefinitionLayout layout = db.layout();
@@ -124,8 +174,9 @@ Outcome makeDatabase(const MakeOptions &options) {
       throw MakeError(MakeError::Kind::File, std::string(e.what()));
     }
   };
-  // Both are abandoned (their temporary files removed) if anything below
-  // throws; only the renames at the end make them appear.
+  // Both targets are checked (a directory is refused) before anything is
+  // written; both are abandoned (their temporary files removed) if anything
+  // below throws; only the renames at the end make them appear.
   auto dataFile = create(outcome.data);
   auto definitionFile = create(outcome.definition);
   RecordSink sink(dataFile->fd(), outcome.data);
@@ -143,10 +194,9 @@ Outcome makeDatabase(const MakeOptions &options) {
   sink.flush();
   writeAll(definitionFile->fd(), definition, outcome.definition);
   try {
-    dataFile->commit();
-    definitionFile->commit();
-  } catch (const std::system_error &e) {
-    throw MakeError(MakeError::Kind::File, std::string(e.what()));
+    publishBoth(*dataFile, *definitionFile);
+  } catch (const WriteError &e) {
+    throw MakeError(MakeError::Kind::Write, std::string(e.what()));
   }
   return outcome;
 }
@@ -165,7 +215,9 @@ int runMake(const MakeOptions &options) {
     return kExitOk;
   } catch (const MakeError &e) {
     printError(e.what());
-    return e.kind() == MakeError::Kind::File ? kExitCannotOpen : kExitUsage;
+    return e.kind() == MakeError::Kind::Write  ? kExitWriteFailed
+           : e.kind() == MakeError::Kind::File ? kExitCannotOpen
+                                               : kExitUsage;
   } catch (const std::exception &e) {
     // Out of memory and the like: the temporary files are gone already.
     printError(std::string("cannot make ") + options.output + ": " + e.what());

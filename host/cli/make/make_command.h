@@ -22,8 +22,9 @@ struct MakeOptions {
 inline constexpr const char kMakeExitCodeHelp[] =
     "Exit codes: 0 the database was written; 1 usage error, or a schema or rows\n"
     "that are refused (the message names the line and column); 2 an input that\n"
-    "cannot be read or an output that cannot be written. Nothing is written\n"
-    "unless the exit code is 0.";
+    "cannot be read or an output that cannot be created; 4 an output failed\n"
+    "while being written; 129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM.\n"
+    "Nothing is written unless the exit code is 0.";
 
 int runMake(const MakeOptions &options);
 

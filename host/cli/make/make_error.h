@@ -11,7 +11,7 @@ namespace zuved::cli::make {
 
 class MakeError : public std::runtime_error {
  public:
-  enum class Kind { BadInput, File };
+  enum class Kind { BadInput, File, Write };  // Write: a failure while writing an output
   MakeError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const noexcept { return kind_; }
 

@@ -45,6 +45,9 @@ class DelimitedWriter : public Writer {
 
   void begin(const Table &table) override {
     columns_ = &table.columns;
+    // One column: an empty field would be a blank line, which CSV readers
+    // skip, so it is written as "".
+    lone_ = !tsv_ && table.columns.size() == 1;
     if (!options_.header) return;
     for (size_t i = 0; i < table.columns.size(); ++i) {
       if (i > 0) out_.put(separator());
@@ -73,7 +76,7 @@ class DelimitedWriter : public Writer {
         }
         continue;
       }
-      if (v.type == T::String && isPlain(v.text)) {
+      if (v.type == T::String && isPlain(v.text) && !(lone_ && v.text.empty())) {
         out_.append(v.text);
         continue;
       }
@@ -81,7 +84,7 @@ class DelimitedWriter : public Writer {
       if (appendValueText(v, *c.source, options_.text, scratch_))
         field(scratch_);
       else
-        out_.append(options_.nullText);
+        field(options_.nullText);
     }
     endLine();
   }
@@ -154,7 +157,7 @@ class DelimitedWriter : public Writer {
       return;
     }
     const char d = options_.delimiter;
-    bool quote = false;
+    bool quote = lone_ && text.empty();
     for (char c : text)
       if (c == d || c == '"' || c == '\r' || c == '\n') {
         quote = true;
@@ -186,6 +189,7 @@ class DelimitedWriter : public Writer {
   uint64_t highBits_ = 0;
   bool wordwise_ = false;
   bool numbersPlain_ = false;
+  bool lone_ = false;  // a CSV of one column
 };
 
 }  // namespace

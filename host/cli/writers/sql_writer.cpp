@@ -9,6 +9,7 @@
 #include <string>
 
 #include "number_text.h"
+#include "output_safety.h"
 #include "sql_table.h"
 #include "writers/writer.h"
 
@@ -95,7 +96,7 @@ class SqlWriter final : public Writer {
         options_.text.codePage->append(v.text, text_);
         if (pg) {
           if (!isValidUtf8(text_))
-            throw std::runtime_error("record " + std::to_string(row.index + 1) + ", column \"" + column.name +
+            throw WriteError("record " + std::to_string(row.index + 1) + ", column \"" + column.name +
                                      "\": text that is not UTF-8 cannot go to PostgreSQL; name the database's "
                                      "code page with --encoding");
           appendCopyField(text_, line_);

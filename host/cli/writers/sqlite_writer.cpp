@@ -11,7 +11,9 @@
 // syncs there; the whole file is synced once before the rename. With
 // --append an existing file is changed in place, inside one transaction
 // with the file's own journal and sync settings, so that an export that
-// stops part-way is rolled back and leaves the file as it was.
+// stops part-way is rolled back and leaves the file as it was: after any
+// failure the file is opened and read once more, so that SQLite plays back
+// a journal that a failed rollback left behind, and no journal remains.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "output_safety.h"
 #include "sql_table.h"
 #include "writers/writer.h"
 
@@ -70,6 +73,12 @@ class SqliteWriter final : public Writer {
   SqliteWriter(const WriterOptions &options, const WriterTarget &target)
       : options_(options), finalPath_(target.path.string()) {
     inPlace_ = options.append && fileExists(finalPath_);
+    if (inPlace_) {
+      // A signal now waits for the rollback below instead of ending the
+      // command with a journal beside the file.
+      interrupts::beginRollbackWork();
+      rollbackPending_ = true;
+    }
     std::string path = finalPath_;
     if (!inPlace_) {
       temporary_.emplace(finalPath_);
@@ -79,9 +88,13 @@ class SqliteWriter final : public Writer {
       // One connection per export, used by one thread: no locking needed.
       const int flags =
           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (inPlace_ ? 0 : SQLITE_OPEN_CREATE);
-      if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) fail("cannot open");
+      if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        std::string message = "cannot open " + finalPath_ + ": " + sqlite3_errmsg(db_);
+        throw std::runtime_error(message);
+      }
       sqlite3_busy_timeout(db_, 5000);  // another reader of the target may hold it briefly
       if (inPlace_) {
+        sqlite3_progress_handler(db_, 1000, [](void *) { return interrupts::interrupted() ? 1 : 0; }, nullptr);
         run(kCachePragma);
         run("BEGIN IMMEDIATE");
       } else {
@@ -96,6 +109,8 @@ class SqliteWriter final : public Writer {
       }
     } catch (...) {
       sqlite3_close(db_);  // no destructor runs for a constructor that throws
+      db_ = nullptr;
+      settleInPlace();
       throw;
     }
     inTransaction_ = true;
@@ -109,12 +124,14 @@ class SqliteWriter final : public Writer {
       if (inTransaction_ && inPlace_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close(db_);
     }
+    settleInPlace();
     // temporary_ removes the unfinished file.
   }
 
   void begin(const Table &table) override {
     columns_ = &table.columns;
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
+    if (inPlace_) refuseOtherColumns(table, names);
     run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
     insertHead_ = "INSERT INTO ";
     appendQuotedIdentifier(names.table, insertHead_);
@@ -172,8 +189,12 @@ class SqliteWriter final : public Writer {
     inTransaction_ = false;
     const int rc = sqlite3_close(db_);
     db_ = nullptr;
-    if (rc != SQLITE_OK) throw std::runtime_error("cannot close " + finalPath_);
+    if (rc != SQLITE_OK) throw WriteError("cannot close " + finalPath_);
     if (temporary_) temporary_->commit();
+    if (rollbackPending_) {
+      rollbackPending_ = false;
+      interrupts::endRollbackWork();
+    }
   }
 
  private:
@@ -235,12 +256,56 @@ class SqliteWriter final : public Writer {
   [[noreturn]] void fail(const std::string &what) {
     std::string message = what + " " + finalPath_;
     if (db_ != nullptr) message += std::string(": ") + sqlite3_errmsg(db_);
-    throw std::runtime_error(message);
+    if (interrupts::interrupted()) message += " (interrupted)";
+    throw WriteError(message);
+  }
+
+  // An existing table of the same name takes the rows only when its
+  // columns are these, by name and type, in this order.
+  void refuseOtherColumns(const Table &table, const SqlNames &names) {
+    std::string sql = "PRAGMA table_info(";
+    appendQuotedIdentifier(names.table, sql);
+    sql += ")";
+    sqlite3_stmt *info = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) fail("cannot read");
+    std::vector<std::string> existing;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+      const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(info, 1));
+      const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(info, 2));
+      existing.push_back(std::string(name ? name : "") + " " + (type ? type : ""));
+    }
+    sqlite3_finalize(info);
+    if (existing.empty()) return;  // no such table: it is made
+    std::vector<std::string> wanted;
+    for (size_t i = 0; i < names.columns.size(); ++i)
+      wanted.push_back(names.columns[i] + " " +
+                       std::string(sqlTypeName(table.columns[i].source->kind, SqlDialect::Sqlite)));
+    if (existing != wanted)
+      throw RefusedOutput("table \"" + names.table + "\" of " + finalPath_ +
+                          " has other columns than this export; --append adds rows only to a table "
+                          "of the same columns (or name another output, or use --replace)");
+  }
+
+  // After an in-place change that did not complete: the file is opened and
+  // read once more, which rolls back any journal left behind, so that the
+  // file is as it was and no journal remains.
+  void settleInPlace() noexcept {
+    if (!rollbackPending_) return;
+    rollbackPending_ = false;
+    sqlite3 *check = nullptr;
+    if (sqlite3_open_v2(finalPath_.c_str(), &check, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_busy_timeout(check, 5000);
+      sqlite3_exec(check, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(check);
+    interrupts::endRollbackWork();
   }
 
   WriterOptions options_;
   std::string finalPath_;
   bool inPlace_ = false;
+  bool rollbackPending_ = false;  // an in-place change is not yet settled
   std::optional<AtomicFile> temporary_;
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *insert_ = nullptr;      // batchRows_ rows at a time

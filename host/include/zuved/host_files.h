@@ -36,6 +36,10 @@ struct OpenService {
   std::string lastResolvedPath;
   uint64_t lastResolvedSize = 0;
   bool lastOpenFailed = false;
+  // When the last open found its file but could not open it: the file's
+  // path and the errno, so that the cause is told instead of "no file".
+  std::string lastUnopenedPath;
+  int lastOpenErrno = 0;
 };
 
 namespace detail {

@@ -1,0 +1,61 @@
+// What keeps every output of the command honest: write failures told apart
+// from open failures, no output onto one of the run's own inputs, and
+// temporary files that go away when the command is interrupted.
+#pragma once
+
+#include <sys/types.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zuved::cli {
+
+// A failure while writing an output (a full disk, a refused text): thrown by
+// every output path, so that callers can give it its own exit code.
+class WriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An output that is refused before anything is written (exit 1).
+class RefusedOutput : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The files a run reads, by device and inode (symlinks followed).
+class InputFiles {
+ public:
+  void add(const std::string &path);
+  // Throws RefusedOutput when `output` (if it exists) is one of them.
+  void refuseAsOutput(const std::string &output) const;
+
+ private:
+  struct Id {
+    dev_t dev;
+    ino_t ino;
+    std::string path;
+  };
+  std::vector<Id> files_;
+};
+
+// Interrupts: SIGINT, SIGTERM and SIGHUP remove every registered temporary
+// file and end the command with 128 + the signal's number. While a
+// transaction that must be rolled back is open (--append), the signal is
+// only noted; the transaction's owner sees interrupted(), rolls back and
+// calls endRollbackWork(), which ends the command once nothing is pending.
+namespace interrupts {
+
+void install();
+// Registers a temporary file; returns its slot for forget().
+int remember(const std::string &temporaryPath) noexcept;
+void forget(int slot) noexcept;
+bool interrupted() noexcept;
+int signalNumber() noexcept;
+void beginRollbackWork() noexcept;
+void endRollbackWork() noexcept;
+
+}  // namespace interrupts
+
+}  // namespace zuved::cli
