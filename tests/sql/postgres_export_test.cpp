@@ -87,7 +87,7 @@ TEST_F(PostgresExport, CodePageTextArrivesAsUtf8AndRawBytesAreRefused) {
   const std::string refused = path("raw.sql");
   r = runZuved({"export", path("CP.DBA"), "-q", "--format", "sql", "--dialect", "postgres", "--encoding", "raw",
                 "--output", refused});
-  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 4);  // a failure while writing, not one of opening
   EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(refused));
   // A name that is not UTF-8 is refused before any row.

@@ -1,0 +1,207 @@
+// What zuved writes where: never onto an input, never in place of a file it
+// was not asked to replace, every value escaped, every option taken at its
+// word, and every failed write told with its own exit code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run_zuved.h"
+#include "sample_databases.h"
+
+namespace zuved::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Runs a shell command line (for redirections and limits zuved cannot set).
+CliResult shell(const std::string &line) { return runProgram({"/bin/sh", "-c", line}); }
+
+std::string zuvedCommand() { return ZUVED_TEST_CLI; }
+
+TEST(CliOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+  const fs::path dir = freshDirectory("cli-output-onto-input");
+  numbered(3).writeTo(dir, "T.DBA");
+  numbered(2).writeTo(dir, "U.DBA");
+  fs::create_symlink(dir / "T.dbm", dir / "link.csv");
+  const std::string t = (dir / "T.DBA").string(), u = (dir / "U.DBA").string();
+  const std::string definition = readFile(t), data = readFile((dir / "T.dbm").string());
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"export", t, "-o", (dir / "T.dbm").string()}},
+      {{"export", t, "-o", (dir / "T.DBA").string()}},
+      {{"export", t, "-f", "sqlite", "--replace", "-o", (dir / "T.dbm").string()}},
+      {{"export", t, "-o", (dir / "link.csv").string()}},                 // a symlink to the data file
+      {{"export", t, "-o", (dir / "." / "T.dbm").string()}},              // another name for it
+      {{"export", u, "-f", "json", "-o", (dir / "U.dbm").string()}},       // its own data file
+  };
+  for (const Case &c : cases) {
+    const CliResult r = runZuved(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args.back();
+    EXPECT_TRUE(contains(r.err, "is the input")) << r.err;
+    EXPECT_EQ(readFile(t), definition);
+    EXPECT_EQ(readFile((dir / "T.dbm").string()), data);
+  }
+  EXPECT_EQ(readFile((dir / "U.dbm").string()).size(), numbered(2).dataSize());
+}
+
+TEST(CliOutputs, AReplacedFileKeepsItsModeAndOwnerAndANewOneTheUmask) {
+  const fs::path dir = freshDirectory("cli-output-mode");
+  numbered(3).writeTo(dir, "T.DBA");
+  const std::string db = (dir / "T.DBA").string();
+  for (const char *format : {"csv", "sqlite"}) {
+    SCOPED_TRACE(format);
+    const fs::path out = dir / (std::string("out.") + format);
+    fs::remove(out);
+    std::vector<std::string> args{"export", db, "-q", "-f", format, "-o", out.string()};
+    const mode_t old = ::umask(027);
+    CliResult r = runZuved(args);
+    ::umask(old);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // 0666 less the umask
+
+    ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+    }
+    if (std::string(format) == "sqlite") args.push_back("--replace");
+    r = runZuved(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
+}
+
+TEST(CliOutputs, AFailedWriteExitsWithFourForEveryCommand) {
+  const fs::path dir = freshDirectory("cli-output-full");
+  numbered(3).writeTo(dir, "T.DBA");
+  const std::string db = (dir / "T.DBA").string();
+  const std::string z = zuvedCommand();
+  for (const std::string &line : {
+           z + " info " + db + " > /dev/full",
+           z + " schema " + db + " > /dev/full",
+           z + " schema " + db + " --json > /dev/full",
+           z + " schema " + db + " --sql postgres > /dev/full",
+           z + " export " + db + " -q > /dev/full",
+           z + " export " + db + " -q -f json -o /dev/full",
+       }) {
+    const CliResult r = shell(line);
+    EXPECT_EQ(r.exitCode, 4) << line;
+    EXPECT_TRUE(contains(r.err, "zuved: ")) << line;
+    EXPECT_TRUE(contains(r.err, "cannot write")) << r.err;
+  }
+}
+
+TEST(CliOutputs, TheNullTextAndEmptyValuesAreWrittenAsValues) {
+  const fs::path dir = freshDirectory("cli-output-null");
+  maker::DatabaseBuilder db;
+  db.text("A", 4);
+  db.number("B", 2);  // empty: a null
+  db.text("C", 4);    // empty: an empty text
+  db.row({"x", maker::Cell::empty(), ""});
+  db.endRecord();
+  db.writeTo(dir, "N.DBA");
+  const std::string path = (dir / "N.DBA").string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{"--null", "a,b"}, "A,B,C\r\nx,\"a,b\",\r\n"},
+      {{"--null", "\"x"}, "A,B,C\r\nx,\"\"\"x\",\r\n"},
+      {{"--null", "l1\nl2"}, "A,B,C\r\nx,\"l1\nl2\",\r\n"},
+      {{"-f", "tsv", "--null", "a\tb\nc"}, "A\tB\tC\nx\ta\\tb\\nc\t\n"},
+      {{"-f", "markdown", "--null", "a|b"}, "| A | B | C |\n| --- | ---: | --- |\n| x | a\\|b |  |\n"},
+      // One column: an empty value is "", not a blank line readers skip.
+      {{"--columns", "C"}, "C\r\n\"\"\r\n"},
+      {{"--columns", "B", "--no-header"}, "\"\"\r\n"},
+      {{"--columns", "B", "--null", "-"}, "B\r\n-\r\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args{"export", path, "-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult r = runZuved(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.options.back();
+  }
+}
+
+TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
+  const fs::path dir = freshDirectory("cli-output-options");
+  numbered(2).writeTo(dir, "T.DBA");
+  const std::string t = (dir / "T.DBA").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"exprot", t}, "zuved: unknown command \"exprot\"; the commands are info, schema, export, make"},
+      {{"export", t, "--bogus"}, "zuved: The following argument was not expected: --bogus"},
+      {{"export", t, "--limit", "-1"}, "--limit takes a number of records from 0 to 4294967295, not \"-1\""},
+      {{"export", t, "--limit", "4294967296"}, "not \"4294967296\""},
+      {{"export", t, "--limit", "18446744073709551616"}, "--limit takes"},
+      {{"export", t, "--limit", "1e3"}, "--limit takes"},
+      {{"export", t, "--columns", "NAME,NAME"}, "--columns names \"NAME\" twice"},
+      {{"export", t, "--columns", "N,name,n"}, "--columns names \"N\" twice"},
+      {{"export", t, "--dialect", "postgres"}, "--dialect works with --format sql only"},
+      {{"export", t, "-f", "json", "--delimiter", ";"}, "--delimiter works with --format csv only"},
+      {{"export", t, "-f", "tsv", "--delimiter", ";"}, "--delimiter works with --format csv only"},
+      {{"export", t, "-f", "json", "--no-header"}, "--no-header works with --format csv or tsv only"},
+      {{"export", t, "-f", "ndjson", "--null", "x"}, "--null works with --format csv, tsv or markdown only"},
+      {{"export", t, "--date-order", "dmy"}, "--date-order works with --dates iso only"},
+      {{"export", t, "--century-pivot", "30"}, "--century-pivot works with --dates iso only"},
+      {{"export", t, "--replace"}, "--replace works with --format sqlite only"},
+      {{"export", t, "-f", "sqlite", "-o", (dir / "x.sqlite").string(), "--append", "--replace"},
+       "--append and --replace exclude each other"},
+      {{"export", t, "-f", "sqlite", "-o", "-"}, "--format sqlite needs --output"},
+  };
+  for (const Case &c : cases) {
+    const CliResult r = runZuved(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.message;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.sqlite"));
+}
+
+TEST(CliOutputs, DashIsStandardOutput) {
+  const fs::path dir = freshDirectory("cli-output-dash");
+  numbered(2).writeTo(dir, "T.DBA");
+  const CliResult r = shell("cd " + dir.string() + " && exec " + zuvedCommand() + " export T.DBA -q -o -");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,N\r\nR0,0\r\nR1,1\r\n");
+  EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+TEST(CliOutputs, ManyJobsStayWithinTheDescriptorLimit) {
+  const fs::path dir = freshDirectory("cli-output-jobs");
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  std::string line = "ulimit -n 24 && exec " + zuvedCommand() + " export -q --jobs 40 -o " + out.string();
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "D" + std::to_string(i) + ".DBA";
+    numbered(3).writeTo(dir, name);
+    line += " " + (dir / name).string();
+  }
+  const CliResult r = shell(line);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto &e : fs::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, 40u);
+}
+
+}  // namespace
+}  // namespace zuved::test
