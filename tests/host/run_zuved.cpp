@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -80,6 +81,37 @@ CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::
   std::vector<std::string> argv{ZUVED_TEST_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv, ProgramOptions{env, "", beforeReadingOutput});
+}
+
+Background startProgram(const std::vector<std::string> &args, const std::string &stdoutPath,
+                        const std::string &stderrPath) {
+  std::vector<std::string> argvStore(args);
+  std::vector<char *> argv = pointersTo(argvStore);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot run " + argvStore[0]);
+  return Background{pid};
+}
+
+int waitForExit(const Background &program) {
+  int status = 0;
+  if (::waitpid(program.pid, &status, 0) != program.pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool waitUntil(const std::function<bool()> &ready, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
 }
 
 std::string readFile(const std::string &path) {

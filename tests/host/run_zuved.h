@@ -33,4 +33,16 @@ CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::
 
 std::string readFile(const std::string &path);
 
+// A program started in the background, its standard output and error going
+// to files, so that a test can signal it part-way.
+struct Background {
+  int pid = -1;
+};
+Background startProgram(const std::vector<std::string> &argv, const std::string &stdoutPath,
+                        const std::string &stderrPath);
+// Waits for it; the exit code, or -1 when a signal ended it.
+int waitForExit(const Background &program);
+// Waits until `ready` holds (polling), for at most `seconds`; false if not.
+bool waitUntil(const std::function<bool()> &ready, double seconds = 20);
+
 }  // namespace zuved::test
