@@ -2,7 +2,9 @@
 // the line or field, and the column or key; nothing is written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "run_zuved.h"
 #include "sample_databases.h"
@@ -157,6 +159,52 @@ TEST(MakeRefuses, LeavesAnExistingDatabaseAlone) {
   EXPECT_EQ(readFile((dir / "DB.DBA").string()), definition);
   EXPECT_EQ(readFile((dir / "DB.dbm").string()), data);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 5);
+}
+
+// What a failed or refused make may never do: write over its own inputs,
+// or leave a new data file beside an old definition file.
+TEST(MakeRefuses, ToChangeEitherFileUnlessBothChange) {
+  namespace fs = std::filesystem;
+  const auto dir = freshDirectory("refuse-pair");
+  writeText(dir / "s.json", kSchema);
+  writeText(dir / "rows.csv", kRows);
+  writeText(dir / "more.csv", kRows + "Bo,2,,Green,\n");
+  const std::string schema = (dir / "s.json").string(), rows = (dir / "rows.csv").string();
+  const std::string z = ZUVED_TEST_CLI;
+  ASSERT_EQ(runZuved({"make", schema, rows, "-o", (dir / "DB.DBA").string(), "-q"}).exitCode, 0);
+  fs::create_directory(dir / "DIR.DBA");  // a definition target that is a directory
+  writeText(dir / "DIR.dbm", "old data");
+  // Inputs named as outputs: a schema as the definition file, rows as the data file.
+  writeText(dir / "S.DBA", kSchema);
+  writeText(dir / "R.dbm", kRows);
+  struct Case {
+    std::vector<std::string> command;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {{z, "make", (dir / "S.DBA").string(), rows, "-o", (dir / "S.DBA").string()}, 1, "is the input"},
+      {{z, "make", schema, (dir / "R.dbm").string(), "-o", (dir / "R.DBA").string()}, 1, "is the input"},
+      {{z, "make", schema, (dir / "more.csv").string(), "-o", (dir / "DIR.DBA").string()}, 2, "Is a directory"},
+      // A full disk part-way (a file size limit of a few blocks).
+      {{"/bin/sh", "-c", "ulimit -f 2 && exec " + z + " make " + schema + " " + (dir / "big.csv").string() +
+                             " -o " + (dir / "DB.DBA").string()},
+       4, "cannot be written"},
+  };
+  std::string big = kRows;
+  for (int i = 0; i < 20000; ++i) big += "R" + std::to_string(i) + ",3,,Red,\n";
+  writeText(dir / "big.csv", big);
+  std::map<std::string, std::string> before;
+  for (const auto &e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) before[e.path().filename().string()] = readFile(e.path().string());
+  for (const Case &c : cases) {
+    const CliResult r = runProgram(c.command);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    std::map<std::string, std::string> after;
+    for (const auto &e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) after[e.path().filename().string()] = readFile(e.path().string());
+    EXPECT_EQ(after, before) << c.message;  // every file as it was, and no new one
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // appended to an existing file are rolled back.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "read_back.h"
@@ -68,6 +70,67 @@ TEST_F(InterruptedExport, AppendToAMissingFileCreatesNothing) {
   const CliResult r = runZuved({"export", db("bad"), "-q", "--format", "sqlite", "--append", "--output", target()});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_EQ(filesInOut(), 0u);
+}
+
+// An --append that stops in the middle (a signal, a file size limit) is
+// rolled back for real: the file is byte for byte as before and no journal
+// stays beside it.
+class StoppedAppend : public InterruptedExport {
+ protected:
+  void SetUp() override {
+    InterruptedExport::SetUp();
+    maker::DatabaseBuilder big;
+    big.text("NAME", 8);
+    big.choice("COLOR", {"Red", "Green"});
+    big.text("NOTE", 4);
+    for (int i = 0; i < 300000; ++i) big.row({"b" + std::to_string(i), "Red", "long"});
+    big.endRecord();
+    fs::create_directories(dir_ / "big");
+    big.writeTo(dir_ / "big", "T.DBA");
+    const CliResult made = runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    before_ = readFile(target());
+  }
+  void expectUnchanged() {
+    EXPECT_EQ(readFile(target()), before_);
+    EXPECT_EQ(filesInOut(), 1u);  // no journal
+    EXPECT_EQ(sqliteRows(target(), "SELECT count(*) FROM \"T\""), (Rows{{"2000"}}));
+  }
+  std::string before_;
+};
+
+TEST_F(StoppedAppend, BySignal) {
+  const Background exp = startProgram(
+      {ZUVED_TEST_CLI, "export", db("big"), "-q", "--format", "sqlite", "--append", "--output", target()},
+      (dir_ / "stdout").string(), (dir_ / "stderr").string());
+  const bool partWay = waitUntil([&] { return fs::exists(target() + "-journal"); });
+  ::kill(exp.pid, SIGSTOP);
+  ::kill(exp.pid, SIGINT);
+  ::kill(exp.pid, SIGCONT);
+  const int code = waitForExit(exp);
+  ASSERT_TRUE(partWay) << "the export ended before it could be stopped part-way";
+  EXPECT_EQ(code, 130) << readFile((dir_ / "stderr").string());
+  expectUnchanged();
+}
+
+TEST_F(StoppedAppend, ByAFullFileSystem) {
+  // The file may grow by a few KiB only (ulimit -f counts 512- or 1024-byte
+  // blocks, depending on the shell): far less than 300000 rows.
+  const std::string limit = std::to_string(before_.size() / 512 + 8);
+  const CliResult r = runProgram({"/bin/sh", "-c",
+                                  "ulimit -f " + limit + " && exec " + std::string(ZUVED_TEST_CLI) + " export " +
+                                      db("big") + " -q --format sqlite --append --output " + target()});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_NE(r.err.find("cannot insert a row into " + target()), std::string::npos) << r.err;
+  expectUnchanged();
+
+  // A new file stops the same way and leaves nothing.
+  const std::string fresh = (dir_ / "out" / "new.sqlite").string();
+  const CliResult n = runProgram({"/bin/sh", "-c",
+                                  "ulimit -f 64 && exec " + std::string(ZUVED_TEST_CLI) + " export " + db("big") +
+                                      " -q --format csv --output " + fresh});
+  EXPECT_EQ(n.exitCode, 4) << n.err;
+  EXPECT_EQ(filesInOut(), 1u);
 }
 
 }  // namespace

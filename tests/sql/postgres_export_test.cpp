@@ -96,5 +96,21 @@ TEST_F(PostgresExport, CodePageTextArrivesAsUtf8AndRawBytesAreRefused) {
   EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
 }
 
+TEST_F(PostgresExport, ScriptLineEndsArriveUnchanged) {
+  maker::DatabaseBuilder db;
+  db.text("T", 8);
+  for (const char *text : {"a\rb", "c\r\nd", "e\n", "\rf"}) db.row({std::string(text)});
+  db.endRecord();
+  db.writeTo(dir_, "LINES.DBA");
+  const std::string script = path("lines.sql");
+  const CliResult r = runZuved({"export", path("LINES.DBA"), "-q", "--format", "sql", "--dialect", "postgres",
+                                "--output", script});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const CommandResult load = server().psql({"-f", script});
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  EXPECT_EQ(select("SELECT encode(convert_to(\"T\", 'UTF8'), 'hex') FROM \"LINES\" ORDER BY ctid"),
+            (Rows{{"610d62"}, {"630d0a64"}, {"650a"}, {"0d66"}}));
+}
+
 }  // namespace
 }  // namespace zuved::test

@@ -119,5 +119,53 @@ TEST_F(SqliteExport, NeedsAnOutputFileAndAppendOnlyForSqlite) {
   EXPECT_NE(r.err.find("--append"), std::string::npos) << r.err;
 }
 
+TEST_F(SqliteExport, AnExistingFileIsChangedOnlyWhenAsked) {
+  const std::string out = path("existing.sqlite");
+  fs::remove(out);
+  const CommandResult made = runCommand({"sqlite3", out, "CREATE TABLE KEEP (x); INSERT INTO KEEP VALUES (7)"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string before = readFile(out);
+
+  CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--output", out});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(out + " exists; --append adds the rows to it, --replace replaces the whole file"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(readFile(out), before);
+
+  r = runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(sqliteRows(out, "SELECT x FROM KEEP"), (Rows{{"7"}}));
+  EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
+
+  r = runZuved({"export", db(), "-q", "--format", "sqlite", "--replace", "--output", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(sqliteRows(out, "SELECT count(*) FROM sqlite_master WHERE name = 'KEEP'"), (Rows{{"0"}}));
+  EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
+}
+
+// Text with line ends in it, as stored; read back as hex so that a lost CR
+// shows.
+maker::DatabaseBuilder lineEnds() {
+  maker::DatabaseBuilder db;
+  db.text("T", 8);
+  for (const char *text : {"a\rb", "c\r\nd", "e\n", "\rf", "\r\n\r\n"}) db.row({std::string(text)});
+  db.endRecord();
+  return db;
+}
+
+TEST_F(SqliteExport, ScriptLineEndsSurviveTheSqlite3Shell) {
+  lineEnds().writeTo(dir_, "LINES.DBA");
+  const std::string script = path("lines.sql");
+  const CliResult r = runZuved({"export", path("LINES.DBA"), "-q", "--format", "sql", "--output", script});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string loaded = path("lines.sqlite");
+  fs::remove(loaded);
+  const CommandResult load = runCommand({"sqlite3", "-batch", "-bail", loaded}, script);
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  EXPECT_EQ(sqliteRows(loaded, "SELECT hex(T) FROM LINES ORDER BY rowid"),
+            (Rows{{"610D62"}, {"630D0A64"}, {"650A"}, {"0D66"}, {"0D0A0D0A"}}));
+}
+
 }  // namespace
 }  // namespace zuved::test
