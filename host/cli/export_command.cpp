@@ -317,6 +317,15 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     say(job.database + ": " + dataPath + " changed during the export (" + std::to_string(size) +
         " bytes when opened, " + (*shrunkTo < 0 ? std::string("gone") : std::to_string(*shrunkTo) + " bytes") +
         " at the end), after " + records(written) + notWritten);
+  } else if (result.definitionEnded && (damaged || shortfall)) {
+    // The record's own bytes were there: what it needed from the
+    // definition file was not.
+    const size_t column = damaged ? result.damagedValues : 0;
+    const std::vector<std::string> names = outputNames(doc->columns(), shared.codePage);
+    say(job.database + ": the value of column \"" + (column < names.size() ? names[column] : "?") +
+        "\" in the record at offset " + std::to_string(result.stopOffset) + " of " + dataPath +
+        " cannot be read: its choice text or digit mask lies past the end of the definition file " +
+        doc->definitionPath() + ", after " + records(written) + notWritten);
   } else if (damaged) {
     say(job.database + ": damaged record at offset " + std::to_string(result.stopOffset) + " of " +
         dataPath + ", after " + records(result.recordCount) + "; " +

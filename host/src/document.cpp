@@ -29,6 +29,7 @@ struct Document::Impl {
   const EntryPoints *e = nullptr;
   std::unique_ptr<DirectoryOpenService> ownService;
   OpenService *service = nullptr;
+  uint64_t pastEndBefore = 0;  // the service's count when the read began
   HostFile *hostFile = nullptr;
   CharFile *charFile = nullptr;
   DocumentContext *ctx = nullptr;
@@ -183,12 +184,14 @@ struct Document::Impl {
 
   ReadResult finishRead(uint32_t deliveredBefore) {
     sink = nullptr;
+    const bool definitionEnded = service != nullptr && service->definitionReadsPastEnd > pastEndBefore;
     if (pending) {
       auto p = pending;
       pending = nullptr;
       std::rethrow_exception(p);
     }
     ReadResult r;
+    r.definitionEnded = definitionEnded;
     r.records = delivered - deliveredBefore;
     ZuvedPosition pos{};
     e->getData(&pos, ctx);
@@ -211,6 +214,7 @@ struct Document::Impl {
 
   void beginRead(RowSink &s) {
     sink = &s;
+    pastEndBefore = service != nullptr ? service->definitionReadsPastEnd : 0;
     stop = false;
     lastKind = 0;
     damagedValues = 0;

@@ -130,6 +130,7 @@ int32_t posixRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
     if (n == 0) break;
     total += static_cast<uint32_t>(n);
   }
+  if (total == 0 && wanted > 0 && f->base.service != nullptr) ++f->base.service->definitionReadsPastEnd;
   if (got) *got = total;
   return 0;
 }

@@ -62,6 +62,56 @@ TEST(CliErrors, DamagedRecordExitsWithThreeAndWritesNoFile) {
   EXPECT_EQ(r.out, "[\n{\"NAME\":\"first\",\"COLOR\":\"Red\",\"NOTE\":\"ok\"}");
 }
 
+// A definition file whose last choice text or mask is cut short opens;
+// the record that needs it names the column and the definition file.
+TEST(CliErrors, AChoiceOrMaskCutShortNamesItsColumnAndTheDefinitionFile) {
+  const fs::path dir = freshDirectory("cli-cut-definition");
+  const fs::path outDir = freshDirectory("cli-cut-definition-out");
+  struct Case {
+    const char *file;
+    const char *column;
+    bool choice;
+  } cases[] = {{"CHOICE.DBA", "COLOR", true}, {"MASK.DBA", "TEL", false}};
+  for (const Case &c : cases) {
+    maker::DatabaseBuilder db;
+    db.text("NAME", 4);
+    if (c.choice) db.choice("COLOR", {"Red", "Green", "Blue"});
+    else db.mask("TEL", "000-0000");
+    db.row({"a", c.choice ? maker::Cell("Blue") : maker::Cell("5551234")});
+    db.endRecord();
+    db.truncateDefinition(db.build().definition.size() - 2);
+    db.writeTo(dir, c.file);
+    const std::string path = (dir / c.file).string();
+    const CliResult r = runZuved({"export", path, "-q", "-o", (outDir / "out.csv").string()});
+    EXPECT_EQ(r.exitCode, 3) << c.file;
+    EXPECT_TRUE(contains(r.err, std::string("the value of column \"") + c.column + "\" in the record at offset 0 of " +
+                                    (dir / c.file).replace_extension(".dbm").string() + " cannot be read")) << r.err;
+    EXPECT_TRUE(contains(r.err, "lies past the end of the definition file " + path)) << r.err;
+    EXPECT_FALSE(contains(r.err, "damaged record")) << r.err;
+    EXPECT_TRUE(fs::is_empty(outDir));
+  }
+}
+
+// A data file that is there but cannot be opened is reported with its
+// cause, never as missing: the descriptors run out at some limit.
+TEST(CliErrors, ADataFileThatCannotBeOpenedIsNotReportedMissing) {
+  const fs::path dir = freshDirectory("cli-unopened-data");
+  numbered(2).writeTo(dir, "T.DBA");
+  const std::string path = (dir / "T.DBA").string();
+  bool seen = false;
+  for (int limit = 3; limit <= 16; ++limit) {
+    const CliResult r = runProgram({"/bin/sh", "-c",
+                                    "ulimit -n " + std::to_string(limit) + " && exec " + ZUVED_TEST_CLI +
+                                        " export -q " + path});
+    EXPECT_FALSE(contains(r.err, "no data file beside it")) << limit << ": " << r.err;
+    if (contains(r.err, ": its data file " + (dir / "T.dbm").string() + " cannot be opened: Too many open files")) {
+      EXPECT_EQ(r.exitCode, 2);
+      seen = true;
+    }
+  }
+  EXPECT_TRUE(seen);
+}
+
 TEST(CliErrors, UsageErrorsExitWithOne) {
   const fs::path dir = freshDirectory("cli-usage");
   numbered(2).writeTo(dir, "A.DBA");

@@ -138,6 +138,34 @@ TEST(CliBadInput, DataFileCutInsideARecordIsAShortfallEvenWhenQuiet) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 
+// Databases whose records can never be read: reading stops at offset 0,
+// before the whole data file, and that is told, not passed off as an empty
+// table.
+TEST(CliBadInput, RecordsThatCannotBeReadAreAShortfall) {
+  const fs::path dir = robustness::freshDirectory("cli-unreadable-records");
+  const fs::path outDir = robustness::freshDirectory("cli-unreadable-records-out");
+  maker::DatabaseBuilder wide;  // records longer than the reader's window
+  for (int i = 0; i < 9; ++i) wide.text("T" + std::to_string(i), 250);
+  wide.row({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+  wide.endRecord();
+  wide.writeTo(dir, "WIDE.DBA");
+  maker::DatabaseBuilder past;  // a field that runs past its record and the file
+  maker::FieldHandle field = past.text("T", 8);
+  const uint32_t length = past.recordLength();
+  field.dataOffset(static_cast<uint16_t>(length - 2));
+  past.rawRecord(std::vector<uint8_t>(length, 0));
+  past.writeTo(dir, "PAST.DBA");
+  for (const char *name : {"WIDE.DBA", "PAST.DBA"}) {
+    SCOPED_TRACE(name);
+    const std::string out = (outDir / "out.csv").string();
+    const CliResult r = runZuved({"export", (dir / name).string(), "-q", "-o", out});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_TRUE(contains(r.err, "reading stopped at offset 0 of")) << r.err;
+    EXPECT_TRUE(contains(r.err, "after 0 records")) << r.err;
+    EXPECT_TRUE(fs::is_empty(outDir));
+  }
+}
+
 TEST(CliBadInput, DataFileThatShrinksDuringTheExportExitsWithThree) {
   const fs::path dir = robustness::freshDirectory("cli-shrinking-data");
   // Far more text than a pipe holds, so the export waits part-way through

@@ -33,6 +33,8 @@ struct ReadResult {
   uint32_t stopOffset = 0;     // where the next scan would begin; for a
                                // damaged record, that record's offset
   uint32_t damagedValues = 0;  // values of the damaged record that arrived
+  bool definitionEnded = false;  // the definition file ended under a read
+                                 // (a choice text or a mask cut short)
 };
 
 class Document {

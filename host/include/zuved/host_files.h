@@ -40,6 +40,9 @@ struct OpenService {
   // path and the errno, so that the cause is told instead of "no file".
   std::string lastUnopenedPath;
   int lastOpenErrno = 0;
+  // Reads of the definition file that found nothing because they began at
+  // or past its end: the filter wanted bytes the file does not have.
+  uint64_t definitionReadsPastEnd = 0;
 };
 
 namespace detail {
