@@ -126,7 +126,8 @@ TEST(CliBadInput, DataFileCutInsideARecordIsAShortfallEvenWhenQuiet) {
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_TRUE(contains(r.err, "reading stopped at offset " + std::to_string(4 * length))) << r.err;
   EXPECT_TRUE(contains(r.err, "after 3 records: " + std::to_string(length / 2) + " bytes left")) << r.err;
-  EXPECT_TRUE(contains(r.err, "not an end mark")) << r.err;
+  EXPECT_TRUE(contains(r.err, "not an end mark: a record cut short, " + std::to_string(length / 2) + " of its " +
+                                  std::to_string(length) + " bytes")) << r.err;
   EXPECT_TRUE(contains(r.err, out + " was not written")) << r.err;
   EXPECT_TRUE(fs::is_empty(outDir));
 
@@ -162,6 +163,7 @@ TEST(CliBadInput, RecordsThatCannotBeReadAreAShortfall) {
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_TRUE(contains(r.err, "reading stopped at offset 0 of")) << r.err;
     EXPECT_TRUE(contains(r.err, "after 0 records")) << r.err;
+    EXPECT_TRUE(contains(r.err, "records that cannot be read")) << r.err;
     EXPECT_TRUE(fs::is_empty(outDir));
   }
 }
