@@ -167,7 +167,12 @@ class ExportSink final : public zuved::RowSink {
 
  private:
   void noteScanStart(uint64_t start) {
-    if (written_ > 0 && start > lastStart_) gaps_ = std::gcd(gaps_, start - lastStart_);
+    // Nearly every gap is the one before (no deleted record between): no
+    // division for those.
+    if (written_ > 0 && start - lastStart_ != lastGap_ && start > lastStart_) {
+      lastGap_ = start - lastStart_;
+      gaps_ = std::gcd(gaps_, lastGap_);
+    }
     lastStart_ = start;
   }
   Writer &writer_;
@@ -177,6 +182,7 @@ class ExportSink final : public zuved::RowSink {
   IsoDateRewriter *dates_;
   uint64_t written_ = 0;
   uint64_t lastStart_ = 0;
+  uint64_t lastGap_ = 0;
   uint64_t gaps_ = 0;
 };
 
@@ -350,7 +356,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
         std::to_string(result.damagedValues) + " of its values had been read" + notWritten);
   } else if (shortfall) {
     const uint64_t left = size - result.stopOffset;
-    char status[8];
+    char status[16];
     std::snprintf(status, sizeof status, "0x%02x", stopStatus < 0 ? 0 : stopStatus);
     say(job.database + ": reading stopped at offset " + std::to_string(result.stopOffset) + " of " + dataPath +
         " (" + std::to_string(size) + " bytes), after " + records(written) + ": " + std::to_string(left) +
@@ -373,7 +379,6 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   }
   return damaged || shortfall ? kExitDamaged : kExitOk;
 }
-
 
 // Options that mean something for some formats only; given with another
 // format they would be silently ignored, so they are refused.

@@ -1,3 +1,4 @@
+// Input identities, and the interrupt handler that removes temporary files.
 #include "output_safety.h"
 
 #include <signal.h>
@@ -45,8 +46,8 @@ void say(const char *text) noexcept {
     char *path = slot.exchange(nullptr);
     if (path != nullptr) ::unlink(path);  // not freed: the process ends here
   }
-  say(sig == SIGINT ? "zuved: interrupted; no output was put in place\n"
-                    : "zuved: terminated by a signal; no output was put in place\n");
+  say(sig == SIGINT ? "zuved: interrupted; unfinished outputs were removed or rolled back\n"
+                    : "zuved: stopped by a signal; unfinished outputs were removed or rolled back\n");
   ::_exit(128 + sig);
 }
 

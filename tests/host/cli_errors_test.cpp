@@ -99,16 +99,24 @@ TEST(CliErrors, ADataFileThatCannotBeOpenedIsNotReportedMissing) {
   numbered(2).writeTo(dir, "T.DBA");
   const std::string path = (dir / "T.DBA").string();
   bool seen = false;
+  bool sanitizerFailed = false;
   for (int limit = 3; limit <= 16; ++limit) {
     const CliResult r = runProgram({"/bin/sh", "-c",
                                     "ulimit -n " + std::to_string(limit) + " && exec " + ZUVED_TEST_CLI +
                                         " export -q " + path});
+    // A sanitizer's runtime needs descriptors of its own and fails first
+    // at such limits; those runs tell nothing about zuved.
+    if (contains(r.err, "runtime error:") || contains(r.err, "Sanitizer")) {
+      sanitizerFailed = true;
+      continue;
+    }
     EXPECT_FALSE(contains(r.err, "no data file beside it")) << limit << ": " << r.err;
     if (contains(r.err, ": its data file " + (dir / "T.dbm").string() + " cannot be opened: Too many open files")) {
       EXPECT_EQ(r.exitCode, 2);
       seen = true;
     }
   }
+  if (!seen && sanitizerFailed) GTEST_SKIP() << "the sanitizer runtime fails at every limit where the data file would";
   EXPECT_TRUE(seen);
 }
 

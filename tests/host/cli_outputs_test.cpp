@@ -147,7 +147,7 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"exprot", t}, "zuved: unknown command \"exprot\"; the commands are info, schema, export, make"},
+      {{"exprot", t}, "zuved: unknown command \"exprot\"; the commands are info, schema, export"},
       {{"export", t, "--bogus"}, "zuved: The following argument was not expected: --bogus"},
       {{"export", t, "--limit", "-1"}, "--limit takes a number of records from 0 to 4294967295, not \"-1\""},
       {{"export", t, "--limit", "4294967296"}, "not \"4294967296\""},

@@ -102,7 +102,7 @@ TEST(CliInterrupt, ExportBlockedInAWriteEndsWithTheSignalsCode) {
     }));
     ::kill(exp.pid, c.sig);
     EXPECT_EQ(waitForExit(exp), c.exitCode);
-    EXPECT_NE(readFile((dir / "stderr").string()).find("no output was put in place"), std::string::npos);
+    EXPECT_NE(readFile((dir / "stderr").string()).find("unfinished outputs were removed or rolled back"), std::string::npos);
     ::close(sink);
   }
 }
