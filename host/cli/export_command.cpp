@@ -392,6 +392,7 @@ const FormatBoundOption kFormatBoundOptions[] = {
     {"--delimiter", {"csv"}},
     {"--no-header", {"csv", "tsv"}},
     {"--null", {"csv", "tsv", "markdown"}},
+    {"--exact", {"csv", "tsv", "json", "ndjson", "markdown"}},  // sql and sqlite are always exact
     {"--append", {"sqlite"}},
     {"--replace", {"sqlite"}},
 };

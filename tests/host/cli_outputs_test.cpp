@@ -160,6 +160,7 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
       {{"export", t, "-f", "tsv", "--delimiter", ";"}, "--delimiter works with --format csv only"},
       {{"export", t, "-f", "json", "--no-header"}, "--no-header works with --format csv or tsv only"},
       {{"export", t, "-f", "ndjson", "--null", "x"}, "--null works with --format csv, tsv or markdown only"},
+      {{"export", t, "-f", "sql", "--exact"}, "--exact works with --format csv, tsv, json, ndjson or markdown only"},
       {{"export", t, "--date-order", "dmy"}, "--date-order works with --dates iso only"},
       {{"export", t, "--century-pivot", "30"}, "--century-pivot works with --dates iso only"},
       {{"export", t, "--replace"}, "--replace works with --format sqlite only"},
