@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -87,8 +88,24 @@ void publishBoth(AtomicFile &dataFile, AtomicFile &definitionFile) {
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
   const std::string &data = dataFile.finalPath();
   const std::filesystem::path dataPath(data);
-  std::string kept = (dataPath.parent_path() / ("." + dataPath.filename().string() + ".old")).string();
-  if (::link(data.c_str(), kept.c_str()) != 0) kept.clear();
+  std::string kept;
+  struct stat st {};
+  if (::lstat(data.c_str(), &st) == 0) {
+    // A name of its own, never one that is there already.
+    std::mt19937 random(std::random_device{}());
+    int rc = -1;
+    for (int attempt = 0; attempt < 16 && rc != 0; ++attempt) {
+      kept = (dataPath.parent_path() /
+              ("." + dataPath.filename().string() + "." + std::to_string(random()) + ".old")).string();
+      rc = ::link(data.c_str(), kept.c_str());
+      if (rc != 0 && errno != EEXIST) break;
+    }
+    if (rc != 0) {
+      const std::string why = std::strerror(errno);
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      throw WriteError("cannot keep " + data + " until " + definitionFile.finalPath() + " is in place: " + why);
+    }
+  }
   try {
     dataFile.publish();
     try {
