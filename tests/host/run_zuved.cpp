@@ -1,6 +1,7 @@
 #include "run_zuved.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +98,19 @@ Background startProgram(const std::vector<std::string> &args, const std::string 
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot run " + argvStore[0]);
   return Background{pid};
+}
+
+bool hasEnded(const Background &program) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == program.pid;
+}
+
+bool stopProgram(const Background &program) {
+  ::kill(program.pid, SIGSTOP);
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(program.pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return false;
+  return info.si_code == CLD_STOPPED;
 }
 
 int waitForExit(const Background &program) {

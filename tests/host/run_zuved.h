@@ -40,6 +40,10 @@ struct Background {
 };
 Background startProgram(const std::vector<std::string> &argv, const std::string &stdoutPath,
                         const std::string &stderrPath);
+// Whether it has ended (it is not reaped: waitForExit still answers).
+bool hasEnded(const Background &program);
+// Stops it with SIGSTOP; true once it is stopped, false if it ended first.
+bool stopProgram(const Background &program);
 // Waits for it; the exit code, or -1 when a signal ended it.
 int waitForExit(const Background &program);
 // Waits until `ready` holds (polling), for at most `seconds`; false if not.

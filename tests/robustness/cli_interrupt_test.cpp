@@ -116,17 +116,25 @@ TEST(CliInterrupt, ExportIntoAFileLeavesNoTemporaryFile) {
   robustness::everyTypeDatabase(200000, 3).writeTo(dir, "BIG.DBA");
   for (const SignalCase &c : kSignals) {
     SCOPED_TRACE(c.sig);
-    const Background exp = startProgram(
-        {ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-f", "json", "-o", (out / "big.json").string()},
-        (dir / "stdout").string(), (dir / "stderr").string());
-    const bool partWay = waitUntil([&] { return partialFiles(out, 1) == 1; });
-    ::kill(exp.pid, SIGSTOP);
-    ::kill(exp.pid, c.sig);
-    ::kill(exp.pid, SIGCONT);
-    const int code = waitForExit(exp);
-    ASSERT_TRUE(partWay) << "the export ended before it could be stopped part-way";
-    EXPECT_EQ(code, c.exitCode);
-    EXPECT_TRUE(fs::is_empty(out));
+    // On a busy machine the export may end before the test looks: then
+    // its output is complete, and the test tries again.
+    bool partWay = false;
+    for (int attempt = 0; attempt < 5 && !partWay; ++attempt) {
+      fs::remove_all(out);
+      fs::create_directory(out);
+      const Background exp = startProgram(
+          {ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-f", "json", "-o", (out / "big.json").string()},
+          (dir / "stdout").string(), (dir / "stderr").string());
+      waitUntil([&] { return partialFiles(out, 1) == 1 || hasEnded(exp); });
+      partWay = stopProgram(exp);
+      ::kill(exp.pid, c.sig);
+      ::kill(exp.pid, SIGCONT);
+      const int code = waitForExit(exp);
+      if (!partWay) continue;
+      EXPECT_EQ(code, c.exitCode);
+      EXPECT_TRUE(fs::is_empty(out));
+    }
+    EXPECT_TRUE(partWay) << "the export always ended before it could be stopped part-way";
   }
 }
 

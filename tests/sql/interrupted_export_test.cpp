@@ -100,17 +100,28 @@ class StoppedAppend : public InterruptedExport {
 };
 
 TEST_F(StoppedAppend, BySignal) {
-  const Background exp = startProgram(
-      {ZUVED_TEST_CLI, "export", db("big"), "-q", "--format", "sqlite", "--append", "--output", target()},
-      (dir_ / "stdout").string(), (dir_ / "stderr").string());
-  const bool partWay = waitUntil([&] { return fs::exists(target() + "-journal"); });
-  ::kill(exp.pid, SIGSTOP);
-  ::kill(exp.pid, SIGINT);
-  ::kill(exp.pid, SIGCONT);
-  const int code = waitForExit(exp);
-  ASSERT_TRUE(partWay) << "the export ended before it could be stopped part-way";
-  EXPECT_EQ(code, 130) << readFile((dir_ / "stderr").string());
-  expectUnchanged();
+  // On a busy machine the append may end before the test looks: then it
+  // is complete, and the test tries again on the file as it was.
+  bool partWay = false;
+  for (int attempt = 0; attempt < 5 && !partWay; ++attempt) {
+    if (attempt > 0) {
+      fs::remove(target());
+      ASSERT_EQ(runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()}).exitCode, 0);
+      before_ = readFile(target());
+    }
+    const Background exp = startProgram(
+        {ZUVED_TEST_CLI, "export", db("big"), "-q", "--format", "sqlite", "--append", "--output", target()},
+        (dir_ / "stdout").string(), (dir_ / "stderr").string());
+    waitUntil([&] { return fs::exists(target() + "-journal") || hasEnded(exp); });
+    partWay = stopProgram(exp);
+    ::kill(exp.pid, SIGINT);
+    ::kill(exp.pid, SIGCONT);
+    const int code = waitForExit(exp);
+    if (!partWay) continue;
+    EXPECT_EQ(code, 130) << readFile((dir_ / "stderr").string());
+    expectUnchanged();
+  }
+  EXPECT_TRUE(partWay) << "the append always ended before it could be stopped part-way";
 }
 
 TEST_F(StoppedAppend, ByAFullFileSystem) {
