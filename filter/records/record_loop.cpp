@@ -1,5 +1,7 @@
 #include "records/record_loop.h"
 
+#include <cstdint>
+
 #include "definition/field_record.h"
 #include "interface/output_routines.h"
 #include "io/char_file.h"
@@ -41,8 +43,11 @@ int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* 
 
 // The status byte of the first live record from recordPos on, stepping
 // recordPos over deleted ones; -1 when the data has ended.
+// A record longer than the window is still asked for: the refill shows the
+// host the open, seek, read and close, and the short window then refuses it.
+// Only a length that the 16-bit length argument cannot carry is refused here.
 int findLiveRecord(FilterState* s, int32_t length) {
-  if (length < 1 || length > static_cast<int32_t>(kWindowSize)) return -1;
+  if (length < 1 || length > INT16_MAX) return -1;
   int32_t at = myget(static_cast<int32_t>(s->recordPos), static_cast<int16_t>(length), s);
   if (at < 0) return -1;
   uint8_t status = s->window[at];
