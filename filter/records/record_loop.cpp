@@ -6,6 +6,7 @@
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "io/data_window.h"
+#include "records/field_plan.h"
 #include "records/formatters.h"
 
 namespace zuved {
@@ -39,6 +40,31 @@ int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* 
       callFieldValue(ctx, nullptr);  // a type without a formatter
       return 0;
   }
+}
+
+// As deliverField, for the field record at `index` of a plan that holds:
+// choice lists and masks come from their decoded forms where those serve.
+int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
+                            DocumentContext* ctx) {
+  int32_t r = kNotPlanned;
+  if (d->type == kTypeChoice) r = planned_choice(file, d, index, ctx);
+  else if (d->type == kTypeDigits && d->format == 127) r = planned_mask(file, d, index, ctx);
+  return r != kNotPlanned ? r : deliverField(file, d, ctx);
+}
+
+// The field record at `fieldPos` into `out`, the position stepping on by 16.
+// From the plan when it holds: the reader is then put where the seek and
+// the read would have left it, and no byte is decoded again.
+int32_t nextFieldRecord(CharFile* file, uint32_t* fieldPos, FieldDescriptor* out, FilterState* s) {
+  const uint32_t index = (*fieldPos - s->fieldTablePos) / kFieldRecordSize;
+  if (planHolds(s, file) && index < static_cast<uint32_t>(s->plan.fieldCount)) {
+    *out = s->plan.fields[index];
+    *fieldPos += kFieldRecordSize;
+    charStandAt(file, *fieldPos);
+    return 0;
+  }
+  if (VwCharSeek(file, static_cast<int32_t>(*fieldPos), 0) != 0) return -1;
+  return get_field(file, *fieldPos, fieldPos, out);
 }
 
 // The status byte of the first live record from recordPos on, stepping
@@ -83,32 +109,44 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
     return;
   }
 
+  // A walk that finds no plan holding records one: it holds from the next
+  // record on if every field record was read and the buffer did not change.
+  const bool planned = planHolds(s, file);
+  const bool recording = !planned && s->fieldCount <= kPlanFields;
+  const uint32_t fillsBefore = file->fills;
+  if (recording) forgetPlan(s);
+  int16_t recorded = 0;
+
   // The first field record; nothing of the record has been sent if it fails.
-  FieldDescriptor first;
+  FieldDescriptor descriptor;
   uint32_t fieldPos = s->fieldTablePos;
-  if (VwCharSeek(file, static_cast<int32_t>(fieldPos), 0) != 0 ||
-      get_field(file, fieldPos, &fieldPos, &first) != 0) {
+  if (nextFieldRecord(file, &fieldPos, &descriptor, s) != 0) {
     boundary(ctx, ZUVED_BOUNDARY_FAILED, 0);
     return;
   }
+  if (recording) s->plan.fields[recorded++] = descriptor;
 
-  FieldDescriptor descriptor = first;
   bool delivered = true;
   s->curField = &descriptor;
   while (s->fieldIndex < s->fieldCount) {
-    if (deliverField(file, &descriptor, ctx) != 0) {
+    const int index = static_cast<int>((fieldPos - s->fieldTablePos) / kFieldRecordSize) - 1;
+    const int32_t r = planHolds(s, file) ? deliverPlannedField(file, &descriptor, index, ctx)
+                                         : deliverField(file, &descriptor, ctx);
+    if (r != 0) {
       delivered = false;
       break;
     }
     if (s->fieldIndex < s->fieldCount - 1) {
-      if (VwCharSeek(file, static_cast<int32_t>(fieldPos), 0) != 0 ||
-          get_field(file, fieldPos, &fieldPos, &descriptor) != 0) {
+      if (nextFieldRecord(file, &fieldPos, &descriptor, s) != 0) {
         delivered = false;
         break;
       }
+      if (recording && recorded < kPlanFields) s->plan.fields[recorded++] = descriptor;
     }
     ++s->fieldIndex;
   }
+  if (recording && recorded == s->fieldCount && file->fills == fillsBefore)
+    adoptPlan(s, file, fillsBefore);
   s->curField = nullptr;
   s->fieldIndex = 0;
 
