@@ -52,19 +52,22 @@ int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
   return r != kNotPlanned ? r : deliverField(file, d, ctx);
 }
 
-// The field record at `fieldPos` into `out`, the position stepping on by 16.
-// From the plan when it holds: the reader is then put where the seek and
-// the read would have left it, and no byte is decoded again.
-int32_t nextFieldRecord(CharFile* file, uint32_t* fieldPos, FieldDescriptor* out, FilterState* s) {
+// The field record at `fieldPos`, the position stepping on by 16: from the
+// plan when it holds (the reader is then put where the seek and the read
+// would have left it, and no byte is decoded again), else read into `own`.
+// Null when it cannot be read.
+inline const FieldDescriptor* nextFieldRecord(CharFile* file, uint32_t* fieldPos,
+                                              FieldDescriptor* own, FilterState* s) {
   const uint32_t index = (*fieldPos - s->fieldTablePos) / kFieldRecordSize;
   if (planHolds(s, file) && index < static_cast<uint32_t>(s->plan.fieldCount)) {
-    *out = s->plan.fields[index];
     *fieldPos += kFieldRecordSize;
     charStandAt(file, *fieldPos);
-    return 0;
+    return &s->plan.fields[index];
   }
-  if (VwCharSeek(file, static_cast<int32_t>(*fieldPos), 0) != 0) return -1;
-  return get_field(file, *fieldPos, fieldPos, out);
+  if (VwCharSeek(file, static_cast<int32_t>(*fieldPos), 0) != 0 ||
+      get_field(file, *fieldPos, fieldPos, own) != 0)
+    return nullptr;
+  return own;
 }
 
 // The status byte of the first live record from recordPos on, stepping
@@ -118,30 +121,36 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   int16_t recorded = 0;
 
   // The first field record; nothing of the record has been sent if it fails.
-  FieldDescriptor descriptor;
+  // A descriptor taken from the plan is read only before its value is sent,
+  // so a host that reopens the document from inside an output routine
+  // cannot change it under a formatter.
+  FieldDescriptor own;
   uint32_t fieldPos = s->fieldTablePos;
-  if (nextFieldRecord(file, &fieldPos, &descriptor, s) != 0) {
+  const FieldDescriptor* d = nextFieldRecord(file, &fieldPos, &own, s);
+  if (d == nullptr) {
     boundary(ctx, ZUVED_BOUNDARY_FAILED, 0);
     return;
   }
-  if (recording) s->plan.fields[recorded++] = descriptor;
+  if (recording) s->plan.fields[recorded++] = *d;
 
   bool delivered = true;
-  s->curField = &descriptor;
+  s->curField = d;
   while (s->fieldIndex < s->fieldCount) {
     const int index = static_cast<int>((fieldPos - s->fieldTablePos) / kFieldRecordSize) - 1;
-    const int32_t r = planHolds(s, file) ? deliverPlannedField(file, &descriptor, index, ctx)
-                                         : deliverField(file, &descriptor, ctx);
+    const int32_t r = planHolds(s, file) ? deliverPlannedField(file, d, index, ctx)
+                                         : deliverField(file, d, ctx);
     if (r != 0) {
       delivered = false;
       break;
     }
     if (s->fieldIndex < s->fieldCount - 1) {
-      if (nextFieldRecord(file, &fieldPos, &descriptor, s) != 0) {
+      d = nextFieldRecord(file, &fieldPos, &own, s);
+      if (d == nullptr) {
         delivered = false;
         break;
       }
-      if (recording && recorded < kPlanFields) s->plan.fields[recorded++] = descriptor;
+      s->curField = d;
+      if (recording && recorded < kPlanFields) s->plan.fields[recorded++] = *d;
     }
     ++s->fieldIndex;
   }
