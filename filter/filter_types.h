@@ -70,14 +70,13 @@ enum FieldType : uint8_t {
 };
 inline constexpr uint8_t kFieldClassMaxAccepted = 4;
 
-// A choice list as the reader's buffer holds it: where its count byte lies,
-// and the buffer indexes at which its texts begin.
+// A choice list as the reader's buffer holds it: its count byte and the
+// buffer indexes at which its texts begin.
 struct ChoiceListPlan {
   uint8_t state;       // kPlanUnbuilt, kPlanReady or kPlanUnusable
   uint8_t count;       // the list's count byte
   uint16_t usable;     // texts whose zero byte is buffered, from the first
   uint16_t first;      // their starts in FieldPlan::textStart, then one more
-  uint32_t listPos;    // definition-file offset of the count byte
 };
 
 // A digit mask as the reader's buffer holds it: the characters a walk of

@@ -59,7 +59,6 @@ void buildChoice(const CharFile* file, const FieldDescriptor* d, int index, Filt
   c.count = count;
   c.usable = static_cast<uint16_t>(usable);
   c.first = plan.textsUsed;
-  c.listPos = list;
   plan.textsUsed = static_cast<uint16_t>(plan.textsUsed + usable + 1);
   c.state = kPlanReady;
 }

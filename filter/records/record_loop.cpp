@@ -114,16 +114,15 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
 
   // A walk that finds no plan holding records one: it holds from the next
   // record on if every field record was read and the buffer did not change.
-  const bool planned = planHolds(s, file);
-  const bool recording = !planned && s->fieldCount <= kPlanFields;
+  const bool recording = !planHolds(s, file) && s->fieldCount <= kPlanFields;
   const uint32_t fillsBefore = file->fills;
   if (recording) forgetPlan(s);
   int16_t recorded = 0;
 
   // The first field record; nothing of the record has been sent if it fails.
-  // A descriptor taken from the plan is read only before its value is sent,
-  // so a host that reopens the document from inside an output routine
-  // cannot change it under a formatter.
+  // A descriptor from the plan is used in place: a formatter reads it only
+  // before it sends its value, so whatever an output routine does to the
+  // document cannot change it under the formatter.
   FieldDescriptor own;
   uint32_t fieldPos = s->fieldTablePos;
   const FieldDescriptor* d = nextFieldRecord(file, &fieldPos, &own, s);
@@ -137,8 +136,8 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   s->curField = d;
   while (s->fieldIndex < s->fieldCount) {
     const int index = static_cast<int>((fieldPos - s->fieldTablePos) / kFieldRecordSize) - 1;
-    const int32_t r = planHolds(s, file) ? deliverPlannedField(file, d, index, ctx)
-                                         : deliverField(file, d, ctx);
+    const bool planned = planHolds(s, file) && index < s->plan.fieldCount;
+    const int32_t r = planned ? deliverPlannedField(file, d, index, ctx) : deliverField(file, d, ctx);
     if (r != 0) {
       delivered = false;
       break;
