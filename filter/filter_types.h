@@ -33,6 +33,10 @@ struct CharFile {
   uint8_t buffer[zuved::kBufferSize];
   const uint8_t* readPtr;
   HostFile* hostFile;  // not owned
+  // Counts every change of what buffer holds (each refill, each seek that
+  // leaves it), so that what was decoded from the buffered bytes can be
+  // reused for as long as they stay.
+  uint32_t fills;
 };
 
 namespace zuved {
@@ -66,6 +70,45 @@ enum FieldType : uint8_t {
 };
 inline constexpr uint8_t kFieldClassMaxAccepted = 4;
 
+// A choice list as the reader's buffer holds it: its count byte and the
+// buffer indexes at which its texts begin.
+struct ChoiceListPlan {
+  uint8_t state;       // kPlanUnbuilt, kPlanReady or kPlanUnusable
+  uint8_t count;       // the list's count byte
+  uint16_t usable;     // texts whose zero byte is buffered, from the first
+  uint16_t first;      // their starts in FieldPlan::textStart, then one more
+};
+
+// A digit mask as the reader's buffer holds it: the characters a walk of
+// the mask reads, up to its zero byte or the display length.
+struct MaskPlan {
+  uint8_t state;       // kPlanUnbuilt, kPlanReady or kPlanUnusable
+  uint16_t at;         // buffer index of the mask's first character
+  uint16_t consumed;   // characters the walk reads, its zero byte included
+};
+
+inline constexpr uint8_t kPlanUnbuilt = 0;
+inline constexpr uint8_t kPlanReady = 1;
+inline constexpr uint8_t kPlanUnusable = 2;
+inline constexpr int kPlanFields = kBufferSize / kFieldRecordSize;
+inline constexpr int kPlanTexts = kBufferSize + kPlanFields;
+
+// The field table, and the choice lists and masks met so far, decoded from
+// the definition file's buffered bytes. It holds while the reader named in
+// it has not changed its buffer since (CharFile::fills); the record loop
+// then takes the decoded forms instead of reading the bytes again, and puts
+// the reader where the reads would have left it.
+struct FieldPlan {
+  const CharFile* file;     // null: no plan
+  uint32_t fills;
+  int16_t fieldCount;
+  uint16_t textsUsed;
+  FieldDescriptor fields[kPlanFields];
+  ChoiceListPlan choices[kPlanFields];
+  MaskPlan masks[kPlanFields];
+  uint16_t textStart[kPlanTexts];
+};
+
 // The value of dataFile that marks an open that failed: all bits set.
 inline CharFile* failedCharFile() {
   return reinterpret_cast<CharFile*>(~static_cast<uintptr_t>(0));
@@ -93,6 +136,7 @@ struct FilterState {
   char fileName[kFileNameSize];  // definition file's name, then data file's
   char textBuf[kTextBufSize];
   uint8_t window[kWindowSize];
+  FieldPlan plan;           // decoded definition bytes, see FieldPlan
 };
 
 }  // namespace zuved

@@ -5,6 +5,7 @@
 
 #include "interface/output_routines.h"
 #include "io/char_file.h"
+#include "records/field_plan.h"
 
 extern "C" {
 
@@ -24,10 +25,15 @@ void VwFreeProc(DocumentContext* ctx) { std::free(ctx); }
 void VwLocalUp(HostFile* file, CharFile** charFile, DocumentContext* ctx) {
   CharFile* wrapped = zuved::VwBlockToChar(file);
   if (charFile != nullptr) *charFile = wrapped;
-  if (ctx != nullptr) zuved::resetRoutines(ctx);
+  if (ctx == nullptr) return;
+  zuved::resetRoutines(ctx);
+  // A new reader may take the place of a freed one: nothing decoded from
+  // the old one's buffer may be taken for its.
+  zuved::forgetPlan(&ctx->state);
 }
 
-void VwLocalDown(CharFile* charFile, HostFile** file, DocumentContext*) {
+void VwLocalDown(CharFile* charFile, HostFile** file, DocumentContext* ctx) {
+  if (ctx != nullptr) zuved::forgetPlan(&ctx->state);
   HostFile* host = charFile != nullptr ? zuved::VwCharToBlock(charFile) : nullptr;
   if (file != nullptr) *file = host;
 }

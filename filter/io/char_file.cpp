@@ -14,6 +14,7 @@ CharFile* VwBlockToChar(HostFile* file) {
   cf->bufPos = 0;
   cf->readPtr = cf->buffer;
   cf->hostFile = file;
+  cf->fills = 0;
   return cf;
 }
 
@@ -41,6 +42,7 @@ int32_t VwCharBlockClose(CharFile* file) {
 }
 
 int16_t vxfilbuf(CharFile* file) {
+  ++file->fills;
   file->bufPos += file->bufLen;
   file->bufLen = 0;
   HostFile* host = file->hostFile;
@@ -90,6 +92,7 @@ int32_t charSeekAnywhere(CharFile* file, int32_t offset, int16_t origin) {
     file->readPtr = file->buffer + into;
     return 0;
   }
+  ++file->fills;
   file->bufLen = 0;
   file->remaining = 0;
   int32_t status = host->seek(host, ZUVED_SEEK_SET, static_cast<int32_t>(target));

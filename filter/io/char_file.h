@@ -73,6 +73,14 @@ inline int32_t VwCharSeek(CharFile* file, int32_t offset, int16_t origin) {
 }
 uint32_t VwCharTell(const CharFile* file);
 
+// Puts the reader at `offset`, which must lie in the buffer or at its end,
+// exactly as a buffered seek there and reads up to it would have left it.
+inline void charStandAt(CharFile* file, uint32_t offset) {
+  const uint32_t into = offset - file->bufPos;
+  file->remaining = static_cast<int16_t>(file->bufLen - into);
+  file->readPtr = file->buffer + into;
+}
+
 }  // namespace zuved
 
 #endif

@@ -16,8 +16,10 @@ int32_t myFirstOpen(FilterState* s);
 int32_t windowRefill(int32_t offset, int16_t length, FilterState* s);
 
 // Brings `length` bytes at data-file `offset` into the window and returns
-// the index in window where they begin, or -1. The bytes stay valid until
-// the next call. Every field of every record asks, and nearly every request
+// the index in window where they begin, or -1 (a range of more than 2048
+// bytes always ends in -1, after a refill). A zero length is always served,
+// at index 0 when the offset lies outside the window. The bytes stay valid
+// until the next call. Every field of every record asks, and nearly every request
 // is a hit, so the hit test is inline.
 inline int32_t myget(int32_t offset, int16_t length, FilterState* s) {
   if (length < 0) return -1;
@@ -27,6 +29,9 @@ inline int32_t myget(int32_t offset, int16_t length, FilterState* s) {
   const int64_t winBegin = s->windowPos;
   if (winBegin <= begin && begin + length <= winBegin + s->windowLen)
     return static_cast<int32_t>(begin - winBegin);
+  // A request for no bytes needs none: it succeeds wherever it lies, so that
+  // an empty field reads the same whatever the window happens to hold.
+  if (length == 0) return 0;
   return windowRefill(offset, length, s);
 }
 

@@ -9,8 +9,6 @@ namespace zuved {
 
 namespace {
 constexpr int kDateTimeDisplayLen = 8;
-constexpr int kChoiceTableEntrySize = 6;
-constexpr int kLongestChoiceText = 254;
 }  // namespace
 
 int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx) {
@@ -93,6 +91,14 @@ int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* c
   out[n] = '\0';
   callFieldValue(ctx, out);
   return 0;
+}
+
+void send_choice_text(const uint8_t* text, int length, DocumentContext* ctx) {
+  const int n = length < kLongestChoiceText ? length : kLongestChoiceText;
+  char* out = ctx->state.textBuf;
+  std::memcpy(out, text, static_cast<size_t>(n));
+  out[n] = '\0';
+  callFieldValue(ctx, out);
 }
 
 }  // namespace zuved

@@ -10,19 +10,6 @@
 
 namespace zuved {
 
-// Text: trimmed of code 32 at both ends; never null.
-void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx);
-// Digit strings: formats 0, 3, 4 and 127 (mask); other formats are null.
-int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
-// Numbers: integers as int32, floating point as the stored bytes.
-int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx);
-int32_t get_double(uint8_t* dest, const FieldDescriptor* d, DocumentContext* ctx);
-int32_t get_4_byte_double(const FieldDescriptor* d, uint8_t* dest, DocumentContext* ctx);
-// Dates (kind 0) and times (any other kind): "ab/cd/ef", "ab:cd:ef".
-int32_t load_date_time(CharFile* file, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx);
-// Choices: the chosen text from the field's choice list.
-int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
-
 // The field's bytes in the window, with their count; the count is the
 // field's dataLen, so no reader of a field goes past its own bytes.
 struct FieldBytes {
@@ -31,6 +18,36 @@ struct FieldBytes {
   // The i-th byte, or 0 (digits run out) past the field's last byte.
   uint8_t at(int i) const { return i < len ? data[i] : 0; }
 };
+
+// Text: trimmed of code 32 at both ends; never null.
+void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx);
+// Digit strings: formats 0, 3, 4 and 127 (mask); other formats are null.
+int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
+// Numbers: integers as int32, floating point as the stored bytes.
+int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx);
+int32_t get_double(uint8_t* dest, const FieldDescriptor* d, DocumentContext* ctx);
+int32_t get_4_byte_double(const FieldDescriptor* d, uint8_t* dest, DocumentContext* ctx);
+// Format 127 with the mask's characters at hand: `count` of them, as many
+// as a walk of the mask reads (see maskOffset), and the field's bytes.
+void send_masked_digits(const FieldBytes& bytes, const uint8_t* mask, int count,
+                        const FieldDescriptor* d, DocumentContext* ctx);
+// Dates (kind 0) and times (any other kind): "ab/cd/ef", "ab:cd:ef".
+int32_t load_date_time(CharFile* file, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx);
+// Choices: the chosen text from the field's choice list.
+int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
+// Sends a choice text of `length` bytes (without its zero byte), cut to the
+// longest text handed over.
+void send_choice_text(const uint8_t* text, int length, DocumentContext* ctx);
+
+inline constexpr int kChoiceTableEntrySize = 6;
+inline constexpr int kLongestChoiceText = 254;
+
+// The mask's offset in the text pool is the word of the subtype and
+// splitLen bytes: masks lie anywhere in the text pool, not only in its
+// first 256 bytes.
+inline uint32_t maskOffset(const FieldDescriptor* d) {
+  return static_cast<uint32_t>(d->subtype | d->splitLen << 8);
+}
 
 // Brings the field's bytes into the window; false when they cannot be.
 // Every formatter asks, nearly always with a hit, so it is inline.

@@ -1,9 +1,12 @@
 #include "records/record_loop.h"
 
+#include <cstdint>
+
 #include "definition/field_record.h"
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "io/data_window.h"
+#include "records/field_plan.h"
 #include "records/formatters.h"
 
 namespace zuved {
@@ -39,10 +42,41 @@ int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   }
 }
 
+// As deliverField, for the field record at `index` of a plan that holds:
+// choice lists and masks come from their decoded forms where those serve.
+int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
+                            DocumentContext* ctx) {
+  int32_t r = kNotPlanned;
+  if (d->type == kTypeChoice) r = planned_choice(file, d, index, ctx);
+  else if (d->type == kTypeDigits && d->format == 127) r = planned_mask(file, d, index, ctx);
+  return r != kNotPlanned ? r : deliverField(file, d, ctx);
+}
+
+// The field record at `fieldPos`, the position stepping on by 16: from the
+// plan when it holds (the reader is then put where the seek and the read
+// would have left it, and no byte is decoded again), else read into `own`.
+// Null when it cannot be read.
+inline const FieldDescriptor* nextFieldRecord(CharFile* file, uint32_t* fieldPos,
+                                              FieldDescriptor* own, FilterState* s) {
+  const uint32_t index = (*fieldPos - s->fieldTablePos) / kFieldRecordSize;
+  if (planHolds(s, file) && index < static_cast<uint32_t>(s->plan.fieldCount)) {
+    *fieldPos += kFieldRecordSize;
+    charStandAt(file, *fieldPos);
+    return &s->plan.fields[index];
+  }
+  if (VwCharSeek(file, static_cast<int32_t>(*fieldPos), 0) != 0 ||
+      get_field(file, *fieldPos, fieldPos, own) != 0)
+    return nullptr;
+  return own;
+}
+
 // The status byte of the first live record from recordPos on, stepping
 // recordPos over deleted ones; -1 when the data has ended.
+// A record longer than the window is still asked for: the refill shows the
+// host the open, seek, read and close, and the short window then refuses it.
+// Only a length that the 16-bit length argument cannot carry is refused here.
 int findLiveRecord(FilterState* s, int32_t length) {
-  if (length < 1 || length > static_cast<int32_t>(kWindowSize)) return -1;
+  if (length < 1 || length > INT16_MAX) return -1;
   int32_t at = myget(static_cast<int32_t>(s->recordPos), static_cast<int16_t>(length), s);
   if (at < 0) return -1;
   uint8_t status = s->window[at];
@@ -78,32 +112,49 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
     return;
   }
 
+  // A walk that finds no plan holding records one: it holds from the next
+  // record on if every field record was read and the buffer did not change.
+  const bool recording = !planHolds(s, file) && s->fieldCount <= kPlanFields;
+  const uint32_t fillsBefore = file->fills;
+  if (recording) forgetPlan(s);
+  int16_t recorded = 0;
+
   // The first field record; nothing of the record has been sent if it fails.
-  FieldDescriptor first;
+  // A descriptor from the plan is used in place: a formatter reads it only
+  // before it sends its value, so whatever an output routine does to the
+  // document cannot change it under the formatter.
+  FieldDescriptor own;
   uint32_t fieldPos = s->fieldTablePos;
-  if (VwCharSeek(file, static_cast<int32_t>(fieldPos), 0) != 0 ||
-      get_field(file, fieldPos, &fieldPos, &first) != 0) {
+  const FieldDescriptor* d = nextFieldRecord(file, &fieldPos, &own, s);
+  if (d == nullptr) {
     boundary(ctx, ZUVED_BOUNDARY_FAILED, 0);
     return;
   }
+  if (recording) s->plan.fields[recorded++] = *d;
 
-  FieldDescriptor descriptor = first;
   bool delivered = true;
-  s->curField = &descriptor;
+  s->curField = d;
   while (s->fieldIndex < s->fieldCount) {
-    if (deliverField(file, &descriptor, ctx) != 0) {
+    const int index = static_cast<int>((fieldPos - s->fieldTablePos) / kFieldRecordSize) - 1;
+    const bool planned = planHolds(s, file) && index < s->plan.fieldCount;
+    const int32_t r = planned ? deliverPlannedField(file, d, index, ctx) : deliverField(file, d, ctx);
+    if (r != 0) {
       delivered = false;
       break;
     }
     if (s->fieldIndex < s->fieldCount - 1) {
-      if (VwCharSeek(file, static_cast<int32_t>(fieldPos), 0) != 0 ||
-          get_field(file, fieldPos, &fieldPos, &descriptor) != 0) {
+      d = nextFieldRecord(file, &fieldPos, &own, s);
+      if (d == nullptr) {
         delivered = false;
         break;
       }
+      s->curField = d;
+      if (recording && recorded < kPlanFields) s->plan.fields[recorded++] = *d;
     }
     ++s->fieldIndex;
   }
+  if (recording && recorded == s->fieldCount && file->fills == fillsBefore)
+    adoptPlan(s, file, fillsBefore);
   s->curField = nullptr;
   s->fieldIndex = 0;
 

@@ -85,17 +85,15 @@ const char* phoneDigits(Digits& digits, int displayLen, char* out) {
 }
 
 // The mask's '0's are digit places; every other mask character stands for
-// itself. False when the mask cannot be read whole.
-bool maskedDigits(CharFile* file, Digits& digits, const FieldDescriptor* d, FilterState* s,
-                  char* out) {
-  // The mask's offset is the word of the subtype and splitLen bytes: masks
-  // lie anywhere in the text pool, not only in its first 256 bytes.
-  uint32_t maskOffset = static_cast<uint32_t>(d->subtype | d->splitLen << 8);
-  if (VwCharSeek(file, static_cast<int32_t>(s->textPoolPos + maskOffset), 0) != 0) return false;
-  int displayLen = d->displayLen;
+// itself. `next` gives the next mask character, or -1 at the end of the
+// file; false when the mask cannot be read whole. One character is read
+// per display position, up to the mask's zero byte, whether or not the
+// digits run out on the way.
+template <typename NextChar>
+bool walkMask(NextChar next, Digits& digits, int displayLen, char* out) {
   int j = 0;
   while (j < displayLen) {
-    int16_t c = VwCharGet(file);
+    int16_t c = next();
     if (c == -1) return false;
     if (c == 0) break;
     if (c == '0') {
@@ -103,7 +101,7 @@ bool maskedDigits(CharFile* file, Digits& digits, const FieldDescriptor* d, Filt
       if (b == 0) {
         out[j++] = ' ';
         for (; j < displayLen; ++j) {
-          c = VwCharGet(file);
+          c = next();
           if (c == -1) return false;
           if (c == 0) break;
           out[j] = c == '0' ? ' ' : static_cast<char>(c);
@@ -120,7 +118,24 @@ bool maskedDigits(CharFile* file, Digits& digits, const FieldDescriptor* d, Filt
   return true;
 }
 
+bool maskedDigits(CharFile* file, Digits& digits, const FieldDescriptor* d, FilterState* s,
+                  char* out) {
+  if (VwCharSeek(file, static_cast<int32_t>(s->textPoolPos + maskOffset(d)), 0) != 0) return false;
+  return walkMask([file] { return VwCharGet(file); }, digits, d->displayLen, out);
+}
+
 }  // namespace
+
+void send_masked_digits(const FieldBytes& bytes, const uint8_t* mask, int count,
+                        const FieldDescriptor* d, DocumentContext* ctx) {
+  Digits digits;
+  digits.bytes = bytes;
+  int read = 0;
+  auto next = [&]() -> int16_t { return read < count ? mask[read++] : 0; };
+  char* out = ctx->state.textBuf;
+  walkMask(next, digits, d->displayLen, out);
+  callFieldValue(ctx, out);
+}
 
 int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
   FilterState* s = &ctx->state;

@@ -182,7 +182,7 @@ const HitCase kHitCases[] = {
     {596, 4, 496},  {597, 4, -1},  {99, 1, -1},  {99, 2, -1},
     {100, 500, 0},  {100, 501, -1}, {300, 100, 200}, {599, 1, 499},
     {599, 2, -1},   {600, 1, -1},  {100, 0, 0},  {600, 0, 500},
-    {601, 0, -1},   {0, 1, -1},    {1000, 10, -1},
+    {601, 0, 0},    {0, 1, -1},    {1000, 10, -1},
 };
 
 TEST_F(DataWindow, TheHitTest) {
@@ -313,6 +313,34 @@ TEST_F(DataWindow, ANegativeLengthIsRefusedWithoutARefill) {
   EXPECT_EQ(myget(0, -1, state.get()), -1);
   EXPECT_EQ(myget(0, INT16_MIN, state.get()), -1);
   EXPECT_EQ(files.summary(), "");
+}
+
+// A request for no bytes needs none: it is served wherever it lies, even
+// from a window that holds nothing yet, and the window stays as it was.
+TEST_F(DataWindow, AZeroLengthRequestSucceedsWithoutARefill) {
+  serveData();
+  const struct { int32_t windowPos; int16_t windowLen; int32_t offset; int32_t result; } cases[] = {
+      {0, 0, 0, 0},            // nothing read yet
+      {0, 0, 4000, 0},
+      {100, 500, 350, 250},    // inside the window: where it would begin
+      {100, 500, 600, 500},    // at the end of the valid bytes
+      {100, 500, 601, 0},      // just past them
+      {100, 500, 99, 0},       // before the window
+      {100, 500, kDataSize, 0},
+      {100, 500, kDataSize + 70, 0},
+      {100, 500, INT32_MAX, 0},
+      {100, 500, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    state->windowPos = c.windowPos;
+    state->windowLen = c.windowLen;
+    files.clearLog();
+    EXPECT_EQ(myget(c.offset, 0, state.get()), c.result);
+    EXPECT_EQ(files.summary(), "");
+    EXPECT_EQ(state->windowPos, c.windowPos);
+    EXPECT_EQ(state->windowLen, c.windowLen);
+  }
 }
 
 TEST_F(DataWindow, ARequestNearTheTopOfTheRangeIsNeverAHit) {

@@ -275,15 +275,19 @@ TEST_F(RecordLoop, TypesWithoutFormatterGetNull) {
   EXPECT_EQ(read(), "value(null), value(null), value(null), value('tt'), " + at(0) + ", " + kEnd);
 }
 
-TEST_F(RecordLoop, RecordLongerThanTheWindowYieldsNoRecords) {
+// Such a record is asked for like any other: the refill reads a window's
+// worth, and the short window ends the data.
+TEST_F(RecordLoop, RecordLongerThanTheWindowYieldsNoRecordsAfterARefill) {
   DatabaseBuilder db;
   for (int i = 0; i < 9; ++i) db.text("T", 255);
   ASSERT_GT(db.recordLength(), kWindowSize);
   db.row({"a"});
+  db.row({"b"});
   open(db);
-  const size_t opens = files.count(HostOp::Open, "NAME.dbm");
+  files.clearLog();
   EXPECT_EQ(read(), kEnd);
-  EXPECT_EQ(files.count(HostOp::Open, "NAME.dbm"), opens);
+  EXPECT_EQ(files.summary("NAME.dbm"), "open(1,'NAME.dbm'), seek(0,0), read(2048), close");
+  expectPosition(0, 0);
 }
 
 // Field counts of 8, 9 and 17 with dataLen summing to 100 give records of

@@ -168,6 +168,16 @@ TEST(CliBadInput, RecordsThatCannotBeReadAreAShortfall) {
   }
 }
 
+TEST(CliBadInput, EmptyFieldsPastTheWindowExportAsZeros) {
+  const fs::path dir = robustness::freshDirectory("cli-empty-field");
+  robustness::emptyFieldPastTheWindowDatabase().writeTo(dir, "E.DBA");
+  const CliResult r = runZuved({"export", (dir / "E.DBA").string(), "-q", "-f", "tsv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string expected = "NAME\tEMPTY\n";
+  for (int i = 0; i < robustness::kEmptyFieldRecords; ++i) expected += "R" + std::to_string(i) + "\t0.00\n";
+  EXPECT_EQ(r.out, expected);
+}
+
 TEST(CliBadInput, DataFileThatShrinksDuringTheExportExitsWithThree) {
   const fs::path dir = robustness::freshDirectory("cli-shrinking-data");
   // Far more text than a pipe holds, so the export waits part-way through

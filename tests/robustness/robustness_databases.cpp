@@ -41,6 +41,14 @@ maker::DatabaseBuilder everyTypeDatabase(int records, int seed) {
   return db;
 }
 
+maker::DatabaseBuilder emptyFieldPastTheWindowDatabase() {
+  maker::DatabaseBuilder db;
+  db.text("NAME", 67);
+  db.floating("EMPTY", 0, maker::kStorageFloat, 8, 2).dataOffset(kEmptyFieldOffset);
+  for (int i = 0; i < kEmptyFieldRecords; ++i) db.row({"R" + std::to_string(i), Cell()});
+  return db;
+}
+
 std::filesystem::path freshDirectory(const std::string &name) {
   const char *base = std::getenv("TEST_TMPDIR");
   std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /

@@ -1,0 +1,36 @@
+// field_plan.h - reuse of the definition bytes the record loop has already
+// decoded (the field table, choice lists and masks), for as long as the
+// reader's buffer still holds the very bytes they were decoded from.
+#ifndef ZUVED_RECORDS_FIELD_PLAN_H
+#define ZUVED_RECORDS_FIELD_PLAN_H
+
+#include "filter_types.h"
+
+namespace zuved {
+
+// Whether the plan was decoded from what `file`'s buffer holds now.
+inline bool planHolds(const FilterState* s, const CharFile* file) {
+  return s->plan.file != nullptr && s->plan.file == file && s->plan.fills == file->fills;
+}
+
+inline void forgetPlan(FilterState* s) { s->plan.file = nullptr; }
+
+// Makes the field records just read the plan for `file`, decoded from its
+// buffer as it stood at `fills`: the caller has read all of them, and the
+// buffer has not changed since.
+void adoptPlan(FilterState* s, const CharFile* file, uint32_t fills);
+
+// What the planned formatters return when they leave the field to the
+// ordinary one (the window has been asked for the field's bytes at most,
+// and they are still there: the ordinary formatter's request is a hit).
+inline constexpr int32_t kNotPlanned = -100;
+
+// The choice field in hand, number `index` in the field table, from its
+// decoded list; as load_choice in every other respect.
+int32_t planned_choice(CharFile* file, const FieldDescriptor* d, int index, DocumentContext* ctx);
+// The same for a digit string of format 127 and its decoded mask.
+int32_t planned_mask(CharFile* file, const FieldDescriptor* d, int index, DocumentContext* ctx);
+
+}  // namespace zuved
+
+#endif
