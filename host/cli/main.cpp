@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "make/make_command.h"
+#include "view/view_command.h"
 
 #ifndef ZUVED_VERSION
 #define ZUVED_VERSION "0"
@@ -102,6 +103,12 @@ int main(int argc, char **argv) {
   makeCmd->add_flag("-q,--quiet", mk.quiet, "no summary line on stderr");
   makeCmd->footer(kMakeExitCodeHelp);
   makeCmd->callback([&] { run = [&] { return runMake(mk); }; });
+
+  ViewOptions view;
+  CLI::App *viewCmd = app.add_subcommand("view", "look at a database in the terminal");
+  viewCmd->add_option("DB", view.database, "the definition file")->required();
+  addCommon(viewCmd);
+  viewCmd->callback([&] { run = [&] { return runView(common, view); }; });
 
   try {
     app.parse(argc, argv);
