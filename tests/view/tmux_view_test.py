@@ -25,8 +25,12 @@ class Failure(Exception):
 
 
 class Pane:
+    started = 0
+
     def __init__(self, database, width=120, height=30):
-        self.socket = "zuved-view-test-%d-%s" % (os.getpid(), CASE)
+        # A server of its own each: a server just killed may still hold its name.
+        Pane.started += 1
+        self.socket = "zuved-view-test-%d-%s-%d" % (os.getpid(), CASE, Pane.started)
         command = "printf '%%s\\n' %s; %s view %s; echo zuved-exit=$?; exec sleep 3600" % (
             MARKER, shlex.quote(ZUVED), shlex.quote(database))
         self.tmux("new-session", "-d", "-s", "v", "-x", str(width), "-y", str(height),

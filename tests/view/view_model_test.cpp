@@ -172,7 +172,7 @@ TEST(RecordStore, FindsForwardPastTheFrontierAndBackward) {
 }
 
 TEST(RecordStore, ASearchCanBeStopped) {
-  Opened db(withDeletions(5000));
+  Opened db(withDeletions(20000));
   RecordStore store(*db.doc, db.codePage, 256, 2);
   bool interrupted = false;
   EXPECT_EQ(store.find("nowhere", 0, true, [](uint64_t) { return false; }, interrupted),

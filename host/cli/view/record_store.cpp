@@ -17,12 +17,13 @@ bool matches(const RecordCells &cells, const std::string &needle) {
 }  // namespace
 
 // Numbers the records as they arrive, indexes those that begin a block,
-// and keeps their text when a block is being filled.
+// and keeps their text when a block is being filled, or stops at the first
+// record that matches a search.
 class RecordStore::Reader final : public zuved::RowSink {
  public:
   Reader(RecordStore &store, uint64_t first, uint64_t limit, Block *fill,
-         const ReadProgress &progress)
-      : store_(store), next_(first), limit_(limit), fill_(fill), progress_(progress) {}
+         const ReadProgress &progress, Match *match = nullptr)
+      : store_(store), next_(first), limit_(limit), fill_(fill), progress_(progress), match_(match) {}
 
   bool row(const zuved::Row &row) override {
     RecordStore &s = store_;
@@ -38,9 +39,11 @@ class RecordStore::Reader final : public zuved::RowSink {
       for (size_t i = 0; i < cells.size() && i < row.values.size(); ++i)
         appendValueText(row.values[i], s.doc_.columns()[i], s.text_, cells[i]);
     }
+    const bool found = match_ != nullptr && next_ >= match_->from && matches(row);
+    if (found) match_->found = next_;
     ++next_;
     ++done_;
-    if (done_ >= limit_) return false;
+    if (found || done_ >= limit_) return false;
     if (progress_ && done_ % kProgressEvery == 0 && !progress_(s.counted_)) {
       interrupted_ = true;
       return false;
@@ -52,12 +55,26 @@ class RecordStore::Reader final : public zuved::RowSink {
   bool interrupted() const { return interrupted_; }
 
  private:
+  // One text at a time, so that a search costs no allocation per value.
+  bool matches(const zuved::Row &row) {
+    const auto &columns = store_.doc_.columns();
+    for (size_t i = 0; i < columns.size() && i < row.values.size(); ++i) {
+      scratch_.clear();
+      if (appendValueText(row.values[i], columns[i], store_.text_, scratch_) &&
+          scratch_.find(match_->needle) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
   RecordStore &store_;
   uint64_t next_;
   uint64_t limit_;
   uint64_t done_ = 0;
   Block *fill_;
   const ReadProgress &progress_;
+  Match *match_;
+  std::string scratch_;
   bool interrupted_ = false;
 };
 
@@ -69,10 +86,10 @@ RecordStore::RecordStore(zuved::Document &doc, const CodePage &codePage, uint32_
 }
 
 bool RecordStore::readWith(const ZuvedPosition &start, uint64_t first, uint64_t limit, Block *fill,
-                           const ReadProgress &progress) {
+                           const ReadProgress &progress, Match *match) {
   if (limit == 0) return true;
   doc_.setPosition(start);
-  Reader reader(*this, first, limit, fill, progress);
+  Reader reader(*this, first, limit, fill, progress, match);
   const zuved::ReadResult result = doc_.read(reader);
   if (reader.next() >= counted_) {
     // The read went as far as anything known: it moved the frontier.
@@ -155,22 +172,19 @@ std::optional<uint64_t> RecordStore::find(const std::string &needle, uint64_t fr
   interrupted = false;
   if (needle.empty()) return std::nullopt;
   if (forward) {
-    uint64_t n = from + 1;
-    while (true) {
-      if (n >= counted_ && complete_) return std::nullopt;
-      // Reading the block with its text counts on past the frontier too.
-      const uint64_t b = n / blockSize_;
-      const Block &blk = block(b, n);
-      const uint64_t base = b * blockSize_;
-      for (uint64_t i = n - base; i < blk.records.size(); ++i)
-        if (matches(blk.records[i], needle)) return base + i;
-      if (blk.records.size() < blockSize_) return std::nullopt;  // the data ended in it
-      n = base + blockSize_;
-      if (progress && !progress(counted_)) {
-        interrupted = true;
-        return std::nullopt;
-      }
-    }
+    // One streaming read from the block that holds the first candidate:
+    // as fast as reading ahead, and it counts on as it goes.
+    const uint64_t n = from + 1;
+    if (n >= counted_ && complete_) return std::nullopt;
+    const uint64_t b = n / blockSize_;
+    Match match{needle, n, std::nullopt};
+    bool whole = true;
+    if (b < index_.size())
+      whole = readWith(index_[b], b * blockSize_, UINT64_MAX, nullptr, progress, &match);
+    else if (b * blockSize_ == counted_ && !complete_)
+      whole = readWith(frontier_, counted_, UINT64_MAX, nullptr, progress, &match);
+    interrupted = !whole;
+    return match.found;
   }
   if (from == 0) return std::nullopt;
   uint64_t n = std::min(from, counted_);  // one past the first candidate

@@ -69,6 +69,11 @@ class RecordStore {
     std::vector<RecordCells> records;
   };
   class Reader;
+  struct Match {
+    const std::string &needle;
+    uint64_t from;  // the first record that may match
+    std::optional<uint64_t> found;
+  };
 
   // Reads from the start of block `b` (its index entry must exist), at
   // most `limit` records, into `fill` when given; counts on past the
@@ -77,7 +82,7 @@ class RecordStore {
   // Reads on from the frontier, at most `limit` records, text kept for none.
   bool readAhead(uint64_t limit, const ReadProgress &progress);
   bool readWith(const ZuvedPosition &start, uint64_t first, uint64_t limit, Block *fill,
-                const ReadProgress &progress);
+                const ReadProgress &progress, Match *match = nullptr);
   // Block `b` as text, read again when `need` lies past a short block's end.
   const Block &block(uint64_t b, uint64_t need);
 
