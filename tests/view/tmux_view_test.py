@@ -18,6 +18,7 @@ TIMEOUT = float(os.environ.get("ZUVED_VIEW_TEST_TIMEOUT", "180"))
 GAP = "\u2502"
 MARKER = "before-the-viewer"
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+TMUX = os.environ.get("ZUVED_VIEW_TEST_TMUX", "tmux")
 
 
 class Failure(Exception):
@@ -37,7 +38,7 @@ class Pane:
                   "env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c %s" % shlex.quote(command))
 
     def tmux(self, *args):
-        out = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
+        out = subprocess.run([TMUX, "-u", "-L", self.socket, "-f", "/dev/null", *args],
                              env=ENV, capture_output=True, text=True)
         if out.returncode != 0:
             raise Failure("tmux %s: %s" % (" ".join(args), out.stderr.strip()))
@@ -71,7 +72,7 @@ class Pane:
         return filled[-1] if filled else ""
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=ENV, capture_output=True)
+        subprocess.run([TMUX, "-L", self.socket, "kill-server"], env=ENV, capture_output=True)
 
 
 def cells(line):

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cwchar>
 
 #include "cell_text.h"
@@ -42,7 +43,10 @@ class Terminal {
     }
     screen_ = newterm(nullptr, stdout, input_ != nullptr ? input_ : stdin);
     if (screen_ == nullptr) {
-      error = "the terminal cannot be used (is TERM set?)";
+      const char *term = std::getenv("TERM");
+      error = term == nullptr || *term == '\0'
+                  ? std::string("TERM is not set, so the terminal cannot be driven")
+                  : "the terminal type \"" + std::string(term) + "\" is not known here";
       return false;
     }
     set_term(screen_);
