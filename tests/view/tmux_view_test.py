@@ -19,6 +19,7 @@ GAP = "\u2502"
 MARKER = "before-the-viewer"
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 TMUX = os.environ.get("ZUVED_VIEW_TEST_TMUX", "tmux")
+ENV.pop("TMUX", None)  # run from inside tmux too: these servers are our own
 
 
 class Failure(Exception):
