@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <optional>
 
 #include "cell_text.h"
@@ -179,6 +180,28 @@ TEST(RecordStore, ASearchCanBeStopped) {
             std::nullopt);
   EXPECT_TRUE(interrupted);
   EXPECT_FALSE(store.complete());
+}
+
+TEST(RecordStore, ADataFileCutShortWhileViewedLosesOnlyWhatIsGone) {
+  const auto dir = test::freshDirectory("view_cut_short");
+  const auto files = withDeletions(2000).writeTo(dir, "CUT.DBA");
+  const auto codePage = CodePage::load("cp437");
+  Document doc = Document::open(filter(), files.definition);
+  RecordStore store(doc, codePage, 256, 1);
+  ASSERT_TRUE(store.countAll());
+  ASSERT_EQ(store.record(1999), expected(1999));
+  std::filesystem::resize_file(files.data, std::filesystem::file_size(files.data) / 2);
+  // Whatever is asked for, records that can still be read come back right
+  // and the rest come back empty.
+  for (uint64_t n : {1500u, 1100u, 10u, 1999u}) {
+    const RecordCells &cells = store.record(n);
+    if (!cells.empty()) {
+      EXPECT_EQ(cells, expected(n)) << n;
+    }
+  }
+  EXPECT_TRUE(store.record(1999).empty());
+  EXPECT_LT(store.counted(), 2000u);
+  EXPECT_EQ(store.record(10), expected(10));
 }
 
 TEST(Pager, MovesLikeAPager) {
