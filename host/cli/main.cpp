@@ -108,6 +108,9 @@ int main(int argc, char **argv) {
   CLI::App *viewCmd = app.add_subcommand("view", "look at a database in the terminal");
   viewCmd->add_option("DB", view.database, "the definition file")->required();
   addCommon(viewCmd);
+  viewCmd->footer(std::string("Keys: arrows, PgUp/PgDn/space, Home/End or g/G, NG or :N for record N,\n"
+                              "/text and ?text to search, n/N to repeat, q or Ctrl-C to quit.\n") +
+                  kExitCodeHelp);
   viewCmd->callback([&] { run = [&] { return runView(common, view); }; });
 
   try {
