@@ -6,6 +6,7 @@
 #include "exit_codes.h"
 #include "make/make_command.h"
 #include "output_safety.h"
+#include "view/view_command.h"
 
 #ifndef ZUVED_VERSION
 #define ZUVED_VERSION "0"
@@ -111,6 +112,15 @@ int main(int argc, char **argv) {
   makeCmd->add_flag("-q,--quiet", mk.quiet, "no summary line on stderr");
   makeCmd->footer(kMakeExitCodeHelp);
   makeCmd->callback([&] { run = [&] { return runMake(mk); }; });
+
+  ViewOptions view;
+  CLI::App *viewCmd = app.add_subcommand("view", "look at a database in the terminal");
+  viewCmd->add_option("DB", view.database, "the definition file")->required();
+  addCommon(viewCmd);
+  viewCmd->footer(std::string("Keys: arrows, PgUp/PgDn/space, Home/End or g/G, NG or :N for record N,\n"
+                              "/text and ?text to search, n/N to repeat, q or Ctrl-C to quit.\n") +
+                  kExitCodeHelp);
+  viewCmd->callback([&] { run = [&] { return runView(common, view); }; });
 
   // An unknown first word is a mistyped command, not a missing one.
   std::string known;

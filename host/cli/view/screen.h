@@ -1,0 +1,52 @@
+// The terminal side of the viewer: draws the pager's lines with ncurses and
+// turns keys and mouse wheel events into the pager's moves.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pager.h"
+#include "record_store.h"
+
+namespace zuved::cli::view {
+
+struct ScreenSetup {
+  std::string fileName;                  // shown in the status line
+  std::string dataPath;                  // named on the damaged record's line
+  std::string codePage;                  // shown in the status line
+  std::vector<zuved::Column> columns;
+  std::vector<std::string> names;        // column names in UTF-8
+};
+
+class Screen {
+ public:
+  Screen(RecordStore &store, ScreenSetup setup);
+  // Runs until the user quits; the terminal is left as it was found.
+  // Returns false when the terminal could not be set up (`error` says why).
+  bool run(std::string &error);
+
+ private:
+  void draw();
+  void drawStatus();
+  std::string recordLine(uint64_t line);
+  std::string headerLine(std::vector<int> &markStart, std::vector<int> &markWidth);
+  // Reads a line typed after `prompt`; false when cancelled.
+  bool prompt(const std::string &lead, std::string &text);
+  void search(bool forward);
+  // A read that may take long: counts are shown as it goes; any key stops it.
+  ReadProgress progress(const char *what);
+  bool handleKey(int key, bool isKeyCode);
+
+  RecordStore &store_;
+  ScreenSetup setup_;
+  std::vector<size_t> widths_;
+  Pager pager_;
+  std::string message_;
+  std::string count_;  // digits typed before a command
+  std::string lastSearch_;
+  bool lastForward_ = true;
+  bool quit_ = false;
+};
+
+}  // namespace zuved::cli::view

@@ -1,0 +1,66 @@
+// zuved view DB: opens the database and hands it to the screen.
+#include "view_command.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <filesystem>
+#include <optional>
+
+#include "code_page.h"
+#include "exit_codes.h"
+#include "record_store.h"
+#include "screen.h"
+#include "table_columns.h"
+#include "zuved/host.h"
+
+namespace zuved::cli {
+
+int runView(const CommonOptions &common, const ViewOptions &options) {
+  if (!isatty(STDOUT_FILENO)) {
+    printError("view shows a database on a terminal, and standard output is not one; to write the records "
+               "to a file or a pipe use: zuved export " + options.database);
+    return kExitUsage;
+  }
+  std::optional<CodePage> codePage;
+  try {
+    codePage.emplace(CodePage::load(common.encoding));
+  } catch (const std::invalid_argument &err) {
+    printError(std::string("--encoding: ") + err.what());
+    return kExitUsage;
+  }
+  std::shared_ptr<const zuved::FilterLibrary> filter;
+  std::optional<zuved::Document> doc;
+  try {
+    filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
+    doc.emplace(zuved::Document::open(filter, options.database));
+  } catch (const zuved::Error &err) {
+    printError(err.what());
+    return kExitCannotOpen;
+  }
+
+  // The terminal's own character set, so that wide characters are drawn.
+  std::setlocale(LC_ALL, "");
+  view::RecordStore store(*doc, *codePage);
+  view::ScreenSetup setup;
+  setup.fileName = std::filesystem::path(options.database).filename().string();
+  setup.dataPath = doc->dataPath();
+  setup.codePage = codePage->name();
+  setup.columns = doc->columns();
+  setup.names = outputNames(doc->columns(), *codePage);
+  std::string error;
+  try {
+    view::Screen screen(store, std::move(setup));
+    if (!screen.run(error)) {
+      printError("view: " + error);
+      return kExitCannotOpen;
+    }
+  } catch (const std::exception &err) {
+    // The screen is restored by then; say what stopped the viewer.
+    printError(options.database + ": " + err.what());
+    return kExitCannotOpen;
+  }
+  return kExitOk;
+}
+
+}  // namespace zuved::cli
