@@ -77,13 +77,14 @@ class Reader:
     ``to_dataframe()`` reads from the current position on.
     """
 
-    def __init__(self, database, name, encoding="cp437", dates="iso", date_order="mdy",
-                 century_pivot=50, invalid_dates="raise", on_damaged="raise"):
+    def __init__(self, database, name, on_disk, encoding="cp437", dates="iso",
+                 date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise"):
         _check_choice("dates", dates, ("iso", "text"))
         _check_choice("invalid_dates", invalid_dates, ("raise", "nat"))
         _check_choice("on_damaged", on_damaged, ("raise", "stop"))
         self._db = database
         self._name = name
+        self._on_disk = on_disk
         self._info = database.info()
         self._encoding = encoding
         self._dates = dates
@@ -167,7 +168,7 @@ class Reader:
             message = (f"{db}: damaged record at offset {result['stop_offset']} of {data}, after "
                        f"{_records(result['record_count'])}; {result['damaged_values']} of its "
                        "values had been read")
-        elif result["end"] == "end_of_data" and self._info["data_path"]:
+        elif result["end"] == "end_of_data" and self._on_disk:
             opened = self._info["data_file_size"]
             try:
                 now = os.stat(self._info["data_path"]).st_size
@@ -218,7 +219,7 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     are those of :func:`read_dataframe`."""
     path = os.fspath(path)
     database = _Database.open_path(_the_filter(), path)
-    return Reader(database, path, encoding, dates, date_order, century_pivot, invalid_dates,
+    return Reader(database, path, True, encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged)
 
 
@@ -231,7 +232,7 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     blobs = {str(k): bytes(v) for k, v in files.items()}
     database = _Database.open_memory(_the_filter(), blobs, str(name))
     del blobs
-    return Reader(database, str(name), encoding, dates, date_order, century_pivot, invalid_dates,
+    return Reader(database, str(name), False, encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged)
 
 
