@@ -15,6 +15,14 @@ SOURCE_DIR = Path(os.environ.get("ZUVED_SOURCE_DIR", Path(__file__).resolve().pa
 SAMPLE = SOURCE_DIR / "examples" / "SAMPLE.DBA"
 
 
+def python_env(**extra):
+    """The environment for a Python child process that imports the same zuved."""
+    import zuved
+    package_parent = str(Path(zuved.__file__).resolve().parents[1])
+    path = os.pathsep.join(p for p in (package_parent, os.environ.get("PYTHONPATH")) if p)
+    return dict(os.environ, PYTHONPATH=path, **extra)
+
+
 def _cli():
     cli = os.environ.get("ZUVED_CLI") or shutil.which("zuved")
     if not cli:

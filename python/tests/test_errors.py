@@ -1,7 +1,6 @@
 """Failures arrive as zuved.Error subclasses that carry the path, with the
 command's own messages."""
 
-import os
 import subprocess
 import sys
 import textwrap
@@ -9,6 +8,7 @@ import textwrap
 import pytest
 
 import zuved
+from conftest import python_env
 
 FIELDS = [{"name": "Name", "type": "text", "dataLen": 8},
           {"name": "C", "type": "choice", "choices": ["One", "Two", "Three"]}]
@@ -88,7 +88,7 @@ def test_filter_errors(tmp_path, sample):
     """)
     for library, kind in [(str(tmp_path / "nothing.so"), "FilterNotLoadableError"),
                           ("libm.so.6", "NotTheFilterError")]:
-        env = dict(os.environ, ZUVED_FILTER=library)
+        env = python_env(ZUVED_FILTER=library)
         out = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True,
                              text=True, check=True).stdout
         assert out.split() == [kind, library]
