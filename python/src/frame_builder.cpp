@@ -119,8 +119,31 @@ uint64_t FrameBuilder::invalidDates() const noexcept {
   return n;
 }
 
+void FrameBuilder::endAt(uint32_t end, uint32_t recordLength) {
+  end_ = end;
+  recordLength_ = recordLength;
+}
+
+void FrameBuilder::absorb(FrameBuilder &other) {
+  for (size_t i = 0; i < columns_.size() && i < other.columns_.size(); ++i)
+    columns_[i].absorb(other.columns_[i]);
+  rows_ += other.rows_;
+  other.rows_ = 0;
+}
+
 bool FrameBuilder::row(const zuved::Row &row) {
   static const zuved::Value kNull{};
+  if (end_ && row.position >= *end_) {
+    // The scan for this record began past the end, so the previous record
+    // ended there; past deleted records it may itself lie beyond the end,
+    // where the next part of the file is read from.
+    if (rows_ > 0 && row.position - recordLength_ >= *end_) {
+      for (ColumnData &c : columns_) c.dropLast();
+      --rows_;
+    }
+    reachedEnd_ = true;
+    return false;
+  }
   for (ColumnData &c : columns_) {
     const size_t i = c.plan.source;
     add(c, i < row.values.size() ? row.values[i] : kNull);
@@ -129,8 +152,69 @@ bool FrameBuilder::row(const zuved::Row &row) {
   return !limit_ || rows_ < *limit_;
 }
 
+void ColumnData::dropLast() {
+  switch (plan.role) {
+    case ColumnRole::Integer:
+      ints.pop_back();
+      missing.pop_back();
+      break;
+    case ColumnRole::Float: floats.pop_back(); break;
+    case ColumnRole::Text:
+      missing.pop_back();
+      ends.pop_back();
+      text.resize(ends.back());
+      break;
+    case ColumnRole::Choice:
+      ints.pop_back();
+      if (lastAddedCategory) {
+        codeOf.erase(categories.back());
+        categories.pop_back();
+      }
+      break;
+    case ColumnRole::Date: dates.pop_back(); break;
+    case ColumnRole::Time: ints.pop_back(); break;
+    case ColumnRole::Empty: missing.pop_back(); break;
+  }
+  if (lastInvalid) --invalid;
+  lastAddedCategory = lastInvalid = false;
+}
+
+template <typename T>
+static void appendAndFree(std::vector<T> &to, std::vector<T> &from) {
+  to.insert(to.end(), from.begin(), from.end());
+  std::vector<T>().swap(from);
+}
+
+void ColumnData::absorb(ColumnData &o) {
+  appendAndFree(missing, o.missing);
+  appendAndFree(floats, o.floats);
+  appendAndFree(dates, o.dates);
+  if (plan.role == ColumnRole::Choice) {
+    // Codes of the other part's categories, as this one numbers them.
+    std::vector<int32_t> code(o.categories.size());
+    for (size_t k = 0; k < o.categories.size(); ++k) {
+      auto [it, added] = codeOf.try_emplace(o.categories[k], static_cast<int32_t>(categories.size()));
+      if (added) categories.push_back(o.categories[k]);
+      code[k] = it->second;
+    }
+    for (int32_t &c : o.ints)
+      if (c >= 0) c = code[c];
+  }
+  appendAndFree(ints, o.ints);
+  if (plan.role == ColumnRole::Text) {
+    const uint64_t shift = text.size();
+    text += o.text;
+    for (size_t k = 1; k < o.ends.size(); ++k) ends.push_back(o.ends[k] + shift);
+    std::string().swap(o.text);
+    std::vector<uint64_t>().swap(o.ends);
+  }
+  invalid += o.invalid;
+  o.invalid = 0;
+}
+
 void FrameBuilder::add(ColumnData &c, const zuved::Value &v) {
   using T = zuved::Value::Type;
+  c.lastAddedCategory = c.lastInvalid = false;
   switch (c.plan.role) {
     case ColumnRole::Integer:
       c.ints.push_back(v.type == T::Int32 ? v.i32 : 0);
@@ -160,6 +244,7 @@ void FrameBuilder::add(ColumnData &c, const zuved::Value &v) {
       codePage_.append(v.text, scratch_);
       auto [it, added] = c.codeOf.try_emplace(scratch_, static_cast<int32_t>(c.categories.size()));
       if (added) c.categories.push_back(scratch_);
+      c.lastAddedCategory = added;
       c.ints.push_back(it->second);
       return;
     }
@@ -172,6 +257,7 @@ void FrameBuilder::add(ColumnData &c, const zuved::Value &v) {
       } else {
         c.dates.push_back(kNoDate);
         ++c.invalid;
+        c.lastInvalid = true;
       }
       return;
     }
@@ -179,6 +265,7 @@ void FrameBuilder::add(ColumnData &c, const zuved::Value &v) {
       int32_t s = v.type == T::String ? secondsOfDay(v.text) : kNoValue;
       if (s == kNotATime) {
         ++c.invalid;
+        c.lastInvalid = true;
         s = kNoValue;
       }
       c.ints.push_back(s);

@@ -62,6 +62,13 @@ struct ColumnData {
   std::vector<std::string> categories;  // Choice: UTF-8, in the order first seen
   std::unordered_map<std::string, int32_t> codeOf;  // Choice: text to code
   uint64_t invalid = 0;            // Date, Time: values that are not a date or time
+  // What the last row added beyond its values, so that it can be taken back.
+  bool lastAddedCategory = false;
+  bool lastInvalid = false;
+
+  void dropLast();
+  // Appends the rows of `other`, a column of the same plan, and empties it.
+  void absorb(ColumnData &other);
 };
 
 class FrameBuilder final : public zuved::RowSink {
@@ -70,6 +77,14 @@ class FrameBuilder final : public zuved::RowSink {
                cli::IsoDateRule dateRule, std::optional<uint64_t> limit);
 
   bool row(const zuved::Row &row) override;
+
+  // Keeps only the records that begin before `end` (records are
+  // `recordLength` bytes from offset 0), and stops at the first record
+  // whose scan begins there; reachedEnd() tells whether one did.
+  void endAt(uint32_t end, uint32_t recordLength);
+  bool reachedEnd() const noexcept { return reachedEnd_; }
+  // Appends the rows of a builder of the same columns.
+  void absorb(FrameBuilder &other);
 
   uint64_t rows() const noexcept { return rows_; }
   std::vector<ColumnData> &columns() noexcept { return columns_; }
@@ -83,6 +98,9 @@ class FrameBuilder final : public zuved::RowSink {
   std::vector<ColumnData> columns_;
   uint64_t rows_ = 0;
   std::string scratch_;
+  std::optional<uint32_t> end_;
+  uint32_t recordLength_ = 0;
+  bool reachedEnd_ = false;
 };
 
 }  // namespace zuved::python

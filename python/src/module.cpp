@@ -10,11 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <algorithm>
 
 #include "code_page.h"
 #include "definition_fields.h"
 #include "frame_builder.h"
 #include "iso_date.h"
+#include "parallel_read.h"
 #include "python_values.h"
 #include "zuved/host.h"
 
@@ -25,6 +28,10 @@ namespace {
 
 // Definition files are small; more than this is not one.
 constexpr std::streamsize kMostDefinitionBytes = 1 << 20;
+// Parts of a data file read at once, when the caller leaves it to us: one
+// per core up to this many, each of at least kLeastPartBytes.
+constexpr unsigned kMostParts = 8;
+constexpr uint64_t kLeastPartBytes = 1 << 20;
 
 const char *errorClassName(zuved::ErrorCode code) {
   switch (code) {
@@ -63,6 +70,8 @@ struct ReadOptions {
   bool isoDates = true;
   std::string dateOrder = "mdy";
   int centuryPivot = zuved::cli::kDefaultCenturyPivot;
+  bool oneRecord = false;  // the next record's values, for iteration
+  unsigned threads = 0;    // 0: by the data file's size and the cores
 };
 
 const char *endName(zuved::ReadResult::End end) {
@@ -91,6 +100,7 @@ class Database {
  public:
   static std::unique_ptr<Database> openPath(const Filter &filter, const std::string &path) {
     auto db = std::unique_ptr<Database>(new Database());
+    db->filter_ = filter.library;
     {
       py::gil_scoped_release released;
       db->document_.emplace(zuved::Document::open(filter.library, path));
@@ -102,11 +112,16 @@ class Database {
   static std::unique_ptr<Database> openMemory(const Filter &filter, const py::dict &files,
                                               const std::string &name) {
     auto db = std::unique_ptr<Database>(new Database());
+    db->filter_ = filter.library;
     db->memory_ = std::make_unique<zuved::MemoryOpenService>();
     for (auto [key, value] : files) {
       const std::string fileName = py::cast<std::string>(key);
-      const std::string bytes = py::cast<py::bytes>(value);  // also takes bytearray via bytes()
-      db->memory_->add(fileName, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+      char *data = nullptr;
+      Py_ssize_t size = 0;
+      if (!PyBytes_Check(value.ptr()) || PyBytes_AsStringAndSize(value.ptr(), &data, &size) != 0)
+        throw py::type_error("the files must be bytes");
+      const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+      db->memory_->add(fileName, std::vector<unsigned char>(bytes, bytes + size));
     }
     {
       py::gil_scoped_release released;
@@ -123,9 +138,7 @@ class Database {
     out["data_path"] = d.dataPath();
     out["data_file_size"] = d.dataFileSize();
     out["filter_name"] = std::string(d.filterInfo().filterName, strnlen(d.filterInfo().filterName, sizeof d.filterInfo().filterName));
-    uint64_t dataLen = 0;
-    for (const FieldLayout &f : fields_) dataLen += f.dataLen;
-    if (!fields_.empty()) out["record_length"] = dataLen + (fields_.size() - 1) / 8 + 3;
+    if (const uint32_t length = recordLength()) out["record_length"] = length;
     else out["record_length"] = py::none();
     return out;
   }
@@ -172,13 +185,23 @@ class Database {
     std::vector<ColumnPlan> plan = planColumns(document_->columns(), fields_, codePage, options.isoDates);
     if (options.columns) plan = selectColumns(plan, *options.columns);
 
-    FrameBuilder builder(plan, codePage, zuved::cli::IsoDateRule{*order, options.centuryPivot},
-                         options.limit);
+    const std::optional<uint64_t> limit = options.oneRecord ? std::optional<uint64_t>(1) : options.limit;
+    const zuved::cli::IsoDateRule rule{*order, options.centuryPivot};
+    FrameBuilder builder(plan, codePage, rule, limit);
     zuved::ReadResult result;
     {
       py::gil_scoped_release released;
       std::lock_guard<std::mutex> hold(lock_);
-      if (!options.limit || *options.limit > 0) {
+      const unsigned parts = limit ? 1 : partsFor(options.threads);
+      if (parts > 1) {
+        const std::string path = document_->definitionPath();
+        result = readInParts(
+                     *document_, builder,
+                     [&] { return zuved::Document::open(filter_, path); },
+                     [&] { return FrameBuilder(plan, codePage, rule, std::nullopt); },
+                     recordLength(), parts)
+                     .result;
+      } else if (!limit || *limit > 0) {
         result = document_->read(builder);
       } else {
         result.end = zuved::ReadResult::End::Stopped;
@@ -198,7 +221,7 @@ class Database {
     out["record_count"] = result.recordCount;
     out["stop_offset"] = result.stopOffset;
     out["damaged_values"] = result.damagedValues;
-    if (options.limit && *options.limit == 1) {
+    if (options.oneRecord) {
       // One record, for iteration: its values, not whole columns.
       py::list values;
       if (builder.rows() == 1)
@@ -231,6 +254,26 @@ class Database {
  private:
   Database() = default;
 
+  // The length of a data-file record, as the filter works it out: the
+  // fields' lengths summed in 16 bits, the status byte and the flag bytes.
+  // 0 when the field table was not read or does not match the columns.
+  uint32_t recordLength() const {
+    if (fields_.empty() || fields_.size() != document_->columns().size()) return 0;
+    uint16_t dataLen = 0;
+    for (const FieldLayout &f : fields_) dataLen = static_cast<uint16_t>(dataLen + f.dataLen);
+    return dataLen + static_cast<uint32_t>(fields_.size() - 1) / 8 + 3;
+  }
+
+  // How many parts to read at once: only a database on disk, whose parts
+  // each get a document of their own, is read in more than one.
+  unsigned partsFor(unsigned threads) const {
+    if (memory_ || recordLength() == 0) return 1;
+    if (threads > 0) return threads;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t bySize = document_->dataFileSize() / kLeastPartBytes;
+    return static_cast<unsigned>(std::max<uint64_t>(1, std::min<uint64_t>({kMostParts, cores, bySize})));
+  }
+
   static zuved::cli::CodePage loadCodePage(const std::string &name) {
     try {
       return zuved::cli::CodePage::load(name);
@@ -239,6 +282,7 @@ class Database {
     }
   }
 
+  std::shared_ptr<const zuved::FilterLibrary> filter_;
   // Declared before the document, which reads through it until destroyed.
   std::unique_ptr<zuved::MemoryOpenService> memory_;
   std::optional<zuved::Document> document_;
@@ -275,7 +319,9 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("limit", &ReadOptions::limit)
       .def_readwrite("iso_dates", &ReadOptions::isoDates)
       .def_readwrite("date_order", &ReadOptions::dateOrder)
-      .def_readwrite("century_pivot", &ReadOptions::centuryPivot);
+      .def_readwrite("century_pivot", &ReadOptions::centuryPivot)
+      .def_readwrite("one_record", &ReadOptions::oneRecord)
+      .def_readwrite("threads", &ReadOptions::threads);
 
   py::class_<Database>(m, "Database")
       .def_static("open_path", &Database::openPath, py::arg("filter"), py::arg("path"))

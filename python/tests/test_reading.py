@@ -27,8 +27,12 @@ def test_iteration_position_and_seek(sample):
         assert next(db) == rest[0]
         db.seek(start)
         pd.testing.assert_frame_equal(db.to_dataframe(), frame)
-        db.seek(second_at)
-        assert len(db.to_dataframe(limit=2)) == 2
+        for limit in (1, 2):
+            db.seek(second_at)
+            # The categories are those of the records read.
+            part = db.to_dataframe(limit=limit).astype({"Status": object})
+            expected = frame.iloc[1:1 + limit].reset_index(drop=True).astype({"Status": object})
+            pd.testing.assert_frame_equal(part, expected)
 
 
 def test_reading_from_memory(sample):

@@ -78,8 +78,12 @@ class Reader:
     """
 
     def __init__(self, database, name, on_disk, encoding="cp437", dates="iso",
-                 date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise"):
+                 date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise",
+                 threads=None):
         _check_choice("dates", dates, ("iso", "text"))
+        if threads is not None and int(threads) < 1:
+            raise ValueError("threads must be at least 1")
+        self._threads = 0 if threads is None else int(threads)
         _check_choice("invalid_dates", invalid_dates, ("raise", "nat"))
         _check_choice("on_damaged", on_damaged, ("raise", "stop"))
         self._db = database
@@ -143,8 +147,9 @@ class Reader:
         self._database().seek((int(record_pos), int(record_count)))
         self._ended = False
 
-    def _read(self, columns=None, limit=None):
+    def _read(self, columns=None, limit=None, one_record=False):
         options = _ReadOptions()
+        options.one_record = one_record
         options.encoding = self._encoding
         options.columns = None if columns is None else [str(c) for c in columns]
         if limit is not None:
@@ -154,6 +159,7 @@ class Reader:
         options.iso_dates = self._dates == "iso"
         options.date_order = self._date_order
         options.century_pivot = int(self._century_pivot)
+        options.threads = self._threads
         result = self._database().read(options)
         self._check(result)
         return result
@@ -198,7 +204,7 @@ class Reader:
     def __next__(self):
         if self._ended:
             raise StopIteration
-        result = self._read(limit=1)
+        result = self._read(one_record=True)
         if not result["values"]:
             self._ended = True
             raise StopIteration
@@ -212,7 +218,7 @@ class Reader:
 
 
 def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot=50,
-         invalid_dates="raise", on_damaged="raise"):
+         invalid_dates="raise", on_damaged="raise", threads=None):
     """Opens the database whose definition file is ``path`` (its data file,
     the same name with the extension "dbm", is found beside it, ignoring
     case). Returns a :class:`Reader`, also a context manager. The options
@@ -220,7 +226,7 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     path = os.fspath(path)
     database = _Database.open_path(_the_filter(), path)
     return Reader(database, path, True, encoding, dates, date_order, century_pivot, invalid_dates,
-                  on_damaged)
+                  on_damaged, threads)
 
 
 def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
@@ -238,7 +244,7 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
 
 def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="iso",
                    date_order="mdy", century_pivot=50, invalid_dates="raise",
-                   on_damaged="raise"):
+                   on_damaged="raise", threads=None):
     """Reads a database into a pandas DataFrame, one column per field.
 
     path           the definition file (``CUST.DBA``); the data file is found beside it.
@@ -258,6 +264,10 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     on_damaged     "raise" (default): a damaged record, or a data file that shrank
                    while it was read, raises DamagedRecordError; "stop": the records
                    before it are returned, with a RuntimeWarning.
+    threads        how many threads read the data file at once, each a part of it
+                   (default: one per core up to 8, each part at least 1 MiB; 1 reads
+                   in the calling thread alone). A database in memory, and a read
+                   with a limit, are read in one thread.
 
     Types: integers Int32 (<NA> where empty); floats float64 with the full stored
     value; text and digit strings str, as the database shows them; choices
@@ -266,7 +276,7 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     """
     with open(path, encoding=encoding, dates=dates, date_order=date_order,
               century_pivot=century_pivot, invalid_dates=invalid_dates,
-              on_damaged=on_damaged) as db:
+              on_damaged=on_damaged, threads=threads) as db:
         return db.to_dataframe(columns=columns, limit=limit)
 
 
