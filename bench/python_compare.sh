@@ -59,8 +59,8 @@ hyperfine --runs "$RUNS" --warmup 1 --export-json "$WORK_DIR/times.json" \
   -n "pandas.read_csv" "$python $read_py read_csv $WORK_DIR/bench.csv" >&2
 
 say "peak memory"
-"$python" "$read_py" zuved "$db" >"$WORK_DIR/zuved.json"
-"$python" "$read_py" read_csv "$WORK_DIR/bench.csv" >"$WORK_DIR/csv.json"
+"$python" "$read_py" zuved "$db" --measure >"$WORK_DIR/zuved.json"
+"$python" "$read_py" read_csv "$WORK_DIR/bench.csv" --measure >"$WORK_DIR/csv.json"
 
 "$python" - "$WORK_DIR" "$ROWS" <<'PY'
 import json, sys

@@ -1,8 +1,9 @@
-"""Reads the benchmark table one way and reports, as JSON, the time of the
-read alone, the DataFrame's own size and the peak memory the read added.
+"""Reads the benchmark table one way. With --measure it reports, as JSON,
+the time of the read alone, the DataFrame's own size and the peak memory
+the read added; without, it only reads (what hyperfine times).
 
-    python_read.py zuved BENCH.DBA
-    python_read.py read_csv bench.csv
+    python_read.py zuved BENCH.DBA [--measure]
+    python_read.py read_csv bench.csv [--measure]
 """
 
 import json
@@ -30,6 +31,8 @@ def main():
     else:
         raise SystemExit(f"unknown way {how!r}")
     seconds = time.perf_counter() - start
+    if "--measure" not in sys.argv[3:]:
+        return
     frame_bytes = int(frame.memory_usage(deep=True).sum())
     added = peak_bytes() - before
     json.dump({"how": how, "rows": len(frame), "seconds": seconds, "frame_bytes": frame_bytes,

@@ -3,6 +3,8 @@
 #include <pybind11/numpy.h>
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace py = pybind11;
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr int64_t kNanosPerDay = 86'400'000'000'000;
 constexpr int32_t kSecondsPerDay = 86'400;
+constexpr size_t kMostSharedTexts = 1 << 16;
 
 // A one-dimensional array over a vector's elements, which it then owns.
 template <typename T>
@@ -73,7 +76,27 @@ py::tuple columnToPython(ColumnData &c) {
     case ColumnRole::Float:
       return py::make_tuple(role, arrayOwning(std::move(c.floats), py::dtype::of<double>()), py::none());
     case ColumnRole::Text: {
-      py::array values = objectArray(c.missing.size(), [&](size_t i) { return textAt(c, i); });
+      // Rows that hold the same text share one str, while that pays: the
+      // cache stops growing at kMostSharedTexts and is given up once it
+      // is full and saves less than half of the objects.
+      std::unordered_map<std::string_view, py::object> shared;
+      uint64_t hits = 0, misses = 0;
+      bool sharing = true;
+      py::array values = objectArray(c.missing.size(), [&](size_t i) -> PyObject * {
+        if (c.missing[i]) return nullptr;
+        if (!sharing) return textAt(c, i);
+        const std::string_view text = std::string_view(c.text).substr(c.ends[i], c.ends[i + 1] - c.ends[i]);
+        if (auto it = shared.find(text); it != shared.end()) {
+          ++hits;
+          return it->second.inc_ref().ptr();
+        }
+        ++misses;
+        py::object made = decodeText(text);
+        if (shared.size() < kMostSharedTexts) shared.emplace(text, made);
+        else if (hits < misses) sharing = false;
+        return made.release().ptr();
+      });
+      shared.clear();
       std::string().swap(c.text);
       std::vector<uint64_t>().swap(c.ends);
       return py::make_tuple(role, values, py::none());
