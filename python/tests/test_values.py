@@ -195,3 +195,11 @@ def test_code_pages(zuved_cli, tmp_path):
     assert raw.encode("utf-8", "surrogateescape") == b"\x9b"
     with pytest.raises(ValueError, match="unknown code page"):
         zuved.read_dataframe(db, encoding="no-such-page")
+
+
+def test_many_distinct_texts(zuved_cli, tmp_path):
+    # More distinct texts than rows share objects for, then repeats of them.
+    texts = [f"v{i}" for i in range(70000)] + ["v1", "v69999", "v0"] * 10
+    db = zuved_cli.make(tmp_path, "MANY", [{"name": "T", "type": "text", "dataLen": 8}],
+                        [["T"]] + [[t] for t in texts])
+    assert zuved.read_dataframe(db)["T"].tolist() == texts
