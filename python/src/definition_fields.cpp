@@ -1,3 +1,4 @@
+// Reads the field table and the digit masks straight from the definition file's bytes.
 #include "definition_fields.h"
 
 #include <optional>

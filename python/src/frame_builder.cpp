@@ -1,3 +1,4 @@
+// Collects delivered records into per-column buffers, and joins the buffers of parts.
 #include "frame_builder.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// Reads the parts of a data file on threads of their own and joins them in order.
 #include "parallel_read.h"
 
 #include <exception>

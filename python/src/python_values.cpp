@@ -1,3 +1,4 @@
+// Hands collected columns to Python as numpy arrays and Python objects.
 #include "python_values.h"
 
 #include <pybind11/numpy.h>
