@@ -8,7 +8,9 @@ packages=(
   libcli11-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   clang libclang-rt-14-dev llvm
   postgresql valgrind binutils
-  libncurses-dev tmux python3
+  libncurses-dev tmux
+  python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
+  python3-pytest python3-setuptools python3-wheel python3-pip
 )
 
 missing=()

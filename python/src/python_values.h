@@ -1,0 +1,25 @@
+// Turns collected columns into numpy arrays and Python objects. Called with
+// the interpreter's lock held.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "frame_builder.h"
+
+namespace zuved::python {
+
+// A str from UTF-8; bytes that are not UTF-8 (text read with the "raw"
+// code page) are kept as lone surrogates, so that nothing is lost.
+pybind11::object decodeText(std::string_view utf8);
+
+// (role, data, extra): integers (values, mask), floats (values, None),
+// text (object array, None), choices (codes, categories), dates (int64
+// nanoseconds since the epoch with NaT as its minimum, None), times and
+// empty columns (object array, None). Frees the column's buffers.
+pybind11::tuple columnToPython(ColumnData &column);
+
+// The Python value of row `index` of a column: int, float, str, date,
+// time or None.
+pybind11::object cellToPython(const ColumnData &column, size_t index);
+
+}  // namespace zuved::python

@@ -1,0 +1,105 @@
+"""Failures arrive as zuved.Error subclasses that carry the path, with the
+command's own messages."""
+
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import zuved
+from conftest import python_env
+
+FIELDS = [{"name": "Name", "type": "text", "dataLen": 8},
+          {"name": "C", "type": "choice", "choices": ["One", "Two", "Three"]}]
+
+
+def command_message(zuved_cli, database):
+    done = zuved_cli.run("export", database, "-q", check=False)
+    assert done.returncode != 0
+    return done.stderr.decode().strip().removeprefix("zuved: ")
+
+
+@pytest.fixture
+def database(zuved_cli, tmp_path):
+    return zuved_cli.make(tmp_path, "DB", FIELDS, [["Name", "C"], ["a", "One"], ["b", "Two"]])
+
+
+def test_open_errors_by_type(zuved_cli, database, tmp_path):
+    (tmp_path / "EMPTY.DBA").write_bytes(b"")
+    (tmp_path / "EMPTY.dbm").write_bytes(b"")
+    (tmp_path / "JUNK.DBA").write_bytes(b"\x02\x00" + b"\xff" * 60)
+    (tmp_path / "JUNK.dbm").write_bytes(b"")
+    lonely = tmp_path / "alone"
+    lonely.mkdir()
+    (lonely / "DB.DBA").write_bytes(database.read_bytes())
+    cases = [
+        (tmp_path / "MISSING.DBA", zuved.CannotOpenFileError),
+        (tmp_path / "EMPTY.DBA", zuved.DefinitionEmptyError),
+        (tmp_path / "JUNK.DBA", zuved.NotDataEaseError),
+        (lonely / "DB.DBA", zuved.NoDataFileError),
+    ]
+    for path, kind in cases:
+        with pytest.raises(kind) as caught:
+            zuved.read_dataframe(path)
+        assert isinstance(caught.value, zuved.OpenError)
+        assert isinstance(caught.value, zuved.Error)
+        assert caught.value.path == str(path)
+        assert str(caught.value) == command_message(zuved_cli, path)
+        with pytest.raises(kind):
+            zuved.read_meta(path)
+
+
+def damage(database, tmp_path, zuved_cli):
+    """The database with its second record's choice number past its list."""
+    other = zuved_cli.make(tmp_path, "OTHER", FIELDS, [["Name", "C"], ["a", "One"], ["b", "One"]])
+    data = bytearray(database.with_suffix(".dbm").read_bytes())
+    changed = [i for i, (x, y) in
+               enumerate(zip(data, other.with_suffix(".dbm").read_bytes())) if x != y]
+    assert len(changed) == 1
+    data[changed[0]] = 9
+    database.with_suffix(".dbm").write_bytes(bytes(data))
+
+
+def test_a_damaged_record_raises_or_stops(zuved_cli, database, tmp_path):
+    damage(database, tmp_path, zuved_cli)
+    message = command_message(zuved_cli, database)
+    assert "damaged record at offset" in message
+    with pytest.raises(zuved.DamagedRecordError) as caught:
+        zuved.read_dataframe(database)
+    assert str(caught.value) == message
+    assert caught.value.path == str(database.with_suffix(".dbm"))
+    with pytest.warns(RuntimeWarning, match="damaged record at offset"):
+        frame = zuved.read_dataframe(database, on_damaged="stop")
+    assert list(frame["Name"]) == ["a"]
+    with zuved.open(database) as db:
+        assert next(db) == ("a", "One")
+        with pytest.raises(zuved.DamagedRecordError):
+            next(db)
+
+
+def test_filter_errors(tmp_path, sample):
+    script = textwrap.dedent(f"""
+        import zuved
+        try:
+            zuved.read_dataframe({str(sample)!r})
+        except zuved.FilterError as err:
+            print(type(err).__name__, err.path)
+    """)
+    for library, kind in [(str(tmp_path / "nothing.so"), "FilterNotLoadableError"),
+                          ("libm.so.6", "NotTheFilterError")]:
+        env = python_env(ZUVED_FILTER=library)
+        out = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True,
+                             text=True, check=True).stdout
+        assert out.split() == [kind, library]
+
+
+def test_bad_arguments(sample):
+    for option in [{"dates": "julian"}, {"on_damaged": "ignore"}, {"invalid_dates": "keep"},
+                   {"century_pivot": 101}, {"limit": -1}]:
+        with pytest.raises(ValueError):
+            zuved.read_dataframe(sample, **option)
+    with zuved.open(sample) as db:
+        pass
+    with pytest.raises(ValueError, match="closed"):
+        db.to_dataframe()

@@ -1,0 +1,94 @@
+"""Reading record by record, seeking, reading from memory and from several
+threads at once."""
+
+import datetime
+import threading
+
+import pandas as pd
+import pytest
+
+import zuved
+
+
+def test_iteration_position_and_seek(sample):
+    frame = zuved.read_dataframe(sample)
+    with zuved.open(sample) as db:
+        assert db.columns == list(frame.columns)
+        start = db.position()
+        first = next(db)
+        second_at = db.position()
+        rest = list(db)
+        assert list(db) == []
+        assert len(rest) == len(frame) - 1
+        assert first[0] == "Ada Lovelace" and first[9] == datetime.date(1985, 12, 10)
+        assert first[10] == datetime.time(9, 30) and first[11] == "Active"
+        assert rest[1][2] is None and rest[1][5] is None  # empty integer and digits
+        db.seek(second_at)
+        assert next(db) == rest[0]
+        db.seek(start)
+        pd.testing.assert_frame_equal(db.to_dataframe(), frame)
+        for limit in (1, 2):
+            db.seek(second_at)
+            # The categories are those of the records read.
+            part = db.to_dataframe(limit=limit).astype({"Status": object})
+            expected = frame.iloc[1:1 + limit].reset_index(drop=True).astype({"Status": object})
+            pd.testing.assert_frame_equal(part, expected)
+
+
+def test_reading_from_memory(sample):
+    files = {"SAMPLE.DBA": sample.read_bytes(),
+             "SAMPLE.DBM": bytearray(sample.with_suffix(".dbm").read_bytes())}
+    with zuved.open_bytes(files, "SAMPLE.DBA") as db:
+        assert db.data_path == "SAMPLE.dbm"
+        pd.testing.assert_frame_equal(db.to_dataframe(), zuved.read_dataframe(sample))
+    with pytest.raises(zuved.NoDataFileError):
+        zuved.open_bytes({"SAMPLE.DBA": sample.read_bytes()}, "SAMPLE.DBA")
+    with pytest.raises(zuved.CannotOpenFileError):
+        zuved.open_bytes(files, "OTHER.DBA")
+
+
+def test_threads_read_the_same_frames(zuved_cli, sample, tmp_path):
+    databases = [sample]
+    for n in range(3):
+        rows = [["Id", "Name"]] + [[i * n, f"name {i}"] for i in range(2000)]
+        databases.append(zuved_cli.make(
+            tmp_path, f"T{n}", [{"name": "Id", "type": "number", "storage": "integer",
+                                 "dataLen": 4},
+                                {"name": "Name", "type": "text", "dataLen": 12}], rows))
+    expected = [zuved.read_dataframe(d) for d in databases]
+    results = {}
+    shared = zuved.open(databases[1])
+
+    def work(k):
+        for _ in range(5):
+            d = k % len(databases)
+            results.setdefault(k, []).append((d, zuved.read_dataframe(databases[d])))
+        shared.seek((0, 0))
+        results.setdefault("shared", []).append(len(list(shared)) <= 2000)
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for k in range(8):
+        assert len(results[k]) == 5
+        for d, frame in results[k]:
+            pd.testing.assert_frame_equal(frame, expected[d])
+    assert results["shared"] == [True] * 8
+    shared.close()
+
+
+def test_read_meta(sample):
+    meta = zuved.read_meta(sample)
+    assert meta["definition_path"] == str(sample)
+    assert meta["data_path"] == str(sample.with_suffix(".dbm"))
+    assert meta["records"] == 4
+    assert meta["record_slots"] * meta["record_length"] == meta["data_file_size"]
+    columns = {c["name"]: c for c in meta["columns"]}
+    assert columns["Status"]["choices"] == ["Active", "On hold", "Closed"]
+    assert columns["Extension"]["digits"] == {"format": "mask", "mask": "ext. 000"}
+    assert columns["Phone"]["digits"]["format"] == "phone"
+    assert columns["Balance"]["decimals"] == 2 and columns["Orders"]["kind"] == "integer"
+    assert [columns[n]["kind"] for n in ("Since", "Call time", "Customer")] == \
+        ["date", "time", "text"]

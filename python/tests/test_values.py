@@ -1,0 +1,205 @@
+"""Every value read into a DataFrame equals the text the CSV export prints
+for it: numbers by value, dates by date, nulls where the export prints
+nothing."""
+
+import datetime
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import zuved
+
+# One field of every type and storage, and rows with empty fields, extremes,
+# a deleted record and the dates on both sides of the century pivot.
+ALL_TYPES = [
+    {"name": "Text", "type": "text", "dataLen": 24},
+    {"name": "Byte", "type": "number", "storage": "integer", "dataLen": 1},
+    {"name": "Short", "type": "number", "storage": "integer", "dataLen": 2},
+    {"name": "Long", "type": "number", "storage": "integer", "dataLen": 4},
+    {"name": "Whole", "type": "number", "storage": "integer", "dataLen": 8},
+    {"name": "Price", "type": "number", "storage": "float", "dataLen": 8, "displayLen": 12,
+     "decimals": 2},
+    {"name": "Rate", "type": "number", "storage": "float", "dataLen": 4, "displayLen": 8,
+     "decimals": 3},
+    {"name": "Kind2", "type": "number", "storage": 2, "dataLen": 8, "displayLen": 10,
+     "decimals": 4},
+    {"name": "Plain", "type": "digits", "format": "plain", "dataLen": 5},
+    {"name": "Dashed", "type": "digits", "format": "dashed"},
+    {"name": "Phone", "type": "digits", "format": "phone"},
+    {"name": "Masked", "type": "digits", "mask": "000-0000"},
+    {"name": "NoForm", "type": "digits", "format": 1, "dataLen": 3, "displayLen": 3},
+    {"name": "Day", "type": "date"},
+    {"name": "At", "type": "time"},
+    {"name": "Color", "type": "choice", "choices": ["Red", "Green", "Blue"]},
+]
+ALL_TYPES_ROWS = [
+    ["_status", "Text", "Byte", "Short", "Long", "Whole", "Price", "Rate", "Kind2", "Plain",
+     "Dashed", "Phone", "Masked", "NoForm", "Day", "At", "Color"],
+    [0, "Smith", 5, -1, 100000, 42, 12.5, 0.125, 1.0625, 12345, "123-45-6789",
+     "(012)-345-6789", "555-1234", "", "12/31/99", "23:59:59", "Green"],
+    [0, "", "", "", "", 0, 0, 0, 0, "", "", "", "", "", "", "", ""],
+    [1, "Deleted", 1, 1, 1, 1, 1, 1, 1, 11111, "", "", "", "", "01/01/80", "00:00:00", "Red"],
+    [0, '  Say "hi", Ünïcödé ', -127, -32767, -2147483647, 123456789012, -3.14, -1.5,
+     -9999.0001, "00001", "123-4 -    ", "(98 )-   -    ", "12 -    ", "", "02/29/00", "12:00:00", "Blue"],
+    [0, "Pivot", 127, 32767, 2147483647, -1, 1e300, 3.4e38, 5e-324, 99999, "", "", "", "",
+     "01/01/49", "00:00:01", "Red"],
+    [0, "Pivot 2", 0, 0, 0, 0, -0.0, 1e-3, 0.1, "00000", "", "", "", "", "01/01/50", "", "Green"],
+]
+
+
+@pytest.fixture(scope="module")
+def all_types(zuved_cli, tmp_path_factory):
+    return zuved_cli.make(tmp_path_factory.mktemp("all"), "ALLTYPES", ALL_TYPES, ALL_TYPES_ROWS)
+
+
+def assert_equals_export(frame, header, rows, meta):
+    """Each cell of `frame` against the export's text of it."""
+    assert list(frame.columns) == header
+    assert len(frame) == len(rows)
+    kinds = {c["name"]: c for c in meta["columns"]}
+    for j, name in enumerate(header):
+        column = frame[name]
+        kind = kinds[name]["kind"]
+        for i, text in enumerate(row[j] for row in rows):
+            value = column.iloc[i]
+            where = f"{name}, row {i}: {value!r} against {text!r}"
+            if kind == "integer":
+                assert column.dtype == "Int32"
+                assert (value is pd.NA) if text == "" else value == int(text), where
+            elif kind == "float":
+                assert column.dtype == np.float64
+                if kinds[name]["value_kind"] == "float4":
+                    assert np.float32(value) == np.float32(float(text)), where
+                else:
+                    assert value == float(text), where
+            elif kind == "date":
+                assert column.dtype == "datetime64[ns]"
+                assert pd.isna(value) if text == "" else value == pd.Timestamp(text), where
+            elif kind == "time":
+                assert value is None if text == "" else value.strftime("%H:%M:%S") == text, where
+                assert value is None or isinstance(value, datetime.time)
+            elif kind == "choice":
+                assert isinstance(column.dtype, pd.CategoricalDtype)
+                assert pd.isna(value) if text == "" else value == text, where
+            else:  # text and digit strings: None only where the export prints nothing
+                assert (value is None and text == "") or value == text, where
+
+
+@pytest.mark.parametrize("database", ["sample", "all_types"])
+def test_every_value_equals_the_csv_export(database, request, zuved_cli):
+    path = request.getfixturevalue(database)
+    header, rows = zuved_cli.export_csv(path, "--exact", "--dates", "iso")
+    frame = zuved.read_dataframe(path)
+    assert_equals_export(frame, header, rows, zuved.read_meta(path))
+
+
+def test_values_of_every_type(all_types):
+    frame = zuved.read_dataframe(all_types)
+    first = frame.iloc[0]
+    assert first["Long"] == 100000 and first["Price"] == 12.5
+    assert first["Day"] == pd.Timestamp("1999-12-31")
+    assert first["At"] == datetime.time(23, 59, 59)
+    assert frame["Text"].iloc[2] == 'Say "hi", Ünïcödé'
+    # The full stored value, not the column's decimals.
+    assert frame["Kind2"].iloc[2] == -9999.0001
+    assert frame["Rate"].iloc[3] == float(np.float32(3.4e38))
+    # Century pivot 50: 49 is 2049, 50 is 1950; 2000 is a leap year.
+    assert list(frame["Day"].iloc[2:5]) == [pd.Timestamp(d) for d in
+                                            ("2000-02-29", "2049-01-01", "1950-01-01")]
+    # A digit format that shows no value, and an empty plain one, are null.
+    assert frame["NoForm"].isna().all()
+    assert frame["Plain"].iloc[1] is None
+    # The empty record: null integers, dates, times and choices, empty text.
+    empty = frame.iloc[1]
+    assert empty["Text"] == "" and empty["Byte"] is pd.NA and pd.isna(empty["Day"])
+    assert empty["At"] is None and pd.isna(empty["Color"])
+
+
+def test_dates_by_order_pivot_and_as_text(all_types, zuved_cli):
+    header, rows = zuved_cli.export_csv(all_types, "--dates", "iso", "--date-order", "mdy",
+                                        "--century-pivot", "0")
+    # With pivot 0, 02/29/00 is in 1900, no leap year: the export keeps its
+    # text, the frame has NaT.
+    with pytest.raises(zuved.InvalidDateError, match="1 date was not"):
+        zuved.read_dataframe(all_types, century_pivot=0)
+    with pytest.warns(RuntimeWarning, match="1 date was not"):
+        frame = zuved.read_dataframe(all_types, century_pivot=0, invalid_dates="nat")
+    day = header.index("Day")
+    assert rows[2][day] == "02/29/00"
+    expected = [pd.Timestamp(r[day]) if "-" in r[day] else pd.NaT for r in rows]
+    assert expected == list(frame["Day"])
+    assert frame["Day"].iloc[3] == pd.Timestamp("1949-01-01")
+
+    as_text = zuved.read_dataframe(all_types, dates="text")
+    assert list(as_text["Day"]) == ["12/31/99", None, "02/29/00", "01/01/49", "01/01/50"]
+    with pytest.raises(ValueError, match="date_order"):
+        zuved.read_dataframe(all_types, date_order="dym")
+
+
+def test_dmy_order(zuved_cli, tmp_path):
+    db = zuved_cli.make(tmp_path, "DMY", [{"name": "Day", "type": "date"}],
+                        [["Day"], ["31/12/99"], ["01/02/03"]])
+    header, rows = zuved_cli.export_csv(db, "--dates", "iso", "--date-order", "dmy")
+    frame = zuved.read_dataframe(db, date_order="dmy")
+    assert [pd.Timestamp(r[0]) for r in rows] == list(frame["Day"])
+    assert list(frame["Day"]) == [pd.Timestamp("1999-12-31"), pd.Timestamp("2003-02-01")]
+
+
+def test_choices_are_categories_in_the_order_first_met(zuved_cli, tmp_path):
+    db = zuved_cli.make(tmp_path, "CHOICE",
+                        [{"name": "C", "type": "choice", "choices": ["One", "Two", "Three"]}],
+                        [["C"], ["Three"], [""], ["One"], ["Three"]])
+    column = zuved.read_dataframe(db)["C"]
+    assert list(column.cat.categories) == ["Three", "One"]
+    assert list(column.cat.codes) == [0, -1, 1, 0]
+    assert zuved.read_meta(db)["columns"][0]["choices"] == ["Three", "One"]
+
+
+def test_dates_and_times_that_are_not_calendar_values(zuved_cli, tmp_path):
+    db = zuved_cli.make(tmp_path, "BADDATE",
+                        [{"name": "Day", "type": "date"}, {"name": "At", "type": "time"}],
+                        [["Day", "At"], ["02/30/85", "12:00:00"], ["12/10/85", "25:00:00"],
+                         ["12/10/85", "10:00:00"]])
+    with pytest.raises(zuved.InvalidDateError, match="2 dates were not") as caught:
+        zuved.read_dataframe(db)
+    assert caught.value.path.endswith("BADDATE.dbm")
+    with pytest.warns(RuntimeWarning, match="2 dates were not a calendar date"):
+        frame = zuved.read_dataframe(db, invalid_dates="nat")
+    assert pd.isna(frame["Day"].iloc[0]) and frame["Day"].iloc[1] == pd.Timestamp("1985-12-10")
+    assert frame["At"].iloc[1] is None and frame["At"].iloc[2] == datetime.time(10)
+    # As text they are kept as delivered; the bad time still counts.
+    with pytest.warns(RuntimeWarning, match="1 date was"):
+        text = zuved.read_dataframe(db, dates="text", invalid_dates="nat")
+    assert text["Day"].iloc[0] == "02/30/85"
+
+
+def test_columns_and_limit(all_types, zuved_cli):
+    header, rows = zuved_cli.export_csv(all_types, "--columns", "color,Long,Day", "--limit", "2",
+                                        "--dates", "iso")
+    frame = zuved.read_dataframe(all_types, columns=["color", "Long", "Day"], limit=2)
+    assert list(frame.columns) == header == ["Color", "Long", "Day"]
+    assert len(frame) == 2 and frame["Long"].iloc[0] == 100000
+    assert zuved.read_dataframe(all_types, limit=0).shape == (0, len(ALL_TYPES))
+    with pytest.raises(ValueError, match='no column named "Nope"'):
+        zuved.read_dataframe(all_types, columns=["Nope"])
+
+
+def test_code_pages(zuved_cli, tmp_path):
+    # Byte 0x9B is "¢" in cp437 and "ø" in cp850.
+    db = zuved_cli.make(tmp_path, "CP", [{"name": "T", "type": "text", "dataLen": 4}],
+                        [["T"], ["¢"]])
+    assert zuved.read_dataframe(db)["T"].iloc[0] == "¢"
+    assert zuved.read_dataframe(db, encoding="cp850")["T"].iloc[0] == "ø"
+    raw = zuved.read_dataframe(db, encoding="raw")["T"].iloc[0]
+    assert raw.encode("utf-8", "surrogateescape") == b"\x9b"
+    with pytest.raises(ValueError, match="unknown code page"):
+        zuved.read_dataframe(db, encoding="no-such-page")
+
+
+def test_many_distinct_texts(zuved_cli, tmp_path):
+    # More distinct texts than rows share objects for, then repeats of them.
+    texts = [f"v{i}" for i in range(70000)] + ["v1", "v69999", "v0"] * 10
+    db = zuved_cli.make(tmp_path, "MANY", [{"name": "T", "type": "text", "dataLen": 8}],
+                        [["T"]] + [[t] for t in texts])
+    assert zuved.read_dataframe(db)["T"].tolist() == texts

@@ -1,0 +1,321 @@
+"""Read "DataEase 4.x" databases straight into pandas.
+
+>>> import zuved
+>>> frame = zuved.read_dataframe("CUST.DBA")
+>>> meta = zuved.read_meta("CUST.DBA")
+>>> with zuved.open("CUST.DBA") as db:
+...     for record in db:
+...         print(record)
+"""
+
+import os
+import threading
+import warnings
+
+from . import _frame
+from ._zuved import Database as _Database
+from ._zuved import Filter as _Filter
+from ._zuved import ReadOptions as _ReadOptions
+from .errors import (
+    CannotOpenFileError,
+    DamagedRecordError,
+    DefinitionEmptyError,
+    Error,
+    FilterError,
+    FilterNotLoadableError,
+    InvalidDateError,
+    NoDataFileError,
+    NotDataEaseError,
+    NotTheFilterError,
+    OpenError,
+    OutOfMemoryError,
+    UnknownOpenResultError,
+)
+
+__all__ = [
+    "read_dataframe", "read_meta", "open", "open_bytes", "Reader",
+    "Error", "FilterError", "FilterNotLoadableError", "NotTheFilterError",
+    "OpenError", "CannotOpenFileError", "DefinitionEmptyError", "NotDataEaseError",
+    "NoDataFileError", "UnknownOpenResultError", "OutOfMemoryError",
+    "DamagedRecordError", "InvalidDateError",
+]
+
+_FILTER_FILE = "libzuved_oza.so"
+_filter = None
+_filter_lock = threading.Lock()
+
+
+def _the_filter():
+    """The filter library: $ZUVED_FILTER if set, else the one beside this
+    package. Loaded once and shared by every document."""
+    global _filter
+    with _filter_lock:
+        if _filter is None:
+            path = os.environ.get("ZUVED_FILTER") or os.path.join(
+                os.path.dirname(os.path.abspath(__file__)), _FILTER_FILE)
+            _filter = _Filter(path)
+        return _filter
+
+
+def _records(n):
+    return f"{n} record" if n == 1 else f"{n} records"
+
+
+def _check_choice(name, value, allowed):
+    if value not in allowed:
+        raise ValueError(f"{name} must be " + " or ".join(f'"{a}"' for a in allowed))
+
+
+class Reader:
+    """An open database; make one with :func:`zuved.open` or
+    :func:`zuved.open_bytes`.
+
+    ``columns`` lists the column names. Iterating gives the records from
+    the current position as tuples of Python values (int, float, str,
+    ``datetime.date``, ``datetime.time`` or None). ``position()`` returns
+    the library's position words, which ``seek()`` takes back, and
+    ``to_dataframe()`` reads from the current position on.
+    """
+
+    def __init__(self, database, name, on_disk, encoding="cp437", dates="iso",
+                 date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise",
+                 threads=None):
+        _check_choice("dates", dates, ("iso", "text"))
+        if threads is not None and int(threads) < 1:
+            raise ValueError("threads must be at least 1")
+        self._threads = 0 if threads is None else int(threads)
+        _check_choice("invalid_dates", invalid_dates, ("raise", "nat"))
+        _check_choice("on_damaged", on_damaged, ("raise", "stop"))
+        self._db = database
+        self._name = name
+        self._on_disk = on_disk
+        self._info = database.info()
+        self._encoding = encoding
+        self._dates = dates
+        self._date_order = date_order
+        self._century_pivot = century_pivot
+        self._invalid_dates = invalid_dates
+        self._on_damaged = on_damaged
+        self._meta = database.columns(encoding)
+        self._closed = False
+        self._ended = False
+
+    # -- context manager ---------------------------------------------------
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        """Closes the database; the reader cannot be used afterwards."""
+        self._closed = True
+        self._db = None
+
+    def _database(self):
+        if self._closed:
+            raise ValueError("the database is closed")
+        return self._db
+
+    @property
+    def columns(self):
+        """The column names, in record order."""
+        return [c["name"] for c in self._meta]
+
+    @property
+    def meta(self):
+        """The columns' descriptions, as :func:`read_meta` gives them."""
+        return [dict(c) for c in self._meta]
+
+    @property
+    def definition_path(self):
+        return self._info["definition_path"]
+
+    @property
+    def data_path(self):
+        return self._info["data_path"]
+
+    def position(self):
+        """The position words (record position, record count) at which the
+        next read begins."""
+        return self._database().position()
+
+    def seek(self, position):
+        """Goes back to a position that :meth:`position` returned."""
+        record_pos, record_count = position
+        self._database().seek((int(record_pos), int(record_count)))
+        self._ended = False
+
+    def _read(self, columns=None, limit=None, one_record=False):
+        options = _ReadOptions()
+        options.one_record = one_record
+        options.encoding = self._encoding
+        options.columns = None if columns is None else [str(c) for c in columns]
+        if limit is not None:
+            if int(limit) < 0:
+                raise ValueError("limit must not be negative")
+            options.limit = int(limit)
+        options.iso_dates = self._dates == "iso"
+        options.date_order = self._date_order
+        options.century_pivot = int(self._century_pivot)
+        options.threads = self._threads
+        result = self._database().read(options)
+        self._check(result)
+        return result
+
+    def _check(self, result):
+        """Raises or warns for a damaged record, a data file that shrank and
+        values that are not dates, as the command reports them."""
+        db = self._name
+        data = self._info["data_path"] or db
+        message = None
+        if result["end"] == "damaged":
+            message = (f"{db}: damaged record at offset {result['stop_offset']} of {data}, after "
+                       f"{_records(result['record_count'])}; {result['damaged_values']} of its "
+                       "values had been read")
+        elif result["end"] == "end_of_data" and self._on_disk:
+            opened = self._info["data_file_size"]
+            try:
+                now = os.stat(self._info["data_path"]).st_size
+            except OSError:
+                now = None
+            if now is None or now < opened:
+                message = (f"{db}: {data} changed during the read ({opened} bytes when opened, "
+                           + ("gone" if now is None else f"{now} bytes")
+                           + f" at the end), after {_records(result['rows'])}")
+        if message is not None:
+            if self._on_damaged == "raise":
+                raise DamagedRecordError(message, data)
+            warnings.warn(message, RuntimeWarning, stacklevel=4)
+        invalid = result["invalid_dates"]
+        if invalid:
+            what = f"{invalid} date was" if invalid == 1 else f"{invalid} dates were"
+            if self._invalid_dates == "raise":
+                raise InvalidDateError(
+                    f"{db}: {what} not a calendar date or time of the day "
+                    "(invalid_dates=\"nat\" reads them as NaT, dates=\"text\" as delivered)", data)
+            warnings.warn(f"{db}: {what} not a calendar date or time of the day and became NaT",
+                          RuntimeWarning, stacklevel=4)
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        if self._ended:
+            raise StopIteration
+        result = self._read(one_record=True)
+        if not result["values"]:
+            self._ended = True
+            raise StopIteration
+        return result["values"]
+
+    def to_dataframe(self, columns=None, limit=None):
+        """The records from the current position on (at most ``limit``, only
+        ``columns`` in that order) as a pandas DataFrame."""
+        result = self._read(columns, limit)
+        return _frame.dataframe(result["names"], result["columns"], result["rows"])
+
+
+def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot=50,
+         invalid_dates="raise", on_damaged="raise", threads=None):
+    """Opens the database whose definition file is ``path`` (its data file,
+    the same name with the extension "dbm", is found beside it, ignoring
+    case). Returns a :class:`Reader`, also a context manager. The options
+    are those of :func:`read_dataframe`."""
+    path = os.fspath(path)
+    database = _Database.open_path(_the_filter(), path)
+    return Reader(database, path, True, encoding, dates, date_order, century_pivot, invalid_dates,
+                  on_damaged, threads)
+
+
+def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
+               century_pivot=50, invalid_dates="raise", on_damaged="raise"):
+    """Opens a database held in memory: ``files`` maps file names to their
+    bytes (``{"CUST.DBA": b"...", "CUST.dbm": b"..."}``) and ``name`` is the
+    definition file's; the data file is found by name, ignoring case.
+    Returns a :class:`Reader`."""
+    blobs = {str(k): bytes(v) for k, v in files.items()}
+    database = _Database.open_memory(_the_filter(), blobs, str(name))
+    del blobs
+    return Reader(database, str(name), False, encoding, dates, date_order, century_pivot, invalid_dates,
+                  on_damaged)
+
+
+def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="iso",
+                   date_order="mdy", century_pivot=50, invalid_dates="raise",
+                   on_damaged="raise", threads=None):
+    """Reads a database into a pandas DataFrame, one column per field.
+
+    path           the definition file (``CUST.DBA``); the data file is found beside it.
+    encoding       the code page of the text: "cp437" (default), "raw" (bytes kept,
+                   those that are not UTF-8 as lone surrogates) or any single-byte
+                   code page iconv knows ("cp850", "cp865", ...).
+    columns        only these columns, in this order (a name matches exactly, else
+                   ignoring ASCII case); None for all.
+    limit          at most this many records.
+    dates          "iso": date columns become datetime64[ns] (NaT where empty);
+                   "text": they stay as the database shows them ("12/10/85").
+    date_order     "mdy" (default), "dmy" or "ymd": the order the dates were kept in.
+    century_pivot  a two-digit year below it is 20YY, any other 19YY (default 50).
+    invalid_dates  "raise" (default): a date or time that is not a calendar date or
+                   time of the day raises InvalidDateError; "nat": it becomes NaT
+                   (None for times), counted in a RuntimeWarning.
+    on_damaged     "raise" (default): a damaged record, or a data file that shrank
+                   while it was read, raises DamagedRecordError; "stop": the records
+                   before it are returned, with a RuntimeWarning.
+    threads        how many threads read the data file at once, each a part of it
+                   (default: one per core up to 8, each part at least 1 MiB; 1 reads
+                   in the calling thread alone). A database in memory, and a read
+                   with a limit, are read in one thread.
+
+    Types: integers Int32 (<NA> where empty); floats float64 with the full stored
+    value; text and digit strings str, as the database shows them; choices
+    Categorical; dates datetime64[ns]; times datetime.time. Errors are
+    zuved.Error subclasses carrying ``path``.
+    """
+    with open(path, encoding=encoding, dates=dates, date_order=date_order,
+              century_pivot=century_pivot, invalid_dates=invalid_dates,
+              on_damaged=on_damaged, threads=threads) as db:
+        return db.to_dataframe(columns=columns, limit=limit)
+
+
+def read_meta(path, *, encoding="cp437"):
+    """Describes a database without reading its records into a DataFrame.
+
+    Returns a dict: ``columns``, a list with one dict per column (``name``,
+    ``kind`` one of integer, float, text, digits, choice, date, time, empty;
+    ``value_kind`` as the filter delivers it; ``width`` the display width;
+    ``decimals`` for floats; ``data_length``; ``digits`` the layout of a digit
+    string, ``{"format": "plain"|"dashed"|"phone"|"mask"|"none", "mask": ...}``;
+    ``choices`` the texts of a choice column), ``record_length``,
+    ``data_file_size``, ``record_slots`` (records the data file has room for,
+    deleted ones included), ``records`` (live records), ``definition_path`` and
+    ``data_path`` as resolved, and ``filter``.
+
+    A choice column's texts are those its records hold, in the order they are
+    first met.
+    """
+    with open(path, encoding=encoding, dates="text", on_damaged="stop") as db:
+        meta = db.meta
+        choice_names = [c["name"] for c in meta if c["kind"] == "choice"]
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            result = db._read(columns=choice_names)
+        frame = _frame.dataframe(result["names"], result["columns"], result["rows"])
+        for c in meta:
+            c["choices"] = (list(frame[c["name"]].cat.categories)
+                            if c["kind"] == "choice" else None)
+        info = db._info
+        length = info["record_length"]
+        size = info["data_file_size"]
+        return {
+            "columns": meta,
+            "record_length": length,
+            "data_file_size": size,
+            "record_slots": size // length if length else None,
+            "records": result["rows"],
+            "definition_path": info["definition_path"],
+            "data_path": info["data_path"],
+            "filter": info["filter_name"],
+        }
