@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "atomic_file.h"
+#include "check/refusal_reason.h"
 #include "code_page.h"
 #include "commands.h"
 #include "exit_codes.h"
@@ -146,7 +147,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   try {
     doc.emplace(zuved::Document::open(shared.filter, job.database));
   } catch (const zuved::Error &err) {
-    say(err.what());
+    say(check::openFailureText(err, shared.codePage));
     return kExitCannotOpen;
   }
   shared.progress.setTotal(index, doc->dataFileSize());

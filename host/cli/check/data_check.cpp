@@ -1,0 +1,126 @@
+// Walking the data file record by record by the status-byte rule, without
+// the library, so that what it does not deliver can be counted.
+#include "check/data_check.h"
+
+#include <algorithm>
+#include <string>
+
+namespace zuved::cli::check {
+namespace {
+
+namespace fmt = zuved::format;
+
+bool asciiLetter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool wordByte(uint8_t c) { return c > 127 || asciiLetter(c); }
+
+// The text fields of a record that lie inside it.
+struct TextSpan {
+  uint32_t offset, length;
+};
+
+std::string plural(uint64_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+void HighByteCounts::addText(const uint8_t *text, size_t length) {
+  for (size_t i = 0; i < length && text[i] != 0; ++i) {
+    const uint8_t c = text[i];
+    if (c <= 127) continue;
+    ++all[c];
+    const bool before = i > 0 && wordByte(text[i - 1]);
+    const bool after = i + 1 < length && wordByte(text[i + 1]);
+    if (before || after) ++inWord[c];
+  }
+}
+
+DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &definition,
+                      std::optional<uint64_t> liveIndex, HighByteCounts &text,
+                      std::vector<Finding> &findings) {
+  DataFacts d;
+  d.present = true;
+  d.size = size;
+  d.recordLength = definition.recordLength;
+  auto add = [&](std::string key, Severity severity, std::string message, std::optional<uint64_t> offset) {
+    findings.push_back(Finding{std::move(key), severity, std::move(message), 0, offset});
+  };
+  if (size == 0)
+    add("data-empty", Severity::Note, "the data file is empty: the database holds no records", std::nullopt);
+  if (d.recordLength < 1 || file == nullptr) return d;
+
+  const uint32_t length = static_cast<uint32_t>(d.recordLength);
+  std::vector<TextSpan> texts;
+  for (const FieldFacts &f : definition.fields)
+    if (f.record.type == fmt::kTypeText && f.record.dataLen > 0 &&
+        uint32_t{f.record.dataOffset} + f.record.dataLen <= length)
+      texts.push_back({f.record.dataOffset, f.record.dataLen});
+
+  // Whole records, read in blocks of many; the record length is at most
+  // 65535 + 258 bytes, so the buffer is bounded whatever the file says.
+  const uint64_t perBlock = std::max<uint64_t>(1, (1u << 20) / length);
+  std::vector<uint8_t> block(perBlock * length);
+  uint64_t offset = 0;
+  for (;;) {
+    const size_t got = std::fread(block.data(), 1, block.size(), file);
+    const size_t whole = got / length;
+    for (size_t r = 0; r < whole; ++r, offset += length) {
+      const uint8_t *rec = block.data() + r * length;
+      const uint8_t status = rec[0];
+      ++d.statusCounts[status];
+      ++d.wholeRecords;
+      if (fmt::statusEndsData(status)) {
+        ++d.ended;
+        if (!d.firstEndMark) {
+          d.firstEndMark = offset;
+          continue;
+        }
+      } else if (fmt::statusDeleted(status)) {
+        ++d.deleted;
+      } else {
+        ++d.live;
+        if (!d.firstEndMark) {
+          if (liveIndex && *liveIndex == d.liveBeforeEnd) d.liveRecordOffset = offset;
+          ++d.liveBeforeEnd;
+        } else {
+          ++d.liveAfterEndMark;
+        }
+        for (const TextSpan &t : texts) text.addText(rec + t.offset, t.length);
+      }
+      if (d.firstEndMark) ++d.recordsAfterEndMark;
+    }
+    if (got < block.size()) {
+      d.trailingBytes = got - whole * length;
+      break;
+    }
+  }
+
+  if (d.trailingBytes > 0)
+    add("data-cut-record", Severity::Problem,
+        "the data file ends inside a record: " + std::to_string(d.trailingBytes) + " of " +
+            std::to_string(length) + " bytes after the last whole record (offset " +
+            std::to_string(d.wholeRecords * length) + ")",
+        d.wholeRecords * length);
+  if (d.firstEndMark) {
+    add("end-mark", Severity::Note,
+        "the data ends with the end mark at offset " + std::to_string(*d.firstEndMark) + " (record " +
+            std::to_string(*d.firstEndMark / length + 1) + "); " +
+            plural(d.recordsAfterEndMark, "record follows", "records follow") + " it",
+        d.firstEndMark);
+    if (d.liveAfterEndMark > 0)
+      add("live-after-end-mark", Severity::Problem,
+          plural(d.liveAfterEndMark, "record", "records") + " after the end mark at offset " +
+              std::to_string(*d.firstEndMark) + " look live: data the export will not reach",
+          d.firstEndMark);
+  }
+  uint64_t unusualLive = 0;
+  for (int s = 2; s < fmt::kFirstEndStatus; s += 2) unusualLive += d.statusCounts[s];
+  if (unusualLive > 0)
+    add("status-unusual-live", Severity::Note,
+        plural(unusualLive, "live record has", "live records have") +
+            " a status byte other than 0 (even, below 16: read as live)",
+        std::nullopt);
+  return d;
+}
+
+}  // namespace zuved::cli::check
