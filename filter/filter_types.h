@@ -9,17 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "database_format.h"
 #include "zuved_oza.h"
 
 namespace zuved {
 
 inline constexpr uint32_t kBufferSize = 2048;      // CharFile buffer
-inline constexpr uint32_t kWindowSize = 2048;      // data window
 inline constexpr size_t kFileNameSize = 4096;      // room for a full path
 inline constexpr size_t kTextBufSize = 1026;       // every string value
 inline constexpr int kRoutineSlots = 65;
-inline constexpr uint32_t kFieldTablePos = 40;     // fixed by the format
-inline constexpr uint32_t kFieldRecordSize = 16;
+
+// The format's facts the filter reads by.
+using format::kFieldRecordSize;
+using format::kFieldTablePos;
+using format::kWindowSize;
 
 }  // namespace zuved
 
@@ -37,34 +40,14 @@ struct CharFile {
 
 namespace zuved {
 
-// One field record of the definition file, decoded. 16-bit members hold the
-// little-endian disk word; 8-bit members the disk byte unchanged.
-struct FieldDescriptor {
-  uint16_t nameOffset;
-  uint8_t type;
-  uint8_t displayLen;
-  uint8_t subtype;
-  uint8_t splitLen;
-  uint8_t format;
-  uint8_t dataLen;
-  uint8_t spare8;
-  uint16_t dataOffset;
-  uint8_t spare11;
-  uint8_t spare12;
-  uint8_t fieldClass;
-  uint16_t spare14;
-};
+// One field record of the definition file, decoded.
+using FieldDescriptor = format::FieldRecord;
 
-enum FieldType : uint8_t {
-  kTypeText = 1,
-  kTypeDigits = 2,
-  kTypeNumber = 3,
-  kTypeDate = 4,
-  kTypeTime = 5,
-  kTypeChoice = 8,
-  kTypeMaxAccepted = 8,
-};
-inline constexpr uint8_t kFieldClassMaxAccepted = 4;
+using enum format::FieldType;
+using enum format::StorageKind;
+using enum format::DigitsFormat;
+using format::kFieldClassMaxAccepted;
+using format::kTypeMaxAccepted;
 
 // The value of dataFile that marks an open that failed: all bits set.
 inline CharFile* failedCharFile() {

@@ -9,8 +9,8 @@ namespace zuved {
 
 namespace {
 constexpr int kDateTimeDisplayLen = 8;
-constexpr int kChoiceTableEntrySize = 6;
-constexpr int kLongestChoiceText = 254;
+constexpr int kChoiceTableEntrySize = format::kChoiceEntrySize;
+constexpr int kLongestChoiceText = format::kLongestChoiceText;
 }  // namespace
 
 int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx) {

@@ -90,7 +90,7 @@ bool maskedDigits(CharFile* file, Digits& digits, const FieldDescriptor* d, Filt
                   char* out) {
   // The mask's offset is the word of the subtype and splitLen bytes: masks
   // lie anywhere in the text pool, not only in its first 256 bytes.
-  uint32_t maskOffset = static_cast<uint32_t>(d->subtype | d->splitLen << 8);
+  uint32_t maskOffset = d->maskOffset();
   if (VwCharSeek(file, static_cast<int32_t>(s->textPoolPos + maskOffset), 0) != 0) return false;
   int displayLen = d->displayLen;
   int j = 0;
@@ -129,10 +129,10 @@ int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   char* out = s->textBuf;
   const char* value;
   switch (d->format) {
-    case 0: value = plainDigits(digits, d->displayLen, out); break;
-    case 3: value = hyphenatedDigits(digits, d->displayLen, out); break;
-    case 4: value = phoneDigits(digits, d->displayLen, out); break;
-    case 127:
+    case kDigitsPlain: value = plainDigits(digits, d->displayLen, out); break;
+    case kDigitsDashed: value = hyphenatedDigits(digits, d->displayLen, out); break;
+    case kDigitsPhone: value = phoneDigits(digits, d->displayLen, out); break;
+    case kDigitsMask:
       if (!maskedDigits(file, digits, d, s, out)) return 1;
       value = out;
       break;

@@ -18,6 +18,7 @@
 #include "check/refusal_reason.h"
 #include "code_page.h"
 #include "commands.h"
+#include "database_format.h"
 #include "exit_codes.h"
 #include "iso_date.h"
 #include "progress.h"
@@ -29,9 +30,6 @@ namespace zuved::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Status bytes from this value on mark the end of the data.
-constexpr int kFirstEndStatus = 16;
 
 std::string records(uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
@@ -259,7 +257,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
       line += " (--limit reached)";
     } else if (!damaged && result.stopOffset < size) {
       const int status = statusByteAt(dataPath, result.stopOffset);
-      if (status >= kFirstEndStatus) line += " (end mark)";
+      if (status >= format::kStatusEndOfData) line += " (end mark)";
       else line += " (" + std::to_string(size - result.stopOffset) + " bytes left unread)";
     }
     say(line);
