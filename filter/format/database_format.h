@@ -46,6 +46,9 @@ inline constexpr size_t kLengthWordCount = 6;
 inline constexpr uint32_t kLengthWordSize = 2;
 inline constexpr uint32_t kLongestBlock = 32767;
 
+// A length word as it is added to a position.
+inline constexpr int32_t lengthAsOffset(uint16_t word) { return static_cast<int16_t>(word); }
+
 // In a sound file the two leading blocks and the first three length words
 // fill offsets 0 to 39 exactly. The field table always begins at 40, a
 // constant, whatever L0 and L1 say; L2 is read at 4 + L0 + L1.
@@ -58,6 +61,11 @@ inline constexpr uint32_t kFieldRecordSize = 16;
 inline constexpr uint32_t fieldRecordPos(uint32_t index) {
   return kFieldTablePos + kFieldRecordSize * index;
 }
+// The field count that L2 gives, L2 taken as signed and the division
+// truncating toward zero; 0 or less is no field table at all.
+inline constexpr int32_t fieldCountOf(uint16_t l2) {
+  return lengthAsOffset(l2) / static_cast<int32_t>(kFieldRecordSize);
+}
 
 // Each table begins right after its length word: the choice table at
 // 42 + L2, the name table at 44 + L2 + L3, the text pool at
@@ -67,8 +75,12 @@ inline constexpr uint32_t tableAfterLengthWord(uint32_t lengthWordPos) {
 }
 
 // The choice table: one 6-byte entry per choice field, numbered by the
-// field's format byte.
+// field's format byte. Bytes 4-5 of an entry hold the offset of the field's
+// choice list from the text pool's first byte, a signed 16-bit word; the
+// list is a count byte, then the texts of choices 1, 2, ... each ended by a
+// zero byte.
 inline constexpr uint32_t kChoiceEntrySize = 6;
+inline constexpr uint32_t kChoiceListOffsetAt = 4;
 
 // ---------------------------------------------------------------------------
 // The codes of a field record.
@@ -95,6 +107,16 @@ enum StorageKind : uint8_t {
   kStorageFloat = 1,     // 8 byte double or 4 byte float
   kStorageFloatAlt = 2,  // as kStorageFloat; announced without the number flag
 };
+
+// A number of storage kind 0 is read from 1, 2, 4 or 8 bytes; any other
+// width cannot be delivered.
+inline constexpr bool integerWidthReadable(uint8_t dataLen) {
+  return dataLen == 1 || dataLen == 2 || dataLen == 4 || dataLen == 8;
+}
+
+// Dates and times: six stored characters shown 8 wide; a field of another
+// display length cannot be delivered.
+inline constexpr uint8_t kDateTimeDisplayLen = 8;
 
 // Byte 6 of a digit string: its layout.
 enum DigitsFormat : uint8_t {

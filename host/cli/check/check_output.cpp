@@ -70,7 +70,7 @@ void printReport(const CheckReport &r, const CodePage &names, std::FILE *out) {
   const DefinitionFacts &d = r.definition;
   std::fprintf(out, "  definition file: %llu bytes\n", static_cast<unsigned long long>(d.size));
   std::string words;
-  for (int k = 0; k < format::kLengthWordCount; ++k) {
+  for (size_t k = 0; k < format::kLengthWordCount; ++k) {
     if (!d.words[k].value) break;
     words += (k ? ", L" : "L") + std::to_string(k) + " " +
              std::to_string(format::lengthAsOffset(*d.words[k].value)) + " at " + std::to_string(d.words[k].offset);
@@ -133,7 +133,7 @@ Json reportJson(const CheckReport &r, const CodePage &names) {
   }
   const DefinitionFacts &d = r.definition;
   Json words = Json::array();
-  for (int k = 0; k < format::kLengthWordCount; ++k)
+  for (size_t k = 0; k < format::kLengthWordCount; ++k)
     words.push_back({{"name", "L" + std::to_string(k)},
                      {"offset", d.words[k].reached ? Json(d.words[k].offset) : Json(nullptr)},
                      {"value", d.words[k].value ? Json(format::lengthAsOffset(*d.words[k].value)) : Json(nullptr)}});

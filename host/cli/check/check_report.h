@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "format/file_format.h"
+#include "database_format.h"
 
 namespace zuved::cli::check {
 

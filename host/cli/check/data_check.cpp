@@ -114,7 +114,7 @@ DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &def
           d.firstEndMark);
   }
   uint64_t unusualLive = 0;
-  for (int s = 2; s < fmt::kFirstEndStatus; s += 2) unusualLive += d.statusCounts[s];
+  for (int s = 2; s < fmt::kStatusEndOfData; s += 2) unusualLive += d.statusCounts[s];
   if (unusualLive > 0)
     add("status-unusual-live", Severity::Note,
         plural(unusualLive, "live record has", "live records have") +

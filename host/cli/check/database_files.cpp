@@ -2,6 +2,7 @@
 // number taken from inside a file.
 #include "check/database_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,22 +26,26 @@ bool readFilePrefix(const std::string &path, uint64_t limit, std::vector<uint8_t
     error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
+  // Read to the end (or the limit) whatever the size on record says: some
+  // files report 0 bytes and hold more, or cannot be read at all.
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = path + ": not a regular file";
-    std::fclose(f);
-    return false;
+  const uint64_t recorded = ::fstat(::fileno(f), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  bytes.clear();
+  uint8_t chunk[1 << 16];
+  while (bytes.size() < limit) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, limit - bytes.size()));
+    const size_t got = std::fread(chunk, 1, want, f);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < want) break;
   }
-  size = static_cast<uint64_t>(st.st_size);
-  bytes.resize(static_cast<size_t>(std::min(size, limit)));
-  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
   const bool failed = std::ferror(f) != 0;
+  const int readErrno = errno;
   std::fclose(f);
   if (failed) {
-    error = path + ": cannot read: " + std::strerror(errno);
+    error = path + ": cannot read: " + std::strerror(readErrno);
     return false;
   }
-  bytes.resize(got);  // a file that shrank meanwhile
+  size = std::max<uint64_t>(recorded, bytes.size());
   return true;
 }
 

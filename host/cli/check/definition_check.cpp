@@ -122,7 +122,7 @@ void Walk::header() {
     }
     pos = advance(pos + 2, *facts.words[k].value);
   }
-  if (facts.words[2].offset != fmt::kFieldTablePos - fmt::kLengthWordSize)
+  if (facts.words[2].offset != fmt::kFieldTableLengthPos)
     add("leading-blocks-size", Severity::Problem,
         "the leading blocks hold " + std::to_string(length(0)) + " and " + std::to_string(length(1)) +
             " bytes, so L2 stands at offset " + std::to_string(facts.words[2].offset) +
@@ -138,11 +138,11 @@ void Walk::header() {
 
 void Walk::fields() {
   for (int32_t i = 0; i < facts.fieldCount; ++i) {
-    const uint32_t pos = fmt::kFieldTablePos + static_cast<uint32_t>(i) * fmt::kFieldRecordSize;
+    const uint32_t pos = fmt::fieldRecordPos(static_cast<uint32_t>(i));
     if (!file.has(pos, fmt::kFieldRecordSize)) break;
     FieldFacts f;
     f.number = i + 1;
-    f.record = fmt::decodeFieldRecord(file.data(pos));
+    f.record = fmt::FieldRecord::decode(file.data(pos));
     facts.fields.push_back(f);
   }
 }
@@ -157,7 +157,7 @@ void Walk::refusedRecords() {
     return;
   }
   for (const FieldFacts &f : facts.fields) {
-    const uint32_t pos = fmt::kFieldTablePos + static_cast<uint32_t>(f.number - 1) * fmt::kFieldRecordSize;
+    const uint32_t pos = fmt::fieldRecordPos(static_cast<uint32_t>(f.number - 1));
     if (f.record.type > fmt::kTypeMaxAccepted)
       refuse(-2, "field-type-refused",
              fieldLabel(f, names) + " has type " + std::to_string(f.record.type) + " (" + hex2(f.record.type) +
@@ -171,8 +171,7 @@ void Walk::refusedRecords() {
              f.number, pos);
   }
   if (static_cast<int32_t>(facts.fields.size()) < facts.fieldCount) {
-    const uint32_t pos =
-        fmt::kFieldTablePos + static_cast<uint32_t>(facts.fields.size()) * fmt::kFieldRecordSize;
+    const uint32_t pos = fmt::fieldRecordPos(static_cast<uint32_t>(facts.fields.size()));
     refuse(-2, "field-table-cut",
            "the file (" + std::to_string(file.size()) + " bytes) ends inside field record " +
                std::to_string(facts.fields.size() + 1) + " of " + std::to_string(facts.fieldCount) +
@@ -275,7 +274,7 @@ void Walk::choiceLists() {
               " lies outside the choice table of " + std::to_string(entriesEnd - *facts.choiceTablePos) +
               " bytes",
           f.number, entry);
-    const int32_t listOffset = static_cast<int16_t>(file.word(static_cast<uint32_t>(entry) + fmt::kChoiceListOffsetByte));
+    const int32_t listOffset = static_cast<int16_t>(file.word(static_cast<uint32_t>(entry) + fmt::kChoiceListOffsetAt));
     const int64_t list = static_cast<int64_t>(pool) + listOffset;
     if (list < 0 || static_cast<uint64_t>(list) >= file.size()) {
       add("choice-list-outside-file", Severity::Problem,
@@ -339,8 +338,10 @@ void Walk::recordGeometry() {
     facts.dataLenSum += f.record.dataLen;
     facts.recordDataLen = static_cast<int16_t>(facts.recordDataLen + f.record.dataLen);
   }
-  facts.recordLength = fmt::recordLength(facts.recordDataLen, static_cast<int32_t>(facts.fields.size()));
   if (facts.fields.empty()) return;
+  // The reader keeps the sum in 16 bits (signed) and works the length out
+  // from that.
+  facts.recordLength = static_cast<int32_t>(fmt::recordLength(facts.recordDataLen, static_cast<int64_t>(facts.fields.size())));
   if (facts.dataLenSum != static_cast<uint32_t>(static_cast<uint16_t>(facts.recordDataLen)) ||
       facts.recordDataLen < 0)
     add("record-data-length-wraps", Severity::Problem,

@@ -15,7 +15,8 @@ std::string openFailureText(const zuved::Error &error, const CodePage &names) {
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
   std::string readError;
-  if (path.empty() || !readFilePrefix(path, kDefinitionReadLimit, bytes, size, readError)) return error.what();
+  if (path.empty()) return error.what();
+  if (!readFilePrefix(path, kDefinitionReadLimit, bytes, size, readError)) return readError;
   std::vector<Finding> findings;
   const DefinitionFacts facts = examineDefinition(bytes, size, names, findings);
   if (facts.openResult != 0) return path + ": " + facts.refusal;
