@@ -98,7 +98,7 @@ CheckReport checkDatabase(const DatabaseInput &input, const CodePage &names,
 
   if (input.openThroughLibrary) viewThroughLibrary(input, report.library);
 
-  HighByteCounts text;
+  TextEvidence text(candidates.pointers());
   for (const FieldFacts &f : report.definition.fields)
     text.addText(reinterpret_cast<const uint8_t *>(f.name.data()), f.name.size());
   if (input.data != nullptr) {

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "check/check_report.h"
-#include "check/data_check.h"
 #include "code_page.h"
+
+namespace zuved::cli::check {
+class TextEvidence;
+}
 
 namespace zuved::cli::check {
 
@@ -15,15 +18,19 @@ class CodePageCandidates {
  public:
   CodePageCandidates();  // throws std::invalid_argument if iconv lacks one
   const std::vector<CodePage> &pages() const { return pages_; }
+  std::vector<const CodePage *> pointers() const;
 
  private:
   std::vector<CodePage> pages_;
 };
 
-// Whether the UTF-8 form of one character is a letter (Latin, Greek or
-// Cyrillic).
+// Whether the UTF-8 form of one character is a letter: of a Latin script,
+// or of any of Latin, Greek and Cyrillic.
+bool isLatinLetter(std::string_view utf8) noexcept;
 bool isLetter(std::string_view utf8) noexcept;
+enum class LetterCase : uint8_t { None, Lower, Upper, Caseless };
+LetterCase letterCase(std::string_view utf8) noexcept;
 
-CodePageHint suggestCodePage(const HighByteCounts &counts, const CodePageCandidates &candidates);
+CodePageHint suggestCodePage(const TextEvidence &text, const CodePageCandidates &candidates);
 
 }  // namespace zuved::cli::check

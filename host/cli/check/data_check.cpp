@@ -2,6 +2,8 @@
 // the library, so that what it does not deliver can be counted.
 #include "check/data_check.h"
 
+#include "check/code_page_hint.h"
+
 #include <algorithm>
 #include <string>
 
@@ -11,7 +13,6 @@ namespace {
 namespace fmt = zuved::format;
 
 bool asciiLetter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool wordByte(uint8_t c) { return c > 127 || asciiLetter(c); }
 
 // The text fields of a record that lie inside it.
 struct TextSpan {
@@ -24,19 +25,63 @@ std::string plural(uint64_t n, const char *one, const char *many) {
 
 }  // namespace
 
-void HighByteCounts::addText(const uint8_t *text, size_t length) {
-  for (size_t i = 0; i < length && text[i] != 0; ++i) {
-    const uint8_t c = text[i];
-    if (c <= 127) continue;
-    ++all[c];
-    const bool before = i > 0 && wordByte(text[i - 1]);
-    const bool after = i + 1 < length && wordByte(text[i + 1]);
-    if (before || after) ++inWord[c];
+namespace {
+constexpr uint8_t kLower = 1, kUpper = 2, kCaseless = 3, kCaseMask = 3, kLatin = 4;
+}  // namespace
+
+TextEvidence::TextEvidence(const std::vector<const CodePage *> &pages) : letters(pages.size(), 0) {
+  for (const CodePage *page : pages) {
+    std::array<uint8_t, 256> kind{};
+    for (int b = 128; b < 256; ++b) {
+      const LetterCase c = letterCase(page->of(static_cast<unsigned char>(b)));
+      if (c == LetterCase::None) continue;
+      kind[b] = c == LetterCase::Lower ? kLower : c == LetterCase::Upper ? kUpper : kCaseless;
+      if (isLatinLetter(page->of(static_cast<unsigned char>(b)))) kind[b] |= kLatin;
+    }
+    kinds_.push_back(kind);
+  }
+}
+
+void TextEvidence::addText(const uint8_t *text, size_t length) {
+  size_t end = 0;
+  while (end < length && text[end] != 0) ++end;
+  size_t i = 0;
+  while (i < end) {
+    if (text[i] <= 127 && !asciiLetter(text[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    size_t high = 0;
+    for (; i < end && (text[i] > 127 || asciiLetter(text[i])); ++i)
+      if (text[i] > 127) {
+        ++counts[text[i]];
+        ++high;
+      }
+    if (high > 0) addWord(text + start, i - start, high);
+  }
+}
+
+void TextEvidence::addWord(const uint8_t *word, size_t length, size_t highBytes) {
+  const bool hasAscii = highBytes < length;
+  for (size_t p = 0; p < kinds_.size(); ++p) {
+    bool reads = true, lower = false, upper = false;
+    for (size_t i = 0; i < length && reads; ++i) {
+      const uint8_t c = word[i];
+      uint8_t kind;
+      if (c <= 127) kind = static_cast<uint8_t>(((c >= 'a' && c <= 'z') ? kLower : kUpper) | kLatin);
+      else kind = kinds_[p][c];
+      if (kind == 0 || (hasAscii && (kind & kLatin) == 0)) reads = false;
+      if (i == 0) continue;
+      lower = lower || (kind & kCaseMask) == kLower;
+      upper = upper || (kind & kCaseMask) == kUpper;
+    }
+    if (reads && !(lower && upper)) letters[p] += highBytes;
   }
 }
 
 DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &definition,
-                      std::optional<uint64_t> liveIndex, HighByteCounts &text,
+                      std::optional<uint64_t> liveIndex, TextEvidence &text,
                       std::vector<Finding> &findings) {
   DataFacts d;
   d.present = true;

@@ -292,15 +292,15 @@ void Walk::choiceLists() {
       pos = zero + 1;
       ++whole;
     }
+    if (listOffset < 0 || static_cast<uint64_t>(list) >= poolEnd || (whole == count && pos > poolEnd))
+      add("choice-list-outside-pool", Severity::Problem,
+          who + ": its choice list (offset " + std::to_string(listOffset) +
+              " in the text pool) lies outside the text pool of " + std::to_string(poolEnd - pool) + " bytes",
+          f.number, static_cast<uint64_t>(list));
     if (whole < count)
       add("choice-list-outside-file", Severity::Problem,
           who + ": the file ends inside text " + std::to_string(whole + 1) + " of its " + std::to_string(count) +
               " choices; choosing it fails the record",
-          f.number, static_cast<uint64_t>(list));
-    else if (listOffset < 0 || pos > poolEnd)
-      add("choice-list-outside-pool", Severity::Problem,
-          who + ": its choice list (offset " + std::to_string(listOffset) +
-              " in the text pool) lies outside the text pool of " + std::to_string(poolEnd - pool) + " bytes",
           f.number, static_cast<uint64_t>(list));
     if (count == 0)
       add("choice-list-empty", Severity::Note, who + ": its choice list holds no choices", f.number,
