@@ -3,10 +3,12 @@
 // sound databases of every shape.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "check/code_page_hint.h"
 #include "check/definition_check.h"
+#include "check/refusal_reason.h"
 #include "check_support.h"
 #include "sample_databases.h"
 
@@ -300,6 +302,22 @@ TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
   db.fieldAt(1).type(3);
   EXPECT_EQ(checkBuilt(db).report.definition.refusal,
             "field 3 \"Status\" has field class 129 (0x81); this reader reads field classes 0 to 4");
+}
+
+TEST(Check, RefusalWithoutAReasonSaysSo) {
+  const std::filesystem::path dir = freshDirectory("check-no-reason");
+  numbered(2).writeTo(dir, "SOUND.DBA");
+  DatabaseBuilder refused = twoFields();
+  refused.fieldAt(0).fieldClass(7);
+  refused.writeTo(dir, "BAD.DBA");
+  const cli::CodePage names = cli::CodePage::load("cp437");
+  const std::string sound = (dir / "SOUND.DBA").string(), bad = (dir / "BAD.DBA").string();
+  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NotDataEase, sound, "generic"), names),
+            sound + ": the filter refused the definition file, and zuved check finds no reason for it in the file");
+  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NotDataEase, bad, "generic"), names),
+            bad + ": field 1 \"NAME\" has field class 7 (0x07); this reader reads field classes 0 to 4");
+  // Other errors keep their own words.
+  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NoDataFile, bad, "no data file"), names), "no data file");
 }
 
 TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {

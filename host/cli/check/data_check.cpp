@@ -101,9 +101,10 @@ DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &def
         uint32_t{f.record.dataOffset} + f.record.dataLen <= length)
       texts.push_back({f.record.dataOffset, f.record.dataLen});
 
-  // Whole records, read in blocks of many; the record length is at most
-  // 65535 + 258 bytes, so the buffer is bounded whatever the file says.
-  const uint64_t perBlock = std::max<uint64_t>(1, (1u << 20) / length);
+  // Whole records, read in blocks of many (no more than the file holds); the
+  // record length is at most 32767 + 258 bytes, so the buffer is bounded
+  // whatever the file says.
+  const uint64_t perBlock = std::min<uint64_t>(std::max<uint64_t>(1, (1u << 20) / length), size / length + 1);
   std::vector<uint8_t> block(perBlock * length);
   uint64_t offset = 0;
   for (;;) {
