@@ -97,6 +97,11 @@ CheckReport checkDatabase(const DatabaseInput &input, const CodePage &names,
   report.definition = examineDefinition(input.definition, input.definitionSize, names, report.findings);
 
   if (input.openThroughLibrary) viewThroughLibrary(input, report.library);
+  // The library's own words for a refusal are generic; the check has the
+  // reason.
+  if (!report.library.opened && report.definition.openResult != 0 &&
+      (report.library.errorCode == "not-dataease" || report.library.errorCode == "definition-empty"))
+    report.library.error = input.name + ": " + report.definition.refusal;
 
   TextEvidence text(candidates.pointers());
   for (const FieldFacts &f : report.definition.fields)

@@ -86,6 +86,14 @@ struct Walk {
     }
     add(std::move(key), Severity::Refused, std::move(message), field, offset);
   }
+  // The tables after the field table are located before the field records
+  // are judged (so that a refused field can be named), but the library meets
+  // them only after a field table it accepts.
+  std::optional<std::string> tableRefusal;
+  void refuseAfterFields(std::string key, std::string message, uint64_t offset) {
+    if (!tableRefusal) tableRefusal = message;
+    add(std::move(key), Severity::Refused, std::move(message), 0, offset);
+  }
 
   std::optional<uint16_t> readWord(int k, uint32_t pos) {
     facts.words[k].reached = true;
@@ -186,7 +194,7 @@ void Walk::tables() {
   std::optional<uint32_t> *const starts[] = {&facts.choiceTablePos, &facts.nameTablePos, &facts.textPoolPos};
   for (int k = 3; k <= 5; ++k) {
     if (!readWord(k, pos)) {
-      refuse(-2, "length-word-missing", whereWordIs(file, k, pos), 0, pos);
+      refuseAfterFields("length-word-missing", whereWordIs(file, k, pos), pos);
       return;
     }
     *starts[k - 3] = pos + 2;
@@ -418,7 +426,7 @@ DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileS
   facts.size = fileSize;
   facts.examined = bytes.size();
   DefinitionBytes file(bytes);
-  Walk walk{file, names, facts, findings};
+  Walk walk{file, names, facts, findings, std::nullopt};
   if (fileSize > bytes.size())
     walk.add("definition-partly-examined", Severity::Note,
              "the file holds " + std::to_string(fileSize) + " bytes; only the first " +
@@ -426,26 +434,12 @@ DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileS
   walk.header();
   if (!facts.words[2].value) return facts;
   walk.fields();
-  // Names first, so that the refusal of a field can name it: the check
-  // locates the tables even where the library stops before them.
-  std::vector<Finding> refusals;
-  {
-    std::vector<Finding> tableFindings;
-    Walk tablesWalk{file, names, facts, tableFindings};
-    DefinitionFacts before = facts;
-    tablesWalk.tables();
-    tablesWalk.names_();
-    // The open result and reason come from the walk in the library's order.
-    const int32_t tableResult = facts.openResult;
-    const std::string tableReason = facts.refusal;
-    facts.openResult = before.openResult;
-    facts.refusal = before.refusal;
-    walk.refusedRecords();
-    if (facts.openResult == 0 && tableResult != 0) {
-      facts.openResult = tableResult;
-      facts.refusal = tableReason;
-    }
-    findings.insert(findings.end(), tableFindings.begin(), tableFindings.end());
+  walk.tables();
+  walk.names_();
+  walk.refusedRecords();
+  if (facts.openResult == 0 && walk.tableRefusal) {
+    facts.openResult = -2;
+    facts.refusal = *walk.tableRefusal;
   }
   walk.choiceLists();
   walk.masks();
