@@ -276,7 +276,9 @@ TEST(Check, EachDamageGivesItsFinding) {
     EXPECT_TRUE(found) << c.what << ": " << r.json["findings"].dump();
     EXPECT_EQ(r.json["verdict"], std::string(c.severity) == "note" ? "sound" : "problems") << c.what;
   }
-  EXPECT_TRUE(checkBuilt(twoFields(), false).keys.count("data-file-missing"));
+  const Checked alone = checkBuilt(twoFields(), false);
+  EXPECT_TRUE(alone.keys.count("data-file-missing"));
+  EXPECT_EQ(alone.json["library"]["openResult"], -5);
 }
 
 TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
@@ -297,6 +299,8 @@ TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
   EXPECT_EQ(refused, 2);
   EXPECT_FALSE(r.report.library.opened);
   EXPECT_EQ(r.report.library.errorCode, "not-dataease");
+  EXPECT_EQ(r.json["library"]["openResult"], -2);
+  EXPECT_EQ(r.report.library.error, "T.DBA: " + r.report.definition.refusal);
   EXPECT_FALSE(r.keys.count("library-refused"));  // the check found the reason itself
 
   db.fieldAt(1).type(3);

@@ -23,6 +23,7 @@ void viewThroughLibrary(const DatabaseInput &input, LibraryView &view) {
   try {
     zuved::Document doc = input.openThroughLibrary();
     view.opened = true;
+    view.openResult = 0;
     CountingSink sink;
     const zuved::ReadResult r = doc.read(sink);
     view.delivered = sink.rows;
@@ -31,6 +32,13 @@ void viewThroughLibrary(const DatabaseInput &input, LibraryView &view) {
   } catch (const zuved::Error &err) {
     view.error = err.what();
     view.errorCode = errorCodeWord(err.code());
+    switch (err.code()) {
+      case ErrorCode::DefinitionEmpty: view.openResult = -3; break;
+      case ErrorCode::NoDataFile: view.openResult = -5; break;
+      // NotDataEase is -2, or columns that cannot be read after an open
+      // that succeeded: see checkDatabase.
+      default: break;
+    }
   }
 }
 
@@ -100,8 +108,11 @@ CheckReport checkDatabase(const DatabaseInput &input, const CodePage &names,
   // The library's own words for a refusal are generic; the check has the
   // reason.
   if (!report.library.opened && report.definition.openResult != 0 &&
-      (report.library.errorCode == "not-dataease" || report.library.errorCode == "definition-empty"))
+      (report.library.errorCode == "not-dataease" || report.library.errorCode == "definition-empty")) {
     report.library.error = input.name + ": " + report.definition.refusal;
+    if (report.library.errorCode == "not-dataease" && report.definition.openResult == -2)
+      report.library.openResult = -2;
+  }
 
   TextEvidence text(candidates.pointers());
   for (const FieldFacts &f : report.definition.fields)

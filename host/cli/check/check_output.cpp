@@ -179,6 +179,7 @@ Json reportJson(const CheckReport &r, const CodePage &names) {
                {"statusBytes", std::move(statuses)}};
   const LibraryView &lib = r.library;
   j["library"] = {{"opened", lib.opened},
+                  {"openResult", orNull(lib.openResult)},
                   {"error", lib.opened ? Json(nullptr) : Json(lib.error)},
                   {"errorCode", lib.opened ? Json(nullptr) : Json(lib.errorCode)},
                   {"delivered", lib.delivered},

@@ -76,6 +76,7 @@ struct DataFacts {
 
 struct LibraryView {
   bool opened = false;
+  std::optional<int32_t> openResult;  // the filter's open result, where known
   std::string error;       // why the open failed
   std::string errorCode;   // the host library's code, as a word
   uint64_t delivered = 0;
