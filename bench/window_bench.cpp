@@ -19,7 +19,7 @@ struct Window {
   std::unique_ptr<FilterState> s = std::make_unique<FilterState>();
   HostFile *definition = nullptr;
   explicit Window(HostFile *def) : definition(def) {
-    std::memset(s.get(), 0, sizeof *s);
+    std::memset(static_cast<void*>(s.get()), 0, sizeof *s);
     s->defFile = zuved::VwBlockToChar(def);
     std::strcpy(s->fileName, kDataName);
   }

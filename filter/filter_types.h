@@ -8,18 +8,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "database_format.h"
 #include "zuved_oza.h"
 
 namespace zuved {
 
 inline constexpr uint32_t kBufferSize = 2048;      // CharFile buffer
-inline constexpr uint32_t kWindowSize = 2048;      // data window
 inline constexpr size_t kFileNameSize = 4096;      // room for a full path
 inline constexpr size_t kTextBufSize = 1026;       // every string value
 inline constexpr int kRoutineSlots = 65;
-inline constexpr uint32_t kFieldTablePos = 40;     // fixed by the format
-inline constexpr uint32_t kFieldRecordSize = 16;
+
+// The format's facts the filter reads by.
+using format::kFieldRecordSize;
+using format::kFieldTablePos;
+using format::kWindowSize;
 
 }  // namespace zuved
 
@@ -41,34 +45,14 @@ struct CharFile {
 
 namespace zuved {
 
-// One field record of the definition file, decoded. 16-bit members hold the
-// little-endian disk word; 8-bit members the disk byte unchanged.
-struct FieldDescriptor {
-  uint16_t nameOffset;
-  uint8_t type;
-  uint8_t displayLen;
-  uint8_t subtype;
-  uint8_t splitLen;
-  uint8_t format;
-  uint8_t dataLen;
-  uint8_t spare8;
-  uint16_t dataOffset;
-  uint8_t spare11;
-  uint8_t spare12;
-  uint8_t fieldClass;
-  uint16_t spare14;
-};
+// One field record of the definition file, decoded.
+using FieldDescriptor = format::FieldRecord;
 
-enum FieldType : uint8_t {
-  kTypeText = 1,
-  kTypeDigits = 2,
-  kTypeNumber = 3,
-  kTypeDate = 4,
-  kTypeTime = 5,
-  kTypeChoice = 8,
-  kTypeMaxAccepted = 8,
-};
-inline constexpr uint8_t kFieldClassMaxAccepted = 4;
+using enum format::FieldType;
+using enum format::StorageKind;
+using enum format::DigitsFormat;
+using format::kFieldClassMaxAccepted;
+using format::kTypeMaxAccepted;
 
 // A choice list as the reader's buffer holds it: its count byte and the
 // buffer indexes at which its texts begin.
@@ -149,5 +133,9 @@ struct DocumentContext {
   uint32_t userWord1;
   uint32_t userWord2;
 };
+
+// The context is taken from the heap and cleared byte by byte, and
+// VwStreamOpen clears the state the same way: no member may need more.
+static_assert(std::is_trivially_copyable_v<DocumentContext>);
 
 #endif  // ZUVED_FILTER_TYPES_H

@@ -1,11 +1,13 @@
-// Fuzz target for the host side of `zuved export`: one database per input
-// (see fuzz_input.h), opened from memory through the real filter library
-// (loaded with dlopen, as the command loads it), and exported in every
-// output format to a sink that reads every byte and keeps none.
+// Fuzz target for the host side of `zuved export` and `zuved check`: one
+// database per input (see fuzz_input.h), opened from memory through the real
+// filter library (loaded with dlopen, as the command loads it), exported in
+// every output format to a sink that reads every byte and keeps none, and
+// checked, the report shown as text and as JSON.
 //
 // Byte 2 of the header limits the records per format (0: no limit).
 // Byte 3: bit 0 prints floats exactly, bit 1 drops the header line, bits 2-3
-// choose the code page (cp437, raw, cp865, cp437).
+// choose the code page (cp437, raw, cp865, cp437); bit 4 leaves the data
+// file out of the check.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 
 #include <unistd.h>
 
+#include "check/check_database.h"
+#include "check/check_output.h"
 #include "code_page.h"
 #include "fuzz_input.h"
 #include "table_columns.h"
@@ -55,6 +59,7 @@ class WriterSink final : public zuved::RowSink {
 struct Fixture {
   std::shared_ptr<const zuved::FilterLibrary> filter;
   cli::CodePage codePages[3];
+  cli::check::CodePageCandidates candidates;
   std::filesystem::path scratch;  // for formats that write a file of their own
 
   Fixture()
@@ -77,6 +82,40 @@ struct Fixture {
 Fixture &fixture() {
   static Fixture f;
   return f;
+}
+
+// The check reads both files itself and the library's view beside them;
+// every report must be whole, whatever the bytes.
+void checkAll(const zuved::fuzz::FuzzInput &in) {
+  Fixture &fx = fixture();
+  zuved::MemoryOpenService files;
+  files.add("F.DBA", std::vector<unsigned char>(in.definition.begin(), in.definition.end()));
+  const bool withData = (in.flags & 0x10) == 0;  // bit 4: no data file
+  if (withData) files.add("F.dbm", std::vector<unsigned char>(in.data.begin(), in.data.end()));
+  std::vector<uint8_t> data(in.data.begin(), in.data.end());
+  std::FILE *stream = nullptr;
+  if (withData) stream = data.empty() ? std::fopen("/dev/null", "rb") : ::fmemopen(data.data(), data.size(), "rb");
+
+  cli::check::DatabaseInput input;
+  input.name = "F.DBA";
+  input.definition = in.definition;
+  input.definitionSize = in.definition.size();
+  input.data = stream;
+  input.dataSize = data.size();
+  input.dataPath = "F.dbm";
+  input.dataLookedFor = "F.dbm";
+  input.openThroughLibrary = [&] { return zuved::Document::open(fx.filter, files, "F.DBA"); };
+  const cli::check::CheckReport report = cli::check::checkDatabase(input, fx.codePages[0], fx.candidates);
+  if (stream != nullptr) std::fclose(stream);
+
+  std::FILE *sink = std::fopen("/dev/null", "w");
+  if (sink != nullptr) {
+    cli::check::printReport(report, fx.codePages[0], sink);
+    std::fclose(sink);
+  }
+  const std::string json = cli::check::reportJson(report, fx.codePages[0])
+                               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (json.empty() || (report.definition.openResult != 0 && report.definition.refusal.empty())) std::abort();
 }
 
 void exportAll(const zuved::fuzz::FuzzInput &in) {
@@ -128,6 +167,8 @@ void exportAll(const zuved::fuzz::FuzzInput &in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  exportAll(zuved::fuzz::splitInput(data, size));
+  const zuved::fuzz::FuzzInput in = zuved::fuzz::splitInput(data, size);
+  exportAll(in);
+  checkAll(in);
   return 0;
 }

@@ -209,6 +209,29 @@ DatabaseBuilder bigData() {
   return db;  // crosses the 2048-byte window several times
 }
 
+// Names, choice lists and masks that point outside their tables, fields
+// that overlap, a refused field class: what the check looks for.
+DatabaseBuilder damagedTables() {
+  DatabaseBuilder db;
+  db.text("SAME", 6);
+  db.text("SAME", 6).dataOffset(3);
+  db.choice("C", db.choiceEntry(DatabaseBuilder::choiceEntryFor(0x7F00)));
+  db.mask("M", "000-00").maskOffset(900);
+  db.number("N", 2).nameOffset(700).fieldClass(5);
+  db.row({"abc", "def"});
+  return db;
+}
+
+DatabaseBuilder liveAfterEndMark() {
+  DatabaseBuilder db;
+  db.text("NAME", 10);
+  db.row({"Sm\x9Brrebr\x9B" "d"});
+  db.endRecord(200);
+  db.row({"after"});
+  db.rawRecord(std::vector<uint8_t>{0, 'x'});
+  return db;
+}
+
 const std::vector<Seed> &seeds() {
   static const std::vector<Seed> all = {
       {"every_type", everyType},
@@ -229,6 +252,9 @@ const std::vector<Seed> &seeds() {
       {"fields_outside_record", fieldsOutsideRecord},
       {"big_data", bigData, 15, 0, 2100},
       {"big_data_no_replay", bigData, 2, 2, 0},
+      {"damaged_tables", damagedTables},
+      {"live_after_end_mark", liveAfterEndMark},
+      {"live_after_end_mark_no_data", liveAfterEndMark, 0, 0x10, 0},
   };
   return all;
 }

@@ -25,24 +25,25 @@ constexpr uint16_t kNumberFormatDecimal = 4;
 constexpr uint32_t kNumberAttr = 8;
 constexpr uint16_t kDateTimeExtent = 8;  // the delivered text: "ab/cd/ef"
 constexpr size_t kNameSize = sizeof(ColumnInfo::name);
+static_assert(kNameSize == format::kNameFieldSize);
 
 void describeNumber(const FieldDescriptor& d, ColumnInfo* c) {
   c->numberAttr = kNumberAttr;
   c->numberFlag = 1;
   switch (d.subtype) {
-    case 0:
+    case kStorageInteger:
       if (d.dataLen == 1 || d.dataLen == 2 || d.dataLen == 4) c->valueKind = ZUVED_VALUE_INT32;
       else if (d.dataLen == 8) c->valueKind = ZUVED_VALUE_FLOAT8;
       c->numberFormat = kNumberFormatInteger;
       c->extent = 0;
       return;
-    case 1:
-    case 2: {
+    case kStorageFloat:
+    case kStorageFloatAlt: {
       c->valueKind = d.dataLen == 8 ? ZUVED_VALUE_FLOAT8 : ZUVED_VALUE_FLOAT4;
       c->numberFormat = kNumberFormatDecimal;
       int decimals = static_cast<int>(d.displayLen) - (static_cast<int>(d.splitLen) + 1);
       c->extent = static_cast<uint16_t>(decimals > 0 ? decimals : 0);
-      if (d.subtype == 2) c->numberFlag = 0;
+      if (d.subtype == kStorageFloatAlt) c->numberFlag = 0;
       return;
     }
     default:
@@ -52,9 +53,9 @@ void describeNumber(const FieldDescriptor& d, ColumnInfo* c) {
 
 uint16_t digitStringExtent(const FieldDescriptor& d) {
   switch (d.format) {
-    case 3: return static_cast<uint16_t>(d.displayLen + 2);
-    case 4: return static_cast<uint16_t>(d.displayLen + 4);
-    case 127: return d.dataLen;
+    case kDigitsDashed: return static_cast<uint16_t>(d.displayLen + 2);
+    case kDigitsPhone: return static_cast<uint16_t>(d.displayLen + 4);
+    case kDigitsMask: return d.dataLen;
     default: return d.displayLen;
   }
 }

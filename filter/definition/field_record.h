@@ -10,19 +10,7 @@ namespace zuved {
 // The 16 bytes of a field record, little-endian words put together byte by
 // byte.
 inline void decodeFieldRecord(const uint8_t* b, FieldDescriptor* out) {
-  out->nameOffset = static_cast<uint16_t>(b[0] | b[1] << 8);
-  out->type = b[2];
-  out->displayLen = b[3];
-  out->subtype = b[4];
-  out->splitLen = b[5];
-  out->format = b[6];
-  out->dataLen = b[7];
-  out->spare8 = b[8];
-  out->dataOffset = static_cast<uint16_t>(b[9] | b[10] << 8);
-  out->spare11 = b[11];
-  out->spare12 = b[12];
-  out->fieldClass = b[13];
-  out->spare14 = static_cast<uint16_t>(b[14] | b[15] << 8);
+  *out = FieldDescriptor::decode(b);
 }
 
 // get_field for a record that is not wholly buffered, or that needs a seek.
@@ -48,7 +36,7 @@ inline int32_t get_field(CharFile* file, uint32_t position, uint32_t* nextPos,
 
 // Whether the open accepts a record of this type and class.
 inline bool fieldAccepted(const FieldDescriptor& d) {
-  return d.type <= kTypeMaxAccepted && d.fieldClass <= kFieldClassMaxAccepted;
+  return format::fieldRecordAccepted(d);
 }
 
 }  // namespace zuved

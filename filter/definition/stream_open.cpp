@@ -64,7 +64,9 @@ extern "C" int32_t VwStreamOpen(CharFile* file, uint32_t, const char* name, Filt
   using namespace zuved;
   if (ctx == nullptr) return ZUVED_OPEN_EMPTY;
   FilterState* s = &ctx->state;
-  std::memset(s, 0, sizeof *s);
+  // Every member is trivially copyable (checked in filter_types.h), so
+  // clearing the bytes clears the state.
+  std::memset(static_cast<void*>(s), 0, sizeof *s);
   fillFilterInfo(info);
   s->defFile = file;
   s->windowPos = 0;
@@ -75,12 +77,12 @@ extern "C" int32_t VwStreamOpen(CharFile* file, uint32_t, const char* name, Filt
   uint16_t l0, l1, l2, l3, l4, l5;
   if (!seekTo(file, 0) || !readWord(file, &l0)) return ZUVED_OPEN_EMPTY;
 
-  uint32_t position = advance(2, l0);
+  uint32_t position = advance(format::kLengthWordSize, l0);
   if (!seekTo(file, position) || !readWord(file, &l1)) return ZUVED_OPEN_NOT_DATAEASE;
-  position = advance(position + 2, l1);
+  position = advance(position + format::kLengthWordSize, l1);
   if (!seekTo(file, position) || !readWord(file, &l2)) return ZUVED_OPEN_NOT_DATAEASE;
 
-  s->fieldCount = static_cast<int16_t>(static_cast<int16_t>(l2) / 16);
+  s->fieldCount = static_cast<int16_t>(static_cast<int16_t>(l2) / static_cast<int16_t>(kFieldRecordSize));
   s->fieldTablePos = kFieldTablePos;
   if (!seekTo(file, kFieldTablePos)) return ZUVED_OPEN_NOT_DATAEASE;
   bool tableRead = walkFieldTable(s);
@@ -91,17 +93,17 @@ extern "C" int32_t VwStreamOpen(CharFile* file, uint32_t, const char* name, Filt
   // length that is not a multiple of 16 that is not where L3 is, so the
   // choice table's length is read where choiceTablePos says it lies.
   uint32_t afterTable = advance(kFieldTablePos, l2);
-  if (l2 % 16 != 0 && !seekTo(file, afterTable)) return ZUVED_OPEN_NOT_DATAEASE;
+  if (l2 % kFieldRecordSize != 0 && !seekTo(file, afterTable)) return ZUVED_OPEN_NOT_DATAEASE;
   if (!readWord(file, &l3)) return ZUVED_OPEN_NOT_DATAEASE;
-  s->choiceTablePos = afterTable + 2;
+  s->choiceTablePos = format::tableAfterLengthWord(afterTable);
 
   if (!seekTo(file, advance(s->choiceTablePos, l3)) || !readWord(file, &l4))
     return ZUVED_OPEN_NOT_DATAEASE;
-  s->nameTablePos = advance(s->choiceTablePos, l3) + 2;
+  s->nameTablePos = format::tableAfterLengthWord(advance(s->choiceTablePos, l3));
 
   if (!seekTo(file, advance(s->nameTablePos, l4)) || !readWord(file, &l5))
     return ZUVED_OPEN_NOT_DATAEASE;
-  s->textPoolPos = advance(s->nameTablePos, l4) + 2;
+  s->textPoolPos = format::tableAfterLengthWord(advance(s->nameTablePos, l4));
 
   if (myFirstOpen(s) != 0) return ZUVED_OPEN_NO_DATA_FILE;
 

@@ -15,7 +15,7 @@ DocumentContext* VwAllocProc(void) {
   // Hosts call VwLocalUp and VwSetUser before anything uses these; a
   // defined start costs little and keeps a careless host from calling
   // through garbage.
-  std::memset(ctx, 0, sizeof *ctx);
+  std::memset(static_cast<void*>(ctx), 0, sizeof *ctx);
   zuved::resetRoutines(ctx);
   return ctx;
 }

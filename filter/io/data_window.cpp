@@ -10,20 +10,13 @@ namespace zuved {
 int32_t dataNameStop(const char* name, size_t room) {
   size_t len = strnlen(name, room);
   if (len == room) return -1;  // not terminated inside the field
-  for (size_t i = len; i-- > 1;) {
-    if (name[i] == '.') {
-      // The full stop, "dbm" and the terminator must all fit.
-      if (i + 5 > room) return -1;
-      return static_cast<int32_t>(i);
-    }
-  }
-  return -1;
+  return static_cast<int32_t>(format::dataNameStop(name, len, room));
 }
 
 int32_t myFirstOpen(FilterState* s) {
   int32_t stop = dataNameStop(s->fileName, sizeof s->fileName);
   if (stop < 0) return -1;
-  std::memcpy(s->fileName + stop + 1, "dbm", 4);
+  std::memcpy(s->fileName + stop + 1, format::kDataExtension, sizeof format::kDataExtension);
   s->dataFile = myopen(s->fileName, s);
   myClose(s);
   return s->dataFile == failedCharFile() ? -1 : 0;

@@ -39,15 +39,12 @@ int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* c
 // longest text handed over.
 void send_choice_text(const uint8_t* text, int length, DocumentContext* ctx);
 
-inline constexpr int kChoiceTableEntrySize = 6;
-inline constexpr int kLongestChoiceText = 254;
+inline constexpr int kChoiceTableEntrySize = static_cast<int>(format::kChoiceEntrySize);
+inline constexpr int kLongestChoiceText = static_cast<int>(format::kLongestChoiceText);
 
-// The mask's offset in the text pool is the word of the subtype and
-// splitLen bytes: masks lie anywhere in the text pool, not only in its
-// first 256 bytes.
-inline uint32_t maskOffset(const FieldDescriptor* d) {
-  return static_cast<uint32_t>(d->subtype | d->splitLen << 8);
-}
+// The mask's offset in the text pool: masks lie anywhere in the text pool,
+// not only in its first 256 bytes.
+inline uint32_t maskOffset(const FieldDescriptor* d) { return d->maskOffset(); }
 
 // Brings the field's bytes into the window; false when they cannot be.
 // Every formatter asks, nearly always with a hit, so it is inline.

@@ -9,10 +9,6 @@ namespace zuved {
 
 namespace {
 
-constexpr uint8_t kStorageInteger = 0;
-constexpr uint8_t kStorageFloatA = 1;
-constexpr uint8_t kStorageFloatB = 2;
-
 // The stored little-endian integer of 1, 2 or 4 bytes; false for the empty
 // pattern (the sign bit alone), the most negative number of its width.
 bool assembleInteger(const FieldBytes& f, int32_t* value) {
@@ -67,8 +63,8 @@ int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx) {
         return 1;
       }
       break;
-    case kStorageFloatA:
-    case kStorageFloatB: {
+    case kStorageFloat:
+    case kStorageFloatAlt: {
       int32_t copied = d->dataLen == 8 ? get_double(area, d, ctx) : get_4_byte_double(d, area, ctx);
       if (copied != 1) value = nullptr;
       break;

@@ -13,9 +13,6 @@ namespace zuved {
 
 namespace {
 
-constexpr uint8_t kEndOfData = 16;
-
-bool isDeleted(uint8_t status) { return (status & 1) != 0 && status < kEndOfData; }
 
 void boundary(DocumentContext* ctx, uint32_t kind, uint32_t position) {
   int32_t answer = callBoundary(ctx, kind, position);
@@ -80,20 +77,20 @@ int findLiveRecord(FilterState* s, int32_t length) {
   int32_t at = myget(static_cast<int32_t>(s->recordPos), static_cast<int16_t>(length), s);
   if (at < 0) return -1;
   uint8_t status = s->window[at];
-  while (isDeleted(status)) {
+  while (format::statusDeleted(status)) {
     s->recordPos += static_cast<uint32_t>(length);
     at = myget(static_cast<int32_t>(s->recordPos), static_cast<int16_t>(length), s);
     if (at < 0) return -1;
     status = s->window[at];
   }
-  return status >= kEndOfData ? -1 : status;
+  return format::statusEndsData(status) ? -1 : status;
 }
 
 }  // namespace
 
 int32_t recordLength(const FilterState* s) {
   if (s->fieldCount < 1) return 0;
-  return static_cast<int32_t>(s->recordDataLen) + (s->fieldCount - 1) / 8 + 3;
+  return static_cast<int32_t>(format::recordLength(s->recordDataLen, s->fieldCount));
 }
 
 }  // namespace zuved

@@ -144,10 +144,10 @@ int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   char* out = s->textBuf;
   const char* value;
   switch (d->format) {
-    case 0: value = plainDigits(digits, d->displayLen, out); break;
-    case 3: value = hyphenatedDigits(digits, d->displayLen, out); break;
-    case 4: value = phoneDigits(digits, d->displayLen, out); break;
-    case 127:
+    case kDigitsPlain: value = plainDigits(digits, d->displayLen, out); break;
+    case kDigitsDashed: value = hyphenatedDigits(digits, d->displayLen, out); break;
+    case kDigitsPhone: value = phoneDigits(digits, d->displayLen, out); break;
+    case kDigitsMask:
       if (!maskedDigits(file, digits, d, s, out)) return 1;
       value = out;
       break;

@@ -19,8 +19,10 @@
 #include <thread>
 
 #include "atomic_file.h"
+#include "check/refusal_reason.h"
 #include "code_page.h"
 #include "commands.h"
+#include "database_format.h"
 #include "exit_codes.h"
 #include "iso_date.h"
 #include "output_safety.h"
@@ -34,9 +36,6 @@ namespace zuved::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Status bytes from this value on mark the end of the data.
-constexpr int kFirstEndStatus = 16;
 
 std::string records(uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
@@ -221,7 +220,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   try {
     doc.emplace(zuved::Document::open(shared.filter, job.database));
   } catch (const zuved::Error &err) {
-    say(err.what());
+    say(check::openFailureText(err, shared.codePage));
     return kExitCannotOpen;
   }
   shared.progress.setTotal(index, doc->dataFileSize());
@@ -309,7 +308,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
         // cut short, or records that cannot be read. What was read is not
         // the whole table.
         stopStatus = statusByteAt(dataPath, result.stopOffset);
-        shortfall = stopStatus < kFirstEndStatus;
+        shortfall = stopStatus < format::kStatusEndOfData;
       }
     }
     const bool incomplete = shortfall || result.end == zuved::ReadResult::End::Damaged;

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 
+#include "check/check_command.h"
 #include "commands.h"
 #include "exit_codes.h"
 #include "make/make_command.h"
@@ -98,6 +99,14 @@ int main(int argc, char **argv) {
     exp.isoDates = dates == "iso";
     run = [&] { return runExport(common, exp); };
   });
+
+  CheckOptions check;
+  CLI::App *checkCmd = app.add_subcommand("check", "what both files of each database hold, what the library makes of them, and every problem");
+  checkCmd->add_option("DB", check.databases, "definition files")->required();
+  checkCmd->add_flag("--json", check.json, "one JSON object per database, one per line");
+  addCommon(checkCmd);
+  checkCmd->footer(kCheckExitCodeHelp);
+  checkCmd->callback([&] { run = [&] { return runCheck(common, check); }; });
 
   MakeOptions mk;
   CLI::App *makeCmd = app.add_subcommand("make", "make a database from a schema (JSON) and rows (CSV)");

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "check/check_command.h"
+#include "check/refusal_reason.h"
 #include "code_page.h"
 #include "commands.h"
 #include "exit_codes.h"
@@ -36,7 +38,7 @@ int openDatabase(const CommonOptions &common, const std::string &database, Opene
     out.filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
     out.doc.emplace(zuved::Document::open(out.filter, database));
   } catch (const zuved::Error &err) {
-    printError(err.what());
+    printError(check::openFailureText(err, *out.codePage));
     return kExitCannotOpen;
   }
   return kExitOk;
@@ -89,7 +91,9 @@ int runInfo(const CommonOptions &common, const InfoOptions &options) {
   std::printf("definition:  %s\n", definition.lexically_normal().c_str());
   std::printf("data file:   %s (%llu bytes)\n", data.lexically_normal().c_str(),
               static_cast<unsigned long long>(o.doc->dataFileSize()));
-  std::printf("fields:      %zu\n\n", o.doc->columns().size());
+  std::printf("fields:      %zu\n", o.doc->columns().size());
+  printInfoRecords(options.database, *o.codePage);
+  std::printf("\n");
   printColumnTable(*o.doc, *o.codePage);
   return finishOutput();
 }

@@ -1,15 +1,18 @@
+// file_names.cpp - the data file's name for the host library (empty when the
+// definition file's name has none), and which bare names the open service takes.
 #include <string>
 #include <string_view>
 
+#include "database_format.h"
 #include "zuved/host_files.h"
 
 namespace zuved {
 
 std::string dataFileNameFor(std::string_view definitionName) {
-  const size_t dot = definitionName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  std::string name(definitionName.substr(0, dot + 1));
-  name += "dbm";
+  const int64_t dot = format::dataNameStop(definitionName.data(), definitionName.size());
+  if (dot < 0) return {};
+  std::string name(definitionName.substr(0, static_cast<size_t>(dot) + 1));
+  name += format::kDataExtension;
   return name;
 }
 

@@ -28,8 +28,9 @@ class GetField : public ::testing::Test {
     host = files.openForHost(kFile);
     file = VwBlockToChar(host);
     ASSERT_NE(file, nullptr);
-    std::memset(&d, 0xEE, sizeof d);
-    std::memset(&untouched, 0xEE, sizeof untouched);
+    // A byte pattern no decode produces, to see that a failure writes nothing.
+    std::memset(static_cast<void*>(&d), 0xEE, sizeof d);
+    std::memset(static_cast<void*>(&untouched), 0xEE, sizeof untouched);
   }
   void TearDown() override {
     VwCharToBlock(file);

@@ -31,7 +31,7 @@ class DataWindow : public ::testing::Test {
     files.add("DEF", Bytes(64, 0));
     def = files.openForHost("DEF");
     state = std::make_unique<FilterState>();
-    std::memset(state.get(), 0, sizeof *state);
+    std::memset(static_cast<void*>(state.get()), 0, sizeof *state);
     state->defFile = VwBlockToChar(def);
     // Whatever lies behind fileName must stay as it is.
     std::memcpy(state->textBuf, kSentinel.c_str(), kSentinel.size() + 1);

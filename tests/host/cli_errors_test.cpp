@@ -28,8 +28,8 @@ TEST(CliErrors, DatabasesThatCannotBeOpenedExitWithTwo) {
     const char *file;
     std::string message;
   } cases[] = {
-      {"EMPTY.DBA", ": the definition file is empty or its header cannot be read"},
-      {"BAD.DBA", ": not a \"DataEase 4.x\" definition file, or its field table is damaged"},
+      {"EMPTY.DBA", ": the definition file is empty"},
+      {"BAD.DBA", ": field 2 \"N\" has type 9 (0x09); this reader reads types 0 to 8"},
       {"ALONE.DBA", ": no data file beside it: looked for ALONE.dbm in " + dir.string()},
       {"MISSING.DBA", ": cannot open: No such file or directory"},
   };

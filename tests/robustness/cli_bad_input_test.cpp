@@ -45,9 +45,9 @@ TEST(CliBadInput, DefinitionFilesThatCannotBeReadExitWithTwo) {
       {(dir / "NOWHERE" / "X.DBA").string(), "No such file or directory"},
       {(dir / "FOLDER.DBA").string(), ": cannot open: Is a directory"},
       {(dir / "DATADIR.DBA").string(), ": no data file beside it"},
-      {"/dev/null", ": the definition file is empty or its header cannot be read"},
+      {"/dev/null", ": the definition file is empty"},
       // Opens, but every read fails (EIO), for root as for anyone.
-      {"/proc/self/mem", ": the definition file is empty or its header cannot be read"},
+      {"/proc/self/mem", ": cannot read: Input/output error"},
   };
   for (const Case &c : cases) {
     const CliResult r = runZuved({"export", c.path});

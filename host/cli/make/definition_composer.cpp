@@ -9,7 +9,7 @@ namespace {
 
 // Length words count as signed 16-bit numbers where readers add them to a
 // position, so no table may reach 32768 bytes.
-constexpr uint32_t kLongestTable = 32767;
+constexpr uint32_t kLongestTable = format::kLongestBlock;
 // Readers that take a mask's offset from the subtype byte alone find masks
 // only in the text pool's first 256 bytes, so the masks go first.
 constexpr uint16_t kLastMaskOffset = 255;

@@ -17,6 +17,7 @@
 #include "atomic_file.h"
 #include "code_page.h"
 #include "commands.h"
+#include "database_format.h"
 #include "exit_codes.h"
 #include "make/csv_reader.h"
 #include "make/definition_composer.h"
@@ -206,7 +207,7 @@ Outcome makeDatabase(const MakeOptions &options) {
                            ": the data file would pass the 4 GiB that a reader's positions reach");
     sink.put(record);
     ++outcome.records;
-    if (rows.status() < 16 && (rows.status() & 1) != 0) ++outcome.deleted;
+    if (format::statusDeleted(rows.status())) ++outcome.deleted;
   }
   sink.flush();
   writeAll(definitionFile->fd(), definition, outcome.definition);

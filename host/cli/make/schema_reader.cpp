@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "database_format.h"
 #include "make/make_error.h"
 
 namespace zuved::cli::make {
@@ -25,11 +26,9 @@ namespace {
 
 using nlohmann::json;
 
-// A reader keeps 40 bytes of a name, its NUL included when it fits.
-constexpr size_t kLongestName = 39;
-// The longest choice text a reader hands over whole.
-constexpr size_t kLongestChoice = 254;
-constexpr unsigned kLongestRecord = 2048;  // the reader's data window
+constexpr size_t kLongestName = format::kLongestFieldName;
+constexpr size_t kLongestChoice = format::kLongestChoiceText;
+constexpr unsigned kLongestRecord = format::kWindowSize;
 
 std::string lineAndColumn(std::string_view text, size_t byte) {
   size_t line = 1, column = 1;

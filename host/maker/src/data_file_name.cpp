@@ -1,18 +1,19 @@
-// data_file_name.cpp - "dbm" in place of the definition file's extension.
+// data_file_name.cpp - the data file's name for the maker, refusing by throwing.
 #include "zuved/maker/data_file_name.h"
 
+#include "database_format.h"
 #include "zuved/maker/build_error.h"
 
 namespace zuved::maker {
 
 std::string dataFileNameFor(std::string_view definitionName) {
-  const size_t dot = definitionName.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
+  const int64_t dot = format::dataNameStop(definitionName.data(), definitionName.size());
+  if (dot < 0) {
     throw BuildError("the name \"" + std::string(definitionName) +
                      "\" has no extension to replace by dbm");
   }
-  std::string name(definitionName.substr(0, dot + 1));
-  name += "dbm";
+  std::string name(definitionName.substr(0, static_cast<size_t>(dot) + 1));
+  name += format::kDataExtension;
   return name;
 }
 

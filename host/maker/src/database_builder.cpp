@@ -380,11 +380,9 @@ uint16_t DatabaseBuilder::dataLenSum(const std::vector<FieldRecord>& records) {
   return sum;
 }
 
-// The readers' formula: one status byte, the fields, and (fieldCount - 1)/8
-// + 2 bytes that no field covers.
 uint32_t DatabaseBuilder::recordLengthOf(const std::vector<FieldRecord>& records) {
   const int64_t n = static_cast<int64_t>(records.size());
-  return static_cast<uint32_t>(dataLenSum(records) + (n - 1) / 8 + 3);
+  return static_cast<uint32_t>(format::recordLength(dataLenSum(records), n));
 }
 
 uint16_t DatabaseBuilder::recordDataLen() const {

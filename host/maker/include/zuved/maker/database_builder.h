@@ -58,13 +58,13 @@ namespace zuved::maker {
 
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr size_t kChoiceEntrySize = 6;
+using format::kChoiceEntrySize;
 using ChoiceEntry = std::array<uint8_t, kChoiceEntrySize>;
 
 // Status bytes of a data record.
-inline constexpr uint8_t kStatusLive = 0;     // even, 0 to 14
-inline constexpr uint8_t kStatusDeleted = 1;  // odd, 1 to 15
-inline constexpr uint8_t kStatusEnd = 16;     // 16 to 255 ends the data
+using format::kStatusLive;                                   // even, 0 to 14
+using format::kStatusDeleted;                                // odd, 1 to 15
+inline constexpr uint8_t kStatusEnd = format::kStatusEndOfData;  // 16 to 255 ends the data
 
 // Where things ended up in the definition file as written (before any
 // truncation). Positions are file offsets; the table positions are each

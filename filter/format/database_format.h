@@ -1,0 +1,301 @@
+// database_format.h - the database's file format, described once: the
+// definition file's header words and tables, the 16-byte field record, the
+// codes it holds, the data file's records and status byte, and the data
+// file's name. The filter, the host library and the maker all take these
+// facts from here.
+//
+// Header only and free of everything but the standard library: no
+// allocation, no exceptions, no state. Every number on disk is little-endian
+// and is put together byte by byte, whatever the machine's byte order.
+#ifndef ZUVED_FORMAT_DATABASE_FORMAT_H
+#define ZUVED_FORMAT_DATABASE_FORMAT_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zuved::format {
+
+// ---------------------------------------------------------------------------
+// Little-endian words.
+
+inline constexpr uint16_t readWord(const uint8_t* b) {
+  return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+inline constexpr void writeWord(uint8_t* b, uint16_t word) {
+  b[0] = static_cast<uint8_t>(word & 0xFF);
+  b[1] = static_cast<uint8_t>(word >> 8);
+}
+
+// ---------------------------------------------------------------------------
+// Definition file: a chain of blocks, each a 16-bit length word and then that
+// many bytes. Six of them, in this order. Where a length word is added to a
+// position it counts as a signed 16-bit number, so a sound block is shorter
+// than 32768 bytes.
+
+enum LengthWord : uint8_t {
+  kFirstLeadingBlock = 0,   // L0, not interpreted
+  kSecondLeadingBlock = 1,  // L1, not interpreted
+  kFieldTableLength = 2,    // L2
+  kChoiceTableLength = 3,   // L3
+  kNameTableLength = 4,     // L4
+  kTextPoolLength = 5,      // L5
+};
+inline constexpr size_t kLengthWordCount = 6;
+inline constexpr uint32_t kLengthWordSize = 2;
+inline constexpr uint32_t kLongestBlock = 32767;
+
+// A length word as it is added to a position.
+inline constexpr int32_t lengthAsOffset(uint16_t word) { return static_cast<int16_t>(word); }
+
+// In a sound file the two leading blocks and the first three length words
+// fill offsets 0 to 39 exactly. The field table always begins at 40, a
+// constant, whatever L0 and L1 say; L2 is read at 4 + L0 + L1.
+inline constexpr uint32_t kLeadingBlocksLength = 34;  // L0 + L1
+inline constexpr uint32_t kFieldTableLengthPos = 38;  // where L2 stands
+inline constexpr uint32_t kFieldTablePos = 40;
+
+// The field table holds L2 / 16 records; record n lies at 40 + 16 n.
+inline constexpr uint32_t kFieldRecordSize = 16;
+inline constexpr uint32_t fieldRecordPos(uint32_t index) {
+  return kFieldTablePos + kFieldRecordSize * index;
+}
+// The field count that L2 gives, L2 taken as signed and the division
+// truncating toward zero; 0 or less is no field table at all.
+inline constexpr int32_t fieldCountOf(uint16_t l2) {
+  return lengthAsOffset(l2) / static_cast<int32_t>(kFieldRecordSize);
+}
+
+// Each table begins right after its length word: the choice table at
+// 42 + L2, the name table at 44 + L2 + L3, the text pool at
+// 46 + L2 + L3 + L4.
+inline constexpr uint32_t tableAfterLengthWord(uint32_t lengthWordPos) {
+  return lengthWordPos + kLengthWordSize;
+}
+
+// The choice table: one 6-byte entry per choice field, numbered by the
+// field's format byte. Bytes 4-5 of an entry hold the offset of the field's
+// choice list from the text pool's first byte, a signed 16-bit word; the
+// list is a count byte, then the texts of choices 1, 2, ... each ended by a
+// zero byte.
+inline constexpr uint32_t kChoiceEntrySize = 6;
+inline constexpr uint32_t kChoiceListOffsetAt = 4;
+
+// ---------------------------------------------------------------------------
+// The codes of a field record.
+
+// Byte 2, the field's type. 0, 6 and 7 are accepted but have no formatter;
+// a type above kTypeMaxAccepted refuses the whole definition.
+enum FieldType : uint8_t {
+  kTypeText = 1,
+  kTypeDigits = 2,
+  kTypeNumber = 3,
+  kTypeDate = 4,
+  kTypeTime = 5,
+  kTypeChoice = 8,
+};
+inline constexpr uint8_t kTypeMaxAccepted = 8;
+
+// Byte 13 has no meaning beyond being checked: 5 or more refuses the whole
+// definition.
+inline constexpr uint8_t kFieldClassMaxAccepted = 4;
+
+// Byte 4 of a number field: how the number is stored.
+enum StorageKind : uint8_t {
+  kStorageInteger = 0,   // 1, 2 or 4 byte integer; 8 bytes: a double
+  kStorageFloat = 1,     // 8 byte double or 4 byte float
+  kStorageFloatAlt = 2,  // as kStorageFloat; announced without the number flag
+};
+
+// A number of storage kind 0 is read from 1, 2, 4 or 8 bytes; any other
+// width cannot be delivered.
+inline constexpr bool integerWidthReadable(uint8_t dataLen) {
+  return dataLen == 1 || dataLen == 2 || dataLen == 4 || dataLen == 8;
+}
+
+// Dates and times: six stored characters shown 8 wide; a field of another
+// display length cannot be delivered.
+inline constexpr uint8_t kDateTimeDisplayLen = 8;
+
+// Byte 6 of a digit string: its layout.
+enum DigitsFormat : uint8_t {
+  kDigitsPlain = 0,   // the digits as stored
+  kDigitsDashed = 3,  // ddd-dd-dddd
+  kDigitsPhone = 4,   // (ddd)-ddd-dddd
+  kDigitsMask = 127,  // shaped by a mask in the text pool
+};
+
+// ---------------------------------------------------------------------------
+// The 16-byte field record, where each member stands in it.
+
+enum FieldRecordOffset : uint8_t {
+  kNameOffsetAt = 0,   // word
+  kTypeAt = 2,
+  kDisplayLenAt = 3,
+  kSubtypeAt = 4,
+  kSplitLenAt = 5,
+  kFormatAt = 6,
+  kDataLenAt = 7,
+  kSpare8At = 8,
+  kDataOffsetAt = 9,   // word
+  kSpare11At = 11,
+  kSpare12At = 12,
+  kFieldClassAt = 13,
+  kSpare14At = 14,     // word
+};
+
+// One field record, decoded. Every byte of the record is a member, the
+// meaningless spares included, so that a record survives decode and encode
+// unchanged. 16-bit members hold the little-endian disk word; 8-bit members
+// the disk byte unchanged.
+struct FieldRecord {
+  uint16_t nameOffset = 0;  // the name's offset in the name table
+  uint8_t type = 0;         // FieldType
+  uint8_t displayLen = 0;   // display length in characters
+  uint8_t subtype = 0;      // StorageKind; low byte of a mask offset
+  uint8_t splitLen = 0;     // float split; high byte of a mask offset
+  uint8_t format = 0;       // DigitsFormat; a choice field's choice entry
+  uint8_t dataLen = 0;      // bytes in a data record
+  uint8_t spare8 = 0;
+  uint16_t dataOffset = 0;  // offset inside the data record
+  uint8_t spare11 = 0;
+  uint8_t spare12 = 0;
+  uint8_t fieldClass = 0;   // refused above kFieldClassMaxAccepted
+  uint16_t spare14 = 0;
+
+  // Reads the record from its 16 bytes.
+  static constexpr FieldRecord decode(const uint8_t* b) {
+    FieldRecord r;
+    r.nameOffset = readWord(b + kNameOffsetAt);
+    r.type = b[kTypeAt];
+    r.displayLen = b[kDisplayLenAt];
+    r.subtype = b[kSubtypeAt];
+    r.splitLen = b[kSplitLenAt];
+    r.format = b[kFormatAt];
+    r.dataLen = b[kDataLenAt];
+    r.spare8 = b[kSpare8At];
+    r.dataOffset = readWord(b + kDataOffsetAt);
+    r.spare11 = b[kSpare11At];
+    r.spare12 = b[kSpare12At];
+    r.fieldClass = b[kFieldClassAt];
+    r.spare14 = readWord(b + kSpare14At);
+    return r;
+  }
+  static constexpr FieldRecord decode(const std::array<uint8_t, kFieldRecordSize>& b) {
+    return decode(b.data());
+  }
+
+  // Writes the record's 16 bytes to `out`.
+  constexpr void encodeInto(uint8_t* out) const {
+    writeWord(out + kNameOffsetAt, nameOffset);
+    out[kTypeAt] = type;
+    out[kDisplayLenAt] = displayLen;
+    out[kSubtypeAt] = subtype;
+    out[kSplitLenAt] = splitLen;
+    out[kFormatAt] = format;
+    out[kDataLenAt] = dataLen;
+    out[kSpare8At] = spare8;
+    writeWord(out + kDataOffsetAt, dataOffset);
+    out[kSpare11At] = spare11;
+    out[kSpare12At] = spare12;
+    out[kFieldClassAt] = fieldClass;
+    writeWord(out + kSpare14At, spare14);
+  }
+  constexpr std::array<uint8_t, kFieldRecordSize> encode() const {
+    std::array<uint8_t, kFieldRecordSize> b{};
+    encodeInto(b.data());
+    return b;
+  }
+
+  // A digit string of format kDigitsMask keeps its mask's offset from the
+  // start of the text pool in the word of bytes 4 and 5.
+  constexpr uint16_t maskOffset() const {
+    return static_cast<uint16_t>(subtype | splitLen << 8);
+  }
+  constexpr void setMaskOffset(uint16_t offset) {
+    subtype = static_cast<uint8_t>(offset & 0xFF);
+    splitLen = static_cast<uint8_t>(offset >> 8);
+  }
+
+  bool operator==(const FieldRecord&) const = default;
+};
+
+// Whether a reader accepts the record; one refused record refuses the file.
+inline constexpr bool fieldRecordAccepted(const FieldRecord& r) {
+  return r.type <= kTypeMaxAccepted && r.fieldClass <= kFieldClassMaxAccepted;
+}
+
+// ---------------------------------------------------------------------------
+// Data file: records of one length, back to back from offset 0, no header.
+// Byte 0 of a record is its status byte; each field's bytes lie at its
+// dataOffset; every other byte is not interpreted.
+
+// The record length from the sum of the fields' dataLen and the field count:
+// the status byte, the fields, and (fieldCount - 1) / 8 + 2 bytes no field
+// covers. The division truncates toward zero. Wide arithmetic, so that no
+// sum of 16-bit lengths overflows.
+inline constexpr int64_t recordLength(int64_t recordDataLen, int64_t fieldCount) {
+  return recordDataLen + (fieldCount - 1) / 8 + 3;
+}
+
+// The status byte. Even below 16 (0, 2, ... 14) is a live record; odd below
+// 16 is a deleted one, stepped over; 16 to 255 ends the data, and neither
+// that record nor anything after it is read.
+inline constexpr uint8_t kStatusLive = 0;
+inline constexpr uint8_t kStatusDeleted = 1;
+inline constexpr uint8_t kStatusEndOfData = 16;
+
+inline constexpr bool statusEndsData(uint8_t status) { return status >= kStatusEndOfData; }
+inline constexpr bool statusDeleted(uint8_t status) {
+  return (status & 1) != 0 && !statusEndsData(status);
+}
+inline constexpr bool statusLive(uint8_t status) {
+  return (status & 1) == 0 && !statusEndsData(status);
+}
+
+// ---------------------------------------------------------------------------
+// The data file's name: the definition file's name with everything after its
+// last full stop replaced by "dbm" (lowercase, whatever the old extension's
+// case). The part up to and including the full stop is kept, directories
+// included, so a full stop in a directory counts when no later one follows:
+// CUST.DBA gives CUST.dbm, X.Y.Z gives X.Y.dbm, OLD.V2/CUST gives OLD.dbm.
+
+inline constexpr char kDataExtension[] = "dbm";
+inline constexpr size_t kDataExtensionLength = sizeof kDataExtension - 1;
+
+// The index of the full stop that the data file's name keeps, in the
+// `length` characters at `name`; -1 when no full stop stands after the first
+// character (no full stop, only a leading one, one character, empty), or
+// when the data file's name and its terminator would not fit in `room`
+// bytes.
+inline constexpr int64_t dataNameStop(const char* name, size_t length, size_t room) {
+  for (size_t i = length; i-- > 1;) {
+    if (name[i] == '.') {
+      if (room < i + 1 + kDataExtensionLength + 1) return -1;
+      return static_cast<int64_t>(i);
+    }
+  }
+  return -1;
+}
+inline constexpr int64_t dataNameStop(const char* name, size_t length) {
+  return dataNameStop(name, length, SIZE_MAX);
+}
+
+// ---------------------------------------------------------------------------
+// Limits.
+
+// The reader's data window: a record longer than this is never read.
+inline constexpr uint32_t kWindowSize = 2048;
+
+// A reader keeps 40 bytes of a field's name, its NUL included when it fits,
+// so a name of up to 39 characters arrives whole and terminated.
+inline constexpr size_t kNameFieldSize = 40;
+inline constexpr size_t kLongestFieldName = kNameFieldSize - 1;
+
+// The longest choice text a reader hands over whole.
+inline constexpr size_t kLongestChoiceText = 254;
+
+}  // namespace zuved::format
+
+#endif  // ZUVED_FORMAT_DATABASE_FORMAT_H

@@ -1,0 +1,135 @@
+// Puts the check of one database together: the definition file first (its
+// record length drives the data scan), the library's view next (its count
+// says which live record to look for), then the data file and the hint.
+#include "check/check_database.h"
+
+#include "check/data_check.h"
+#include "check/definition_check.h"
+#include "zuved/error.h"
+
+namespace zuved::cli::check {
+namespace {
+
+class CountingSink final : public zuved::RowSink {
+ public:
+  bool row(const zuved::Row &) override {
+    ++rows;
+    return true;
+  }
+  uint64_t rows = 0;
+};
+
+void viewThroughLibrary(const DatabaseInput &input, LibraryView &view) {
+  try {
+    zuved::Document doc = input.openThroughLibrary();
+    view.opened = true;
+    view.openResult = 0;
+    CountingSink sink;
+    const zuved::ReadResult r = doc.read(sink);
+    view.delivered = sink.rows;
+    view.stopOffset = r.stopOffset;
+    view.end = r.end == zuved::ReadResult::End::Damaged ? "damaged" : "end-of-data";
+  } catch (const zuved::Error &err) {
+    view.error = err.what();
+    view.errorCode = errorCodeWord(err.code());
+    switch (err.code()) {
+      case ErrorCode::DefinitionEmpty: view.openResult = -3; break;
+      case ErrorCode::NoDataFile: view.openResult = -5; break;
+      // NotDataEase is -2, or columns that cannot be read after an open
+      // that succeeded: see checkDatabase.
+      default: break;
+    }
+  }
+}
+
+void reconcile(const CheckReport &report, LibraryView &view, std::vector<Finding> &findings) {
+  const DataFacts &data = report.data;
+  if (!view.opened) {
+    if (report.definition.openResult == 0 && data.present)
+      findings.push_back({"library-refused", Severity::Refused,
+                          view.error + "; the check finds no reason for the refusal in the files", 0,
+                          std::nullopt});
+    return;
+  }
+  view.agrees = view.delivered == data.liveBeforeEnd && view.end != "damaged";
+  if (view.agrees) return;
+  if (view.delivered < data.liveBeforeEnd) view.firstDifference = data.liveRecordOffset;
+  else view.firstDifference = view.stopOffset;
+  std::string message = "the library delivered " + std::to_string(view.delivered) + " of the " +
+                        std::to_string(data.liveBeforeEnd) + " live records before the end of the data";
+  if (view.firstDifference) message += "; they part at offset " + std::to_string(*view.firstDifference);
+  if (view.end == "damaged")
+    message += ": the record at offset " + std::to_string(view.stopOffset) +
+               " failed part-way (one of its fields cannot be delivered)";
+  else if (report.definition.recordLength > static_cast<int32_t>(format::kWindowSize))
+    message += ": its records are longer than it can read";
+  findings.push_back({"library-disagrees", Severity::Problem, message, 0, view.firstDifference});
+}
+
+}  // namespace
+
+const char *severityName(Severity severity) noexcept {
+  switch (severity) {
+    case Severity::Note: return "note";
+    case Severity::Problem: return "problem";
+    case Severity::Refused: return "refused";
+  }
+  return "problem";
+}
+
+bool CheckReport::sound() const {
+  if (!readable) return false;
+  for (const Finding &f : findings)
+    if (f.severity != Severity::Note) return false;
+  return true;
+}
+
+const char *errorCodeWord(zuved::ErrorCode code) noexcept {
+  switch (code) {
+    case ErrorCode::FilterNotLoadable: return "filter-not-loadable";
+    case ErrorCode::NotTheFilter: return "not-the-filter";
+    case ErrorCode::CannotOpenFile: return "cannot-open-file";
+    case ErrorCode::DefinitionEmpty: return "definition-empty";
+    case ErrorCode::NotDataEase: return "not-dataease";
+    case ErrorCode::NoDataFile: return "no-data-file";
+    case ErrorCode::OutOfMemory: return "out-of-memory";
+    case ErrorCode::UnknownOpenResult: return "unknown-open-result";
+  }
+  return "unknown";
+}
+
+CheckReport checkDatabase(const DatabaseInput &input, const CodePage &names,
+                          const CodePageCandidates &candidates) {
+  CheckReport report;
+  report.database = input.name;
+  report.definition = examineDefinition(input.definition, input.definitionSize, names, report.findings);
+
+  if (input.openThroughLibrary) viewThroughLibrary(input, report.library);
+  // The library's own words for a refusal are generic; the check has the
+  // reason.
+  if (!report.library.opened && report.definition.openResult != 0 &&
+      (report.library.errorCode == "not-dataease" || report.library.errorCode == "definition-empty")) {
+    report.library.error = input.name + ": " + report.definition.refusal;
+    if (report.library.errorCode == "not-dataease" && report.definition.openResult == -2)
+      report.library.openResult = -2;
+  }
+
+  TextEvidence text(candidates.pointers());
+  for (const FieldFacts &f : report.definition.fields)
+    text.addText(reinterpret_cast<const uint8_t *>(f.name.data()), f.name.size());
+  if (input.data != nullptr) {
+    std::optional<uint64_t> wanted;
+    if (report.library.opened) wanted = report.library.delivered;
+    report.data = examineData(input.data, input.dataSize, report.definition, wanted, text, report.findings);
+    report.data.path = input.dataPath;
+  } else {
+    report.findings.push_back({"data-file-missing", Severity::Problem,
+                               "no data file beside the definition file: looked for " + input.dataLookedFor, 0,
+                               std::nullopt});
+  }
+  if (input.openThroughLibrary) reconcile(report, report.library, report.findings);
+  report.codePage = suggestCodePage(text, candidates);
+  return report;
+}
+
+}  // namespace zuved::cli::check

@@ -1,0 +1,38 @@
+// The whole check of one database: both files read through the format's own
+// description, the library's view beside them, and the findings.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "check/check_report.h"
+#include "check/code_page_hint.h"
+#include "code_page.h"
+#include "zuved/document.h"
+#include "zuved/error.h"
+
+namespace zuved::cli::check {
+
+struct DatabaseInput {
+  std::string name;                       // as the user named it
+  std::span<const uint8_t> definition;    // the file, or its first part
+  uint64_t definitionSize = 0;            // its size on disk
+  std::FILE *data = nullptr;              // null: no data file was found
+  uint64_t dataSize = 0;
+  std::string dataPath;                   // as resolved
+  std::string dataLookedFor;              // the name looked for, for messages
+  // Opens the database through the library; throws zuved::Error when it is
+  // refused. Empty: the library's view is not taken.
+  std::function<zuved::Document()> openThroughLibrary;
+};
+
+CheckReport checkDatabase(const DatabaseInput &input, const CodePage &names,
+                          const CodePageCandidates &candidates);
+
+// A word for each error code of the host library, for --json.
+const char *errorCodeWord(zuved::ErrorCode code) noexcept;
+
+}  // namespace zuved::cli::check

@@ -1,0 +1,83 @@
+// The check's own reading of the files on disk; nothing here is sized by a
+// number taken from inside a file.
+#include "check/database_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "check/definition_check.h"
+#include "zuved/host_files.h"
+
+namespace zuved::cli::check {
+
+DatabaseFiles::~DatabaseFiles() {
+  if (data != nullptr) std::fclose(data);
+}
+
+bool readFilePrefix(const std::string &path, uint64_t limit, std::vector<uint8_t> &bytes, uint64_t &size,
+                    std::string &error) {
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  // Read to the end (or the limit) whatever the size on record says: some
+  // files report 0 bytes and hold more, or cannot be read at all.
+  struct stat st {};
+  const uint64_t recorded = ::fstat(::fileno(f), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  bytes.clear();
+  uint8_t chunk[1 << 16];
+  while (bytes.size() < limit) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, limit - bytes.size()));
+    const size_t got = std::fread(chunk, 1, want, f);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < want) break;
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int readErrno = errno;
+  std::fclose(f);
+  if (failed) {
+    error = path + ": cannot read: " + std::strerror(readErrno);
+    return false;
+  }
+  size = std::max<uint64_t>(recorded, bytes.size());
+  return true;
+}
+
+void openDatabaseFiles(const std::string &definitionPath, DatabaseFiles &out) {
+  if (!readFilePrefix(definitionPath, kDefinitionReadLimit, out.definition, out.definitionSize, out.error)) return;
+  const std::filesystem::path path(definitionPath);
+  std::string directory = path.parent_path().string();
+  if (directory.empty()) directory = ".";
+  const std::string wanted = zuved::dataFileNameFor(path.filename().string());
+  if (wanted.empty()) {
+    out.dataLookedFor = "a name formed from " + path.filename().string() + ", which has no extension";
+    return;
+  }
+  out.dataLookedFor = wanted + " in " + directory + " (also ignoring case)";
+  try {
+    zuved::DirectoryOpenService service(directory);
+    const std::string entry = service.resolve(wanted);
+    if (entry.empty()) return;
+    const std::string dataPath = (std::filesystem::path(directory) / entry).string();
+    std::FILE *f = std::fopen(dataPath.c_str(), "rb");
+    if (f == nullptr) return;
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+      std::fclose(f);
+      return;
+    }
+    out.data = f;
+    out.dataSize = static_cast<uint64_t>(st.st_size);
+    out.dataPath = dataPath;
+  } catch (const std::system_error &) {
+    // The directory cannot be listed: no data file is found.
+  }
+}
+
+}  // namespace zuved::cli::check

@@ -1,0 +1,29 @@
+// The definition file as the check reads it: the header's length words, the
+// tables they locate, every field record, its name, choice list and mask, and
+// the open as the library would make it, with the first reason it refuses.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "check/check_report.h"
+#include "code_page.h"
+
+namespace zuved::cli::check {
+
+// The most of a definition file the check reads. Every position the format
+// can name lies far below this; the rest of a bigger file is not examined.
+inline constexpr uint64_t kDefinitionReadLimit = 4u << 20;
+
+// `bytes` is the file (or its first kDefinitionReadLimit bytes), `fileSize`
+// its size on disk. Names in messages are shown through `names`.
+DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileSize,
+                                  const CodePage &names, std::vector<Finding> &findings);
+
+// A field's name for messages: "field 3 "Status"" (or "field 3" when the
+// name is empty or cannot be read).
+std::string fieldLabel(const FieldFacts &field, const CodePage &names);
+
+}  // namespace zuved::cli::check

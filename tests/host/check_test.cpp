@@ -1,0 +1,485 @@
+// zuved check over databases made by the maker: each kind of damage gives
+// its finding, and the library's view agrees with the check's own count on
+// sound databases of every shape.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "check/code_page_hint.h"
+#include "check/definition_check.h"
+#include "check/refusal_reason.h"
+#include "check_support.h"
+#include "sample_databases.h"
+
+namespace zuved::test {
+namespace {
+
+using maker::Cell;
+using maker::DatabaseBuilder;
+
+DatabaseBuilder twoFields() {
+  DatabaseBuilder db;
+  db.text("NAME", 8);
+  db.number("QTY", 2);
+  return db;
+}
+
+struct DamageCase {
+  const char *what;
+  std::function<DatabaseBuilder()> make;
+  const char *key;
+  const char *severity = "problem";
+};
+
+TEST(Check, EachDamageGivesItsFinding) {
+  const DamageCase cases[] = {
+      {"field class 129",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.fieldAt(1).fieldClass(129);
+         return db;
+       },
+       "field-class-refused", "refused"},
+      {"type 9", [] { return refusedFieldType(); }, "field-type-refused", "refused"},
+      {"empty definition",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.truncateDefinition(0);
+         return db;
+       },
+       "definition-empty", "refused"},
+      {"cut inside L2",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.truncateDefinition(39);
+         return db;
+       },
+       "length-word-missing", "refused"},
+      {"cut inside the field table",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.truncateDefinition(60);
+         return db;
+       },
+       "field-table-cut", "refused"},
+      {"L2 below one record",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.lengthWord(2, 8);
+         return db;
+       },
+       "field-table-empty", "refused"},
+      {"huge L2",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.lengthWord(2, 0xFFF0);
+         return db;
+       },
+       "field-table-empty", "refused"},
+      {"L2 not a multiple of 16",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.lengthWord(2, 33);
+         return db;
+       },
+       "field-table-length-not-multiple"},
+      {"leading blocks of 30 and 2 bytes",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.leadingBlock(0, maker::Bytes(30, 0));
+         return db;
+       },
+       "leading-blocks-size"},
+      {"text pool longer than the file",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.lengthWord(5, 1000);
+         return db;
+       },
+       "table-outside-file"},
+      {"name outside the name table",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.fieldAt(1).nameOffset(12);
+         db.appendToDefinition(std::vector<uint8_t>{'X', 0});
+         return db;
+       },
+       "name-outside-table"},
+      {"name past the end of the file",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.fieldAt(0).nameOffset(5000);
+         return db;
+       },
+       "name-outside-file"},
+      {"empty name",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.fieldAt(1).nameOffset(db.appendToNameTable(std::vector<uint8_t>{0}));
+         return db;
+       },
+       "name-empty"},
+      {"repeated name",
+       [] {
+         DatabaseBuilder db;
+         db.text("NAME", 4);
+         db.text("NAME", 4);
+         return db;
+       },
+       "name-repeated"},
+      {"name of 45 characters",
+       [] {
+         DatabaseBuilder db;
+         db.text(std::string(45, 'N'), 4);
+         return db;
+       },
+       "name-too-long", "note"},
+      {"choice entry past the table",
+       [] {
+         DatabaseBuilder db;
+         db.choice("C", {"Red", "Green"});
+         db.fieldAt(0).format(1);
+         db.appendToDefinition(std::vector<uint8_t>(16, 1));
+         return db;
+       },
+       "choice-entry-outside-table"},
+      {"choice entry past the file",
+       [] {
+         DatabaseBuilder db;
+         db.choice("C", {"Red"});
+         db.fieldAt(0).format(200);
+         return db;
+       },
+       "choice-entry-outside-file"},
+      {"choice list outside the file",
+       [] {
+         DatabaseBuilder db;
+         db.choice("C", db.choiceEntry(DatabaseBuilder::choiceEntryFor(0x7000)));
+         return db;
+       },
+       "choice-list-outside-file"},
+      {"choice list cut by the end of the file",
+       [] {
+         DatabaseBuilder db;
+         db.choice("C", {"Red", "Green", "Blue"});
+         db.truncateDefinition(db.definitionFile().size() - 3);
+         return db;
+       },
+       "choice-list-outside-file"},
+      {"choice list in the name table",
+       [] {
+         DatabaseBuilder db;
+         db.choice("C", db.choiceEntry(DatabaseBuilder::choiceEntryFor(static_cast<uint16_t>(-4))));
+         return db;
+       },
+       "choice-list-outside-pool"},
+      {"mask past the end of the file",
+       [] {
+         DatabaseBuilder db;
+         db.mask("TEL", "000-0000").maskOffset(4000);
+         return db;
+       },
+       "mask-outside-file"},
+      {"mask after the text pool",
+       [] {
+         DatabaseBuilder db;
+         db.mask("TEL", "000-0000").maskOffset(12);
+         db.appendToDefinition(std::vector<uint8_t>{'0', '0', '0', '-', '0', 0});
+         return db;
+       },
+       "mask-outside-pool"},
+      {"field past the record",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.fieldAt(1).dataOffset(40);
+         return db;
+       },
+       "field-outside-record"},
+      {"fields that overlap",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.fieldAt(1).dataOffset(5);
+         return db;
+       },
+       "fields-overlap"},
+      {"field over the status byte",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.fieldAt(0).dataOffset(0);
+         return db;
+       },
+       "field-overlaps-status-byte"},
+      {"date shown 10 wide",
+       [] {
+         DatabaseBuilder db;
+         db.date("D").displayLen(10);
+         db.row({"311299"});
+         return db;
+       },
+       "date-time-display-length"},
+      {"integer of 3 bytes",
+       [] {
+         DatabaseBuilder db;
+         db.number("N", 4).dataLen(3);
+         return db;
+       },
+       "number-width-unreadable"},
+      {"fields longer than 32767 bytes together",
+       [] {
+         DatabaseBuilder db;
+         for (int i = 0; i < 130; ++i) db.text("T" + std::to_string(i), 255);
+         return db;
+       },
+       "record-data-length-wraps"},
+      {"records longer than the window",
+       [] {
+         DatabaseBuilder db;
+         for (int i = 0; i < 9; ++i) db.text("T" + std::to_string(i), 255);
+         db.row({"a"});
+         return db;
+       },
+       "record-longer-than-window"},
+      {"last record cut short",
+       [] {
+         DatabaseBuilder db = numbered(3);
+         db.truncateData(db.dataSize() - 2);
+         return db;
+       },
+       "data-cut-record"},
+      {"live records after the end mark",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.row({"a", 1});
+         db.endRecord();
+         db.row({"b", 2});
+         return db;
+       },
+       "live-after-end-mark"},
+      {"status byte 2",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.row({"a", 1}, 2);
+         return db;
+       },
+       "status-unusual-live", "note"},
+      {"damaged second record", [] { return damagedSecondRecord(); }, "library-disagrees"},
+  };
+  for (const DamageCase &c : cases) {
+    const Checked r = checkBuilt(c.make());
+    bool found = false;
+    for (const auto &f : r.json["findings"])
+      if (f["key"] == c.key) {
+        found = true;
+        EXPECT_EQ(f["severity"], c.severity) << c.what;
+      }
+    EXPECT_TRUE(found) << c.what << ": " << r.json["findings"].dump();
+    EXPECT_EQ(r.json["verdict"], std::string(c.severity) == "note" ? "sound" : "problems") << c.what;
+  }
+  const Checked alone = checkBuilt(twoFields(), false);
+  EXPECT_TRUE(alone.keys.count("data-file-missing"));
+  EXPECT_EQ(alone.json["library"]["openResult"], -5);
+}
+
+TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
+  DatabaseBuilder db;
+  db.text("NAME", 8);
+  db.number("QTY", 2).type(12);
+  db.choice("Status", {"Active"}).fieldClass(129);
+  const Checked r = checkBuilt(db);
+  EXPECT_EQ(r.report.definition.openResult, -2);
+  EXPECT_EQ(r.report.definition.refusal, "field 2 \"QTY\" has type 12 (0x0C); this reader reads types 0 to 8");
+  // Both refused records are reported, with their numbers.
+  int refused = 0;
+  for (const auto &f : r.json["findings"])
+    if (f["severity"] == "refused" && f["key"] != "library-refused") {
+      ++refused;
+      EXPECT_TRUE(f["field"] == 2 || f["field"] == 3) << f.dump();
+    }
+  EXPECT_EQ(refused, 2);
+  EXPECT_FALSE(r.report.library.opened);
+  EXPECT_EQ(r.report.library.errorCode, "not-dataease");
+  EXPECT_EQ(r.json["library"]["openResult"], -2);
+  EXPECT_EQ(r.report.library.error, "T.DBA: " + r.report.definition.refusal);
+  EXPECT_FALSE(r.keys.count("library-refused"));  // the check found the reason itself
+
+  db.fieldAt(1).type(3);
+  EXPECT_EQ(checkBuilt(db).report.definition.refusal,
+            "field 3 \"Status\" has field class 129 (0x81); this reader reads field classes 0 to 4");
+}
+
+TEST(Check, RefusalWithoutAReasonSaysSo) {
+  const std::filesystem::path dir = freshDirectory("check-no-reason");
+  numbered(2).writeTo(dir, "SOUND.DBA");
+  DatabaseBuilder refused = twoFields();
+  refused.fieldAt(0).fieldClass(7);
+  refused.writeTo(dir, "BAD.DBA");
+  const cli::CodePage names = cli::CodePage::load("cp437");
+  const std::string sound = (dir / "SOUND.DBA").string(), bad = (dir / "BAD.DBA").string();
+  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NotDataEase, sound, "generic"), names),
+            sound + ": the filter refused the definition file, and zuved check finds no reason for it in the file");
+  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NotDataEase, bad, "generic"), names),
+            bad + ": field 1 \"NAME\" has field class 7 (0x07); this reader reads field classes 0 to 4");
+  // Other errors keep their own words.
+  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NoDataFile, bad, "no data file"), names), "no data file");
+}
+
+TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
+  struct Shape {
+    const char *what;
+    std::function<DatabaseBuilder()> make;
+    uint64_t live;
+  } shapes[] = {
+      {"plain records", [] { return numbered(5); }, 5},
+      {"every type, deleted and end records", [] { return allTypes(); }, 0},
+      {"deleted records first and last",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.deletedRow({"x", 1});
+         db.row({"a", 1});
+         db.deletedRow({"y", 2}, 15);
+         return db;
+       },
+       1},
+      {"end mark, then more records",
+       [] {
+         DatabaseBuilder db = twoFields();
+         db.row({"a", 1});
+         db.row({"b", 2}, 14);
+         db.endRecord(255);
+         db.row({"c", 3});
+         db.deletedRow({"d", 4});
+         return db;
+       },
+       2},
+      {"trailing bytes after the last record",
+       [] {
+         DatabaseBuilder db = numbered(4);
+         db.rawRecord(std::vector<uint8_t>{0, 'Z', 'Z'});
+         return db;
+       },
+       4},
+      {"no records at all", [] { return twoFields(); }, 0},
+  };
+  for (const Shape &s : shapes) {
+    const Checked r = checkBuilt(s.make());
+    const auto &lib = r.json["library"];
+    EXPECT_TRUE(lib["opened"].get<bool>()) << s.what;
+    EXPECT_TRUE(lib["agrees"].get<bool>()) << s.what << ": " << r.json.dump();
+    EXPECT_EQ(lib["delivered"], r.json["data"]["liveBeforeEnd"]) << s.what;
+    if (s.live > 0) {
+      EXPECT_EQ(lib["delivered"], s.live) << s.what;
+    }
+    EXPECT_FALSE(r.keys.count("library-disagrees")) << s.what;
+  }
+}
+
+TEST(Check, DataFileCountsAndTheEndMark) {
+  DatabaseBuilder db = twoFields();
+  db.row({"a", 1});
+  db.deletedRow({"b", 2}, 3);
+  db.row({"c", 3});
+  const uint32_t end = db.endRecord(200);
+  db.row({"d", 4});
+  db.deletedRow({"e", 5});
+  db.rawRecord(std::vector<uint8_t>(5, 0));
+  const Checked r = checkBuilt(db);
+  const auto &d = r.json["data"];
+  const uint32_t length = db.recordLength();
+  EXPECT_EQ(d["recordLength"], length);
+  EXPECT_EQ(d["wholeRecords"], 6);
+  EXPECT_EQ(d["trailingBytes"], 5);
+  EXPECT_EQ(d["live"], 3);
+  EXPECT_EQ(d["deleted"], 2);
+  EXPECT_EQ(d["end"], 1);
+  EXPECT_EQ(d["firstEndMark"], end);
+  EXPECT_EQ(d["recordsAfterEndMark"], 2);
+  EXPECT_EQ(d["liveAfterEndMark"], 1);
+  EXPECT_EQ(d["liveBeforeEnd"], 2);
+  EXPECT_EQ(d["statusBytes"].dump(),
+            R"([{"value":0,"count":3,"meaning":"live"},{"value":1,"count":1,"meaning":"deleted"},)"
+            R"({"value":3,"count":1,"meaning":"deleted"},{"value":200,"count":1,"meaning":"end"}])");
+  EXPECT_TRUE(r.report.library.agrees);
+}
+
+TEST(Check, LibraryThatStopsEarlyDisagreesAtTheRecordItMissed) {
+  // The second record's choice is past its list: the library stops there.
+  const DatabaseBuilder damaged = damagedSecondRecord();
+  Checked r = checkBuilt(damaged);
+  EXPECT_FALSE(r.report.library.agrees);
+  EXPECT_EQ(r.report.library.delivered, 1u);
+  EXPECT_EQ(r.report.library.end, "damaged");
+  EXPECT_EQ(r.report.library.firstDifference, damaged.recordLength());
+
+  // Records too long for the reader's window: it delivers none of them.
+  DatabaseBuilder wide;
+  for (int i = 0; i < 9; ++i) wide.text("T" + std::to_string(i), 255);
+  wide.row({"a"});
+  wide.row({"b"});
+  r = checkBuilt(wide);
+  EXPECT_EQ(r.report.library.delivered, 0u);
+  EXPECT_EQ(r.report.data.liveBeforeEnd, 2u);
+  EXPECT_EQ(r.report.library.firstDifference, 0u);
+}
+
+TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> texts;
+    std::vector<std::string> suggested;
+    const char *notSuggested;
+    bool exactly;
+  } cases[] = {
+      // "Привет" in cp866: cp852 reads letters too, but mixes capitals and
+      // small letters within the word.
+      {"Cyrillic", {"\x8F\xE0\xA8\xA2\xA5\xE2", "\x8F\xE0\xA8\xA2\xA5\xE2"}, {"cp866"}, "cp437", true},
+      // "Smørrebrød" with ø as 0x9B: a cent sign in cp437, a capital in cp852.
+      {"Danish", {"Sm\x9Brrebr\x9B" "d"}, {"cp850", "cp865"}, "cp437", true},
+      {"plain ASCII", {"Smith", "Jones"}, {}, nullptr, true},
+  };
+  for (const Case &c : cases) {
+    DatabaseBuilder db;
+    db.text("NAME", 20);
+    for (const std::string &t : c.texts) db.row({Cell::bytes(std::vector<uint8_t>(t.begin(), t.end()))});
+    const Checked r = checkBuilt(db);
+    const auto &suggested = r.report.codePage.suggested;
+    for (const std::string &page : c.suggested)
+      EXPECT_NE(std::find(suggested.begin(), suggested.end(), page), suggested.end()) << c.what;
+    if (c.notSuggested) {
+      EXPECT_EQ(std::find(suggested.begin(), suggested.end(), c.notSuggested), suggested.end()) << c.what;
+    }
+    if (c.exactly) {
+      EXPECT_EQ(suggested, c.suggested) << c.what;
+    }
+    EXPECT_FALSE(r.keys.count("code-page-hint"));  // a hint is no finding
+  }
+  // The evidence names the byte and what each page makes of it.
+  DatabaseBuilder db;
+  db.text("NAME", 20);
+  db.row({Cell::bytes({'S', 'm', 0x9B, 'r'})});
+  const Checked checked = checkBuilt(db);
+  const auto &evidence = checked.json["codePage"]["evidence"];
+  ASSERT_EQ(evidence.size(), 1u);
+  EXPECT_EQ(evidence[0]["hex"], "0x9B");
+  EXPECT_EQ(evidence[0]["readings"]["cp437"], "¢");
+  EXPECT_EQ(evidence[0]["readings"]["cp865"], "ø");
+}
+
+TEST(Check, AnyBytesGetAReport) {
+  // Random-looking and hostile headers: a report, never a crash or a
+  // length word taken for a size.
+  const std::vector<std::vector<uint8_t>> files = {
+      {}, {0xFF}, {0xFF, 0xFF}, {0xFF, 0x7F, 0xFF, 0x7F},
+      std::vector<uint8_t>(40, 0xFF), std::vector<uint8_t>(300, 0x80),
+  };
+  const cli::CodePage names = cli::CodePage::load("cp437");
+  for (const auto &bytes : files) {
+    std::vector<cli::check::Finding> findings;
+    const cli::check::DefinitionFacts facts = cli::check::examineDefinition(bytes, bytes.size(), names, findings);
+    EXPECT_NE(facts.openResult, 0) << bytes.size();
+    EXPECT_FALSE(facts.refusal.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zuved::test
