@@ -1,9 +1,11 @@
 // zuved export: one database after another (or several at once with
 // --jobs), each into its own output.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "iso_date.h"
+#include "parallel_export.h"
 #include "progress.h"
 #include "table_columns.h"
 #include "writers/writer.h"
@@ -107,6 +110,11 @@ class ExportSink final : public zuved::RowSink {
     return !limit_ || written_ < *limit_;
   }
   uint64_t written() const { return written_; }
+  // Rows written by a reader of its own.
+  void counted(uint64_t written, uint32_t position) {
+    written_ = written;
+    progress_.update(job_, written_, position);
+  }
 
  private:
   Writer &writer_;
@@ -198,7 +206,16 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     std::unique_ptr<Writer> writer = shared.format.make(writerOptions, target);
     writer->begin(table);
     ExportSink sink(*writer, options.limit, shared.progress, index, dates ? &*dates : nullptr);
-    if (!options.limit || *options.limit > 0) {
+    const unsigned threads = options.threads == 0 ? defaultThreads() : options.threads;
+    if ((!options.limit || *options.limit > 0) && threads > 1) {
+      ParallelExport target{*writer, table, dates ? &*dates : nullptr,
+                            [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
+      zuved::ParallelReadOptions readOptions;
+      readOptions.threads = threads;
+      readOptions.limit = options.limit;
+      result = exportInParallel([&] { return zuved::Document::open(shared.filter, job.database); },
+                                target, readOptions);
+    } else if (!options.limit || *options.limit > 0) {
       result = doc->read(sink);
     } else {
       result.end = zuved::ReadResult::End::Stopped;
@@ -267,6 +284,15 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
 }
 
 }  // namespace
+
+unsigned defaultThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  unsigned cores = 0;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, kMaxDefaultThreads);
+}
 
 int runExport(const CommonOptions &common, const ExportOptions &options) {
   const FormatInfo *format = findFormat(options.format);
