@@ -237,7 +237,7 @@ class Readers {
 
 uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelReadOptions &options) {
   uint64_t bytes = options.rangeBytes;
-  if (bytes == 0) bytes = std::clamp<uint64_t>(dataSize / (uint64_t{options.threads} * 4), 256 * 1024, 8 << 20);
+  if (bytes == 0) bytes = std::clamp<uint64_t>(dataSize / (uint64_t{options.threads} * 4), 64 * 1024, 8 << 20);
   bytes = std::max<uint64_t>(bytes / stride, 1) * stride;
   return static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
 }
