@@ -206,8 +206,10 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     std::unique_ptr<Writer> writer = shared.format.make(writerOptions, target);
     writer->begin(table);
     ExportSink sink(*writer, options.limit, shared.progress, index, dates ? &*dates : nullptr);
+    // A format that builds a file of its own takes every row on this
+    // thread; handing it rows copied on others cost more than it saved.
     const unsigned threads = options.threads == 0 ? defaultThreads() : options.threads;
-    if ((!options.limit || *options.limit > 0) && threads > 1) {
+    if ((!options.limit || *options.limit > 0) && threads > 1 && shared.format.byteStream) {
       ParallelExport target{*writer, table, dates ? &*dates : nullptr,
                             [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
       zuved::ParallelReadOptions readOptions;

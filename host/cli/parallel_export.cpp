@@ -11,9 +11,12 @@
 namespace zuved::cli {
 namespace {
 
-// Collects a batch's bytes.
+// Collects a batch's bytes, in a string sized once for a whole batch so
+// that growing it never holds twice the bytes.
 class BatchOutput final : public OutputBuffer {
  public:
+  static constexpr size_t kBatchRoom = 96 * 1024;
+  BatchOutput() { text_.reserve(kBatchRoom); }
   size_t size() const noexcept { return text_.size() + buffered(); }
   // Drops what was written after the first `size` bytes.
   void truncate(size_t size) {
@@ -24,6 +27,7 @@ class BatchOutput final : public OutputBuffer {
     flush();
     std::string out;
     out.swap(text_);
+    text_.reserve(kBatchRoom);
     return out;
   }
 

@@ -22,7 +22,9 @@ struct RangeEnd {
   uint32_t damagedValues = 0;
 };
 
-using Emit = std::function<bool(std::unique_ptr<RowBatch>, std::vector<uint32_t> &&)>;
+// Hands a batch on with the data-file end of each of its rows and its size;
+// false when no more is wanted.
+using Emit = std::function<bool(std::unique_ptr<RowBatch>, std::vector<uint32_t> &&, size_t)>;
 
 // Takes the rows of one range, [from, to), into batches. A record belongs
 // to the range when it ends at `to` or before; ranges begin at multiples of
@@ -52,7 +54,8 @@ class RangeSink final : public RowSink {
     if (ends_.empty()) return !stopped_;
     std::vector<uint32_t> ends;
     ends.swap(ends_);
-    if (!emit_(builder_.take(), std::move(ends))) stopped_ = true;
+    const size_t bytes = builder_.bytes();
+    if (!emit_(builder_.take(), std::move(ends), bytes)) stopped_ = true;
     return !stopped_;
   }
 
@@ -135,6 +138,7 @@ class Merger {
 struct Batch {
   std::unique_ptr<RowBatch> rows;
   std::vector<uint32_t> ends;
+  size_t bytes = 0;
 };
 
 struct RangeState {
@@ -146,12 +150,14 @@ struct RangeState {
 
 // The ranges between the reading threads and the consumer. Memory stays
 // bounded: a range is started only while it is close enough to the one
-// being consumed, and a range ahead of the consumer holds a few batches at
-// most. The range being consumed never waits, so reading always goes on.
+// being consumed, the ranges ahead of it wait while their batches together
+// hold `budget` bytes, and the range being consumed waits while it holds
+// `queued` batches. The consumer waits only for an empty range, so the
+// range being consumed always moves.
 class Pipeline {
  public:
-  Pipeline(size_t ranges, size_t window, size_t queued)
-      : ranges_(ranges), window_(window), queued_(queued) {}
+  Pipeline(size_t ranges, size_t window, size_t queued, size_t budget)
+      : ranges_(ranges), window_(window), queued_(queued), budget_(budget) {}
 
   // The next range for a reading thread, or nullopt when none is left.
   std::optional<size_t> next() {
@@ -164,10 +170,16 @@ class Pipeline {
   bool push(size_t range, Batch batch) {
     std::unique_lock lock(lock_);
     RangeState &r = ranges_[range];
-    room_.wait(lock, [&] { return cancel_ || range == consuming_ || r.batches.size() < queued_; });
+    ++waiting_;
+    room_.wait(lock, [&] {
+      return cancel_ || (range == consuming_ ? r.batches.size() < queued_ : held_ < budget_);
+    });
+    --waiting_;
     if (cancel_) return false;
+    held_ += batch.bytes;
     r.batches.push_back(std::move(batch));
-    ready_.notify_all();
+    // Only the consumer waits there, and only for an empty range.
+    if (range == consuming_ && r.batches.size() == 1) ready_.notify_one();
     return true;
   }
 
@@ -176,7 +188,7 @@ class Pipeline {
     ranges_[range].done = true;
     ranges_[range].end = end;
     ranges_[range].error = error;
-    ready_.notify_all();
+    if (range == consuming_) ready_.notify_one();
   }
 
   void consume(size_t range) {
@@ -193,7 +205,10 @@ class Pipeline {
     if (r.batches.empty()) return std::nullopt;
     Batch b = std::move(r.batches.front());
     r.batches.pop_front();
-    room_.notify_all();
+    held_ -= b.bytes;
+    // Waiting readers are woken once there is room for a few batches, not
+    // at every batch taken.
+    if (waiting_ > 0 && (held_ <= budget_ / 2 || r.batches.size() <= queued_ / 2)) room_.notify_all();
     return b;
   }
 
@@ -215,6 +230,9 @@ class Pipeline {
   std::vector<RangeState> ranges_;
   size_t window_;
   size_t queued_;
+  size_t budget_;
+  size_t held_ = 0;     // bytes of the batches waiting
+  size_t waiting_ = 0;  // readers waiting for room
   size_t next_ = 0;
   size_t consuming_ = 0;
   bool cancel_ = false;
@@ -237,7 +255,10 @@ class Readers {
 
 uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelReadOptions &options) {
   uint64_t bytes = options.rangeBytes;
-  if (bytes == 0) bytes = std::clamp<uint64_t>(dataSize / (uint64_t{options.threads} * 4), 64 * 1024, 8 << 20);
+  // Small ranges: a range read ahead of the consumer must be held whole
+  // until the consumer reaches it, and a range costs only a reposition and
+  // one record read twice.
+  if (bytes == 0) bytes = std::clamp<uint64_t>(dataSize / (uint64_t{options.threads} * 16), 16 * 1024, 64 * 1024);
   bytes = std::max<uint64_t>(bytes / stride, 1) * stride;
   return static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
 }
@@ -286,7 +307,7 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
   if (ranges <= 1) {
     // Nothing to share out: the whole table on this thread.
     std::unique_ptr<BatchBuilder> builder = consumer.makeBuilder();
-    const Emit emit = [&](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends) {
+    const Emit emit = [&](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends, size_t) {
       return merger.take(*rows, ends);
     };
     const std::optional<RangeEnd> end = readRange(first, 0, 0, false, *builder, options, emit);
@@ -296,7 +317,7 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
   const size_t workers = std::min<size_t>(threads, ranges);
   std::vector<std::unique_ptr<BatchBuilder>> builders;
   for (size_t t = 0; t < workers; ++t) builders.push_back(consumer.makeBuilder());
-  Pipeline pipeline(ranges, 2 * workers, std::max<size_t>(options.queuedBatches, 1));
+  Pipeline pipeline(ranges, 4 * workers, std::max<size_t>(options.queuedBatches, 1), options.queuedBytes);
   std::optional<RangeEnd> terminal;
   {
     Readers readers(pipeline);
@@ -314,8 +335,9 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
           pipeline.finish(*i, std::nullopt, openError);
           continue;
         }
-        const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends) {
-          return pipeline.push(range, Batch{std::move(rows), std::move(ends)});
+        const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends,
+                                          size_t bytes) {
+          return pipeline.push(range, Batch{std::move(rows), std::move(ends), bytes});
         };
         const uint32_t from = static_cast<uint32_t>(*i * rangeBytes);
         const bool bounded = *i + 1 < ranges;

@@ -59,8 +59,9 @@ struct ParallelReadOptions {
   std::optional<uint64_t> limit;        // stop after this many rows
   uint32_t rangeBytes = 0;              // 0: chosen from the data size
   size_t batchRows = 1024;              // a batch is cut at this many rows
-  size_t batchBytes = 128 * 1024;       //   or at this many bytes
-  size_t queuedBatches = 3;             // per range, ahead of the consumer
+  size_t batchBytes = 64 * 1024;        //   or at this many bytes
+  size_t queuedBatches = 4;             // waiting in the range being consumed
+  size_t queuedBytes = 3 << 20;         // waiting in the ranges ahead of it
 };
 
 // The table of the document that `open` gives, read from its first record
@@ -84,7 +85,10 @@ class OwnedRows {
   void add(const Row &row);
   size_t size() const noexcept { return count_; }
   bool empty() const noexcept { return count_ == 0; }
-  size_t bytes() const noexcept { return arena_.size() + values_.size() * sizeof(Value); }
+  size_t bytes() const noexcept {
+    return arena_.size() + values_.size() * (sizeof(Value) + sizeof(uint32_t)) +
+           positions_.size() * 2 * sizeof(uint32_t);
+  }
   void clear() noexcept;
   // Row `i` with its values in `scratch`; valid until `scratch` changes.
   Row row(size_t i, uint32_t index, std::vector<Value> &scratch) const;
