@@ -319,36 +319,38 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
   for (size_t t = 0; t < workers; ++t) builders.push_back(consumer.makeBuilder());
   Pipeline pipeline(ranges, 4 * workers, std::max<size_t>(options.queuedBatches, 1), options.queuedBytes);
   std::optional<RangeEnd> terminal;
+  // What a reading thread does; it outlives the threads, which the
+  // Readers join on the way out of the block below.
+  auto work = [&, rangeBytes, ranges](size_t t, std::optional<Document> doc) {
+    std::exception_ptr openError;
+    if (!doc) {
+      try {
+        doc.emplace(open());
+      } catch (...) {
+        openError = std::current_exception();
+      }
+    }
+    while (std::optional<size_t> i = pipeline.next()) {
+      if (openError) {
+        pipeline.finish(*i, std::nullopt, openError);
+        continue;
+      }
+      const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends,
+                                        size_t bytes) {
+        return pipeline.push(range, Batch{std::move(rows), std::move(ends), bytes});
+      };
+      const uint32_t from = static_cast<uint32_t>(*i * rangeBytes);
+      const bool bounded = *i + 1 < ranges;
+      try {
+        const auto end = readRange(*doc, from, from + rangeBytes, bounded, *builders[t], options, emit);
+        pipeline.finish(*i, end, nullptr);
+      } catch (...) {
+        pipeline.finish(*i, std::nullopt, std::current_exception());
+      }
+    }
+  };
   {
     Readers readers(pipeline);
-    auto work = [&, rangeBytes, ranges](size_t t, std::optional<Document> doc) {
-      std::exception_ptr openError;
-      if (!doc) {
-        try {
-          doc.emplace(open());
-        } catch (...) {
-          openError = std::current_exception();
-        }
-      }
-      while (std::optional<size_t> i = pipeline.next()) {
-        if (openError) {
-          pipeline.finish(*i, std::nullopt, openError);
-          continue;
-        }
-        const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends,
-                                          size_t bytes) {
-          return pipeline.push(range, Batch{std::move(rows), std::move(ends), bytes});
-        };
-        const uint32_t from = static_cast<uint32_t>(*i * rangeBytes);
-        const bool bounded = *i + 1 < ranges;
-        try {
-          const auto end = readRange(*doc, from, from + rangeBytes, bounded, *builders[t], options, emit);
-          pipeline.finish(*i, end, nullptr);
-        } catch (...) {
-          pipeline.finish(*i, std::nullopt, std::current_exception());
-        }
-      }
-    };
     for (size_t t = 0; t < workers; ++t) {
       std::optional<Document> doc;
       if (t == 0) doc.emplace(std::move(first));
