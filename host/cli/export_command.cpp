@@ -210,7 +210,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     // thread; handing it rows copied on others cost more than it saved.
     const unsigned threads = options.threads == 0 ? defaultThreads() : options.threads;
     if ((!options.limit || *options.limit > 0) && threads > 1 && shared.format.byteStream) {
-      ParallelExport target{*writer, table, dates ? &*dates : nullptr,
+      ParallelExport target{*writer, table, doc->columns(), dates ? &*dates : nullptr,
                             [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
       zuved::ParallelReadOptions readOptions;
       readOptions.threads = threads;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "iso_date.h"
 #include "writers/writer.h"
@@ -16,6 +17,9 @@ namespace zuved::cli {
 struct ParallelExport {
   Writer &writer;                   // begun; receives every row in order
   const Table &table;
+  // The columns the table was made from; every document read must have
+  // them, or rows would not fit the table.
+  const std::vector<zuved::Column> &columns;
   IsoDateRewriter *dates = nullptr;  // --dates iso: the count of bad dates goes here
   // Rows written so far and the data-file offset just past the last one.
   std::function<void(uint64_t rows, uint32_t position)> written;
