@@ -91,11 +91,18 @@ help_text=$("$zuved" export --help 2>/dev/null || true)
 if [[ "$help_text" == *sqlite* ]]; then has_sqlite_format=1; fi
 
 # ---- one hyperfine run -------------------------------------------------
-names=(floor cat zuved-csv zuved-ndjson)
+# The default thread count, then each count on its own, so that the scaling
+# shows and a machine with few cores shows what the default does there.
+names=(floor cat zuved-csv zuved-csv-t1 zuved-csv-t2 zuved-csv-t4 zuved-csv-t8 zuved-ndjson zuved-ndjson-t1)
 cmds=("$floor $data $record_length"
       "cat $data"
       "$zuved export -q $db"
-      "$zuved export -q --format ndjson $db")
+      "$zuved export -q --threads 1 $db"
+      "$zuved export -q --threads 2 $db"
+      "$zuved export -q --threads 4 $db"
+      "$zuved export -q --threads 8 $db"
+      "$zuved export -q --format ndjson $db"
+      "$zuved export -q --threads 1 --format ndjson $db")
 if ((has_sqlite_format)); then
   names+=(zuved-sqlite)
   cmds+=("rm -f out.sqlite; $zuved export -q --format sqlite $db -o out.sqlite")
@@ -120,6 +127,8 @@ peak_kb() {  # command... ; prints the maximum resident set size in KiB
   echo "zuved-csv-${ROWS} $(peak_kb "$zuved" export -q "$db")"
   echo "zuved-ndjson-1k $(peak_kb "$zuved" export -q --format ndjson small/BENCH.DBA)"
   echo "zuved-ndjson-${ROWS} $(peak_kb "$zuved" export -q --format ndjson "$db")"
+  echo "zuved-csv-t1-${ROWS} $(peak_kb "$zuved" export -q --threads 1 "$db")"
+  echo "zuved-csv-t8-${ROWS} $(peak_kb "$zuved" export -q --threads 8 "$db")"
   if ((has_sqlite_format)); then
     rm -f s.sqlite; echo "zuved-sqlite-1k $(peak_kb "$zuved" export -q --format sqlite small/BENCH.DBA -o s.sqlite)"
     rm -f s.sqlite; echo "zuved-sqlite-${ROWS} $(peak_kb "$zuved" export -q --format sqlite "$db" -o s.sqlite)"
@@ -141,12 +150,18 @@ print(f"{'command':<14} {'median s':>9} {'x floor':>8} {'x sqlite3':>10} {'recor
 for name, t in med.items():
     print(f"{name:<14} {t:9.3f} {t / floor:8.2f} {t / sqlite:10.2f} {rows / t:12,.0f}")
 print()
-c = med["zuved-csv"]
+c, c1 = med["zuved-csv"], med["zuved-csv-t1"]
+n, n1 = med["zuved-ndjson"], med["zuved-ndjson-t1"]
 print(f"goal csv >= 2x faster than sqlite3 -csv: {sqlite / c:.2f}x faster")
 print(f"goal csv faster than dbview:             {med['dbview'] / c:.2f}x faster")
-print(f"goal csv within 4x the floor:            {c / floor:.2f}x the floor")
+print(f"goal csv (default threads) <= 2x floor:  {c / floor:.2f}x the floor")
+print(f"goal csv --threads 1 <= 6x floor:        {c1 / floor:.2f}x the floor")
+print(f"goal ndjson within 1.2x of csv:          {n / c:.2f}x (default), {n1 / c1:.2f}x (--threads 1)")
 if "zuved-sqlite" in med:
-    print(f"goal sqlite export >= 500k records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
+    print(f"goal sqlite export >= 1.2M records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
+print("\ncsv by thread count (speed-up over --threads 1)")
+for name in ("zuved-csv-t1", "zuved-csv-t2", "zuved-csv-t4", "zuved-csv-t8", "zuved-csv"):
+    print(f"  {name:<14} {med[name]:7.3f} s {c1 / med[name]:6.2f}x")
 print("\npeak memory (maximum resident set size)")
 for line in open("memory.txt"):
     name, kb = line.split()

@@ -34,6 +34,7 @@ struct ExportOptions {
   std::optional<uint64_t> limit;
   std::string columns;
   unsigned jobs = 1;
+  unsigned threads = 0;  // --threads; 0: defaultThreads()
   bool exact = false;
   std::string sqlDialect = "sqlite";  // --dialect, for --format sql
   bool append = false;                // --append, for --format sqlite
@@ -45,6 +46,11 @@ struct ExportOptions {
   std::string limitText;              // --limit as given, checked by runExport
   std::vector<std::string> given;     // the long names of the options given
 };
+
+// The default of --threads: the cores this process may run on, at most
+// kMaxDefaultThreads, since the writer's one thread limits what more buy.
+inline constexpr unsigned kMaxDefaultThreads = 8;
+unsigned defaultThreads();
 
 int runInfo(const CommonOptions &common, const InfoOptions &options);
 int runSchema(const CommonOptions &common, const SchemaOptions &options);

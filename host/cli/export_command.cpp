@@ -2,6 +2,7 @@
 // --jobs), each into its own output.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "exit_codes.h"
 #include "iso_date.h"
 #include "output_safety.h"
+#include "parallel_export.h"
 #include "progress.h"
 #include "table_columns.h"
 #include "writers/writer.h"
@@ -163,6 +165,11 @@ class ExportSink final : public zuved::RowSink {
     if (written_ == 0 || stopOffset <= lastStart_) return 0;
     return std::gcd(gaps_, stopOffset - lastStart_);
   }
+  // Rows written by a reader of its own.
+  void counted(uint64_t written, uint32_t position) {
+    written_ = written;
+    progress_.update(job_, written_, position);
+  }
 
  private:
   void noteScanStart(uint64_t start) {
@@ -285,7 +292,18 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     writer = shared.format.make(writerOptions, target);
     writer->begin(table);
     ExportSink sink(*writer, options.limit, shared.progress, index, dates ? &*dates : nullptr);
-    if (!options.limit || *options.limit > 0) {
+    // A format that builds a file of its own takes every row on this
+    // thread; handing it rows copied on others cost more than it saved.
+    const unsigned threads = options.threads == 0 ? defaultThreads() : options.threads;
+    if ((!options.limit || *options.limit > 0) && threads > 1 && shared.format.byteStream) {
+      ParallelExport target{*writer, table, doc->columns(), dates ? &*dates : nullptr,
+                            [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
+      zuved::ParallelReadOptions readOptions;
+      readOptions.threads = threads;
+      readOptions.limit = options.limit;
+      result = exportInParallel([&] { return zuved::Document::open(shared.filter, job.database); },
+                                target, readOptions);
+    } else if (!options.limit || *options.limit > 0) {
       result = doc->read(sink);
     } else {
       result.end = zuved::ReadResult::End::Stopped;
@@ -430,6 +448,15 @@ size_t concurrencyAllowedByDescriptors(size_t wanted) {
 }
 
 }  // namespace
+
+unsigned defaultThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  unsigned cores = 0;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, kMaxDefaultThreads);
+}
 
 int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
   ExportOptions options = givenOptions;

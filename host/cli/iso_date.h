@@ -52,6 +52,10 @@ class IsoDateRewriter {
   // The row with its dates rewritten; valid until the next call.
   const zuved::Row &apply(const zuved::Row &row);
   uint64_t invalidCount() const noexcept { return invalid_; }
+  // Dates counted by another rewriter of the same table, for rows read
+  // apart from this one.
+  void addInvalid(uint64_t count) noexcept { invalid_ += count; }
+  const IsoDateRule &rule() const noexcept { return rule_; }
 
  private:
   IsoDateRule rule_;

@@ -70,6 +70,10 @@ int main(int argc, char **argv) {
   exportCmd->add_option("--columns", exp.columns, "only these columns, in this order: A,B,...");
   exportCmd->add_option("-j,--jobs", exp.jobs, "databases exported at once (default 1)")
       ->check(CLI::Range(1u, 1024u));
+  exportCmd->add_option("--threads", exp.threads,
+                        "threads reading one database (default: the cores available, at most " +
+                            std::to_string(kMaxDefaultThreads) + "; 1 reads on one thread)")
+      ->check(CLI::Range(1u, 256u));
   exportCmd->add_flag("--exact", exp.exact,
                       "floats as the shortest text that reads back exactly, not with the column's decimals");
   exportCmd->add_option("--dialect", exp.sqlDialect, "for --format sql: sqlite (default) or postgres; postgres takes only UTF-8, so with --encoding raw "

@@ -41,6 +41,8 @@ class OutputBuffer {
   void commit(const char *end) { used_ = static_cast<size_t>(end - buffer_.get()); }
   // Sends everything buffered on; throws WriteError on failure.
   void flush();
+  // Bytes appended but not yet sent on.
+  size_t buffered() const noexcept { return used_; }
 
  protected:
   virtual void drain(const char *bytes, size_t size) = 0;

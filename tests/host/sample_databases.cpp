@@ -64,6 +64,39 @@ DatabaseBuilder numbered(int records, const std::string &prefix) {
   return db;
 }
 
+DatabaseBuilder splitTable(int records, TableEnd end, int at) {
+  DatabaseBuilder db;
+  db.text("NAME", 10);
+  db.number("N", 4);
+  db.choice("C", {"one", "two", "three"});
+  static const char *const kChoices[] = {"one", "two", "three"};
+  for (int i = 0; i < records; ++i) {
+    if (i == at && end == TableEnd::EndMarkThenData) db.endRecord();
+    if (i % 7 == 3) db.deletedRow({"gone", i});
+    if (i % 50 == 20)
+      for (int k = 0; k < 6; ++k) db.deletedRow({"run", k});
+    if (i == at && end == TableEnd::Damaged)
+      db.row({"bad" + std::to_string(i), i, Cell::bytes({9})});
+    else
+      db.row({"N\"" + std::to_string(i) + ",x", i * 3 - 7, kChoices[i % 3]});
+  }
+  switch (end) {
+    case TableEnd::EndMark:
+    case TableEnd::EndMarkThenData:
+    case TableEnd::Damaged:
+      db.endRecord();
+      db.row({"after", 1, "one"});
+      break;
+    case TableEnd::CutLastRecord:
+      db.truncateData(db.dataSize() - db.recordLength() / 2);
+      break;
+    case TableEnd::DeletedAtEnd:
+      for (int k = 0; k < 20; ++k) db.deletedRow({"tail", k});
+      break;
+  }
+  return db;
+}
+
 DatabaseBuilder refusedFieldType() {
   DatabaseBuilder db;
   db.text("NAME", 12);

@@ -28,6 +28,20 @@ maker::DatabaseBuilder numbered(int records, const std::string &prefix = "R");
 // refuses.
 maker::DatabaseBuilder refusedFieldType();
 
+// How a table made by splitTable ends.
+enum class TableEnd {
+  EndMark,            // an end record after the last record
+  EndMarkThenData,    // an end record before record `at`, live records after it
+  Damaged,            // record `at` fails after its first value
+  CutLastRecord,      // the file ends inside the last record
+  DeletedAtEnd,       // deleted records after the last live one, no end record
+};
+
+// `records` live records (a text, a number, a choice) with deleted records
+// between them, alone and in runs, so that however the data file is split
+// into ranges some edges fall inside runs of deleted records.
+maker::DatabaseBuilder splitTable(int records, TableEnd end, int at = 0);
+
 // A fresh, empty directory under the test's temporary directory.
 std::filesystem::path freshDirectory(const std::string &name);
 

@@ -91,6 +91,13 @@ class DelimitedWriter : public Writer {
 
   void finish() override {}
 
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+    auto w = std::make_unique<DelimitedWriter>(options_, out, tsv_);
+    w->columns_ = columns_;
+    return w;
+  }
+  void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
+
  private:
   char separator() const { return tsv_ ? '\t' : options_.delimiter; }
   bool isPlain(std::string_view text) const {

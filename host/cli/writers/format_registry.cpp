@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "writers/writer.h"
 
 namespace zuved::cli {
@@ -15,6 +17,10 @@ constexpr FormatInfo kFormats[] = {
 };
 
 }  // namespace
+
+void Writer::appendFormatted(std::string_view, size_t) {
+  throw std::logic_error("this format writes its rows itself");
+}
 
 std::span<const FormatInfo> formats() { return kFormats; }
 

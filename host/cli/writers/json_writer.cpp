@@ -52,6 +52,22 @@ class JsonWriter : public Writer {
     if (!lines_) out_.append(first_ ? "]\n" : "\n]\n");
   }
 
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+    auto w = std::make_unique<JsonWriter>(options_, out, lines_);
+    w->columns_ = columns_;
+    w->keys_ = keys_;
+    w->first_ = false;
+    return w;
+  }
+  // Formatted rows all begin with the separator that only the table's
+  // first row goes without.
+  void appendFormatted(std::string_view bytes, size_t rows) override {
+    if (rows == 0) return;
+    if (!lines_ && first_) bytes.remove_prefix(1);
+    first_ = false;
+    out_.append(bytes);
+  }
+
  private:
   void value(const zuved::Value &v, const zuved::Column &column) {
     using T = zuved::Value::Type;

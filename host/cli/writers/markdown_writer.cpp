@@ -48,6 +48,13 @@ class MarkdownWriter : public Writer {
 
   void finish() override {}
 
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+    auto w = std::make_unique<MarkdownWriter>(options_, out);
+    w->columns_ = columns_;
+    return w;
+  }
+  void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
+
  private:
   void cell(std::string_view text) {
     appendEscaped(out_, text, [](char c) -> const char * {

@@ -66,6 +66,14 @@ class SqlWriter final : public Writer {
 
   void finish() override { out_.append(dialect_ == SqlDialect::Postgres ? "\\.\nCOMMIT;\n" : "COMMIT;\n"); }
 
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+    auto w = std::make_unique<SqlWriter>(options_, out, dialect_);
+    w->columns_ = columns_;
+    w->rowStart_ = rowStart_;
+    return w;
+  }
+  void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
+
  private:
   void value(const zuved::Value &v, const OutputColumn &column, const zuved::Row &row) {
     const bool pg = dialect_ == SqlDialect::Postgres;

@@ -52,6 +52,18 @@ class Writer {
   virtual void row(const zuved::Row &row) = 0;
   // Called only when every record has been written.
   virtual void finish() = 0;
+
+  // Rows formatted off the writer's thread: after begin(), a second writer
+  // of this format whose row() writes into `out` exactly the bytes that
+  // this writer's row() writes for any row but the table's first. Null
+  // when rows cannot be written apart from this writer (a file of its own).
+  virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const {
+    (void)out;
+    return nullptr;
+  }
+  // Takes the bytes that rowFormatter() writers wrote for `rows` rows, the
+  // next rows of the table in order, as if row() had been called for each.
+  virtual void appendFormatted(std::string_view bytes, size_t rows);
 };
 
 struct FormatInfo {

@@ -6,4 +6,5 @@
 #include "zuved/error.h"
 #include "zuved/filter_library.h"
 #include "zuved/host_files.h"
+#include "zuved/parallel_read.h"
 #include "zuved/value.h"

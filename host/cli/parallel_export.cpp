@@ -1,0 +1,160 @@
+// Rows formatted on the reading threads into byte batches, which the
+// writer appends in order. A row that a formatter cannot write (an error
+// that names the row's place in the table), and every row of a format that
+// writes a file of its own, travels as a copy and goes through the writer
+// itself, so that the output and the errors are those of a sequential read.
+#include "parallel_export.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zuved::cli {
+namespace {
+
+// Collects a batch's bytes, in a string sized once for a whole batch so
+// that growing it never holds twice the bytes.
+class BatchOutput final : public OutputBuffer {
+ public:
+  static constexpr size_t kBatchRoom = 96 * 1024;
+  BatchOutput() { text_.reserve(kBatchRoom); }
+  size_t size() const noexcept { return text_.size() + buffered(); }
+  // Drops what was written after the first `size` bytes.
+  void truncate(size_t size) {
+    flush();
+    text_.resize(size);
+  }
+  std::string take() {
+    flush();
+    std::string out;
+    out.swap(text_);
+    text_.reserve(kBatchRoom);
+    return out;
+  }
+
+ protected:
+  void drain(const char *bytes, size_t size) override { text_.append(bytes, size); }
+
+ private:
+  std::string text_;
+};
+
+struct FormattedBatch final : zuved::RowBatch {
+  std::string bytes;
+  std::vector<uint32_t> rowEnds;    // per row, the end of its bytes
+  std::vector<uint32_t> copiedAt;   // rows that travel as copies, ascending
+  zuved::OwnedRows copies;
+  std::vector<uint64_t> badDates;   // per row, bad dates up to and with it
+};
+
+class FormattingBuilder final : public zuved::BatchBuilder {
+ public:
+  FormattingBuilder(const Writer &writer, const Table &table, const IsoDateRewriter *dates)
+      : formatter_(writer.rowFormatter(out_)) {
+    if (dates != nullptr) dates_.emplace(table, dates->rule());
+    batch_ = std::make_unique<FormattedBatch>();
+  }
+
+  void add(const zuved::Row &delivered) override {
+    const zuved::Row &row = dates_ ? dates_->apply(delivered) : delivered;
+    const size_t start = out_.size();
+    bool formatted = false;
+    if (formatter_) {
+      try {
+        formatter_->row(row);
+        formatted = true;
+      } catch (...) {
+        // The writer meets the row again in its place and reports it.
+        out_.truncate(start);
+      }
+    }
+    if (!formatted) {
+      batch_->copiedAt.push_back(static_cast<uint32_t>(batch_->rowEnds.size()));
+      batch_->copies.add(row);
+    }
+    batch_->rowEnds.push_back(static_cast<uint32_t>(out_.size()));
+    if (dates_) batch_->badDates.push_back(dates_->invalidCount() - datesBefore_);
+  }
+
+  size_t bytes() const override { return out_.size() + batch_->copies.bytes(); }
+
+  std::unique_ptr<zuved::RowBatch> take() override {
+    batch_->bytes = out_.take();
+    if (dates_) datesBefore_ = dates_->invalidCount();
+    auto done = std::move(batch_);
+    batch_ = std::make_unique<FormattedBatch>();
+    return done;
+  }
+
+ private:
+  BatchOutput out_;
+  std::unique_ptr<Writer> formatter_;
+  std::optional<IsoDateRewriter> dates_;
+  uint64_t datesBefore_ = 0;
+  std::unique_ptr<FormattedBatch> batch_;
+};
+
+class WritingConsumer final : public zuved::BatchConsumer {
+ public:
+  explicit WritingConsumer(ParallelExport &target) : target_(target) {}
+
+  std::unique_ptr<zuved::BatchBuilder> makeBuilder() override {
+    return std::make_unique<FormattingBuilder>(target_.writer, target_.table, target_.dates);
+  }
+
+  void consume(zuved::RowBatch &rows, size_t count, const zuved::BatchPlace &place) override {
+    auto &batch = static_cast<FormattedBatch &>(rows);
+    auto bytesBefore = [&](size_t r) -> size_t { return r == 0 ? 0 : batch.rowEnds[r - 1]; };
+    size_t r = 0;
+    size_t copy = 0;
+    while (r < count) {
+      const size_t next = copy < batch.copiedAt.size() ? std::min<size_t>(batch.copiedAt[copy], count) : count;
+      if (next > r) {
+        const size_t from = bytesBefore(r);
+        target_.writer.appendFormatted(
+            std::string_view(batch.bytes).substr(from, batch.rowEnds[next - 1] - from), next - r);
+        r = next;
+      }
+      if (r < count) {
+        const uint32_t index = static_cast<uint32_t>(place.firstIndex + r);
+        target_.writer.row(batch.copies.row(copy, index, scratch_));
+        ++copy;
+        ++r;
+      }
+    }
+    if (target_.dates != nullptr && count > 0) target_.dates->addInvalid(batch.badDates[count - 1]);
+    if (target_.written) target_.written(place.firstIndex + count, place.endOffset);
+  }
+
+ private:
+  ParallelExport &target_;
+  std::vector<zuved::Value> scratch_;
+};
+
+bool sameColumns(const std::vector<zuved::Column> &a, const std::vector<zuved::Column> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].name != b[i].name || a[i].kind != b[i].kind || a[i].rawValueKind != b[i].rawValueKind ||
+        a[i].width != b[i].width || a[i].numberFormat != b[i].numberFormat || a[i].extent != b[i].extent ||
+        a[i].numberFlag != b[i].numberFlag)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+zuved::ReadResult exportInParallel(const std::function<zuved::Document()> &open, ParallelExport &target,
+                                   const zuved::ParallelReadOptions &options) {
+  WritingConsumer consumer(target);
+  // Each reading thread opens the database again; one whose fields are not
+  // those the table was made from was changed in between.
+  auto openChecked = [&] {
+    zuved::Document doc = open();
+    if (!sameColumns(doc.columns(), target.columns))
+      throw std::runtime_error(doc.definitionPath() + ": the definition file changed during the export");
+    return doc;
+  };
+  return zuved::readInParallel(openChecked, consumer, options);
+}
+
+}  // namespace zuved::cli

@@ -1,0 +1,105 @@
+// One table read on several threads: the data file is split into
+// record-aligned ranges, each read by a document of its own, the rows of
+// each range built into batches on the reading thread, and the batches
+// handed on in table order to one consumer on the calling thread. What the
+// consumer sees, and the ReadResult, are those of one sequential read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zuved/document.h"
+#include "zuved/value.h"
+
+namespace zuved {
+
+// The work done on a reading thread for rows, one batch at a time.
+class RowBatch {
+ public:
+  virtual ~RowBatch() = default;
+};
+
+class BatchBuilder {
+ public:
+  virtual ~BatchBuilder() = default;
+  // Adds a row to the batch in hand. Row::index and Row::position are the
+  // range's own there, not the table's; the values are valid during the
+  // call only. An exception fails the whole read.
+  virtual void add(const Row &row) = 0;
+  // Roughly the bytes the batch in hand holds, so that batches stay small.
+  virtual size_t bytes() const = 0;
+  // The batch in hand; the next add() begins a new one.
+  virtual std::unique_ptr<RowBatch> take() = 0;
+};
+
+// Where a consumed batch stands in the table.
+struct BatchPlace {
+  uint64_t firstIndex = 0;  // rows of the table before the batch's first row
+  uint32_t endOffset = 0;   // data-file offset just past the last row taken
+};
+
+class BatchConsumer {
+ public:
+  virtual ~BatchConsumer() = default;
+  // One builder per reading thread; called on the calling thread.
+  virtual std::unique_ptr<BatchBuilder> makeBuilder() = 0;
+  // The first `rows` rows of `batch` (all of them, unless the limit cuts
+  // the batch short), in table order, on the calling thread. An exception
+  // ends the read and is passed on.
+  virtual void consume(RowBatch &batch, size_t rows, const BatchPlace &place) = 0;
+};
+
+struct ParallelReadOptions {
+  unsigned threads = 1;                 // reading threads
+  std::optional<uint64_t> limit;        // stop after this many rows
+  uint32_t rangeBytes = 0;              // 0: chosen from the data size
+  size_t batchRows = 1024;              // a batch is cut at this many rows
+  size_t batchBytes = 64 * 1024;        //   or at this many bytes
+  size_t queuedBatches = 4;             // waiting in the range being consumed
+  size_t queuedBytes = 3 << 20;         // waiting in the ranges ahead of it
+};
+
+// The table of the document that `open` gives, read from its first record
+// on. `open` is called once per reading thread, from that thread; every
+// call must give a document of the same database that shares nothing
+// unguarded with the others (a database in memory needs a service per
+// document). Documents are opened afresh, so the record count starts at 0.
+ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &consumer,
+                          const ParallelReadOptions &options);
+
+// A multiple of the data file's record length, learnt from where the first
+// records of `document` end (the filter moves its reading position by whole
+// records only), or 0 when the data ends within them. `document` is read
+// from its current position, which must be the start of a record.
+uint32_t recordStride(Document &document);
+
+// Rows copied out of the filter's buffers, for a consumer that needs whole
+// rows rather than work done on them.
+class OwnedRows {
+ public:
+  void add(const Row &row);
+  size_t size() const noexcept { return count_; }
+  bool empty() const noexcept { return count_ == 0; }
+  size_t bytes() const noexcept {
+    return arena_.size() + values_.size() * (sizeof(Value) + sizeof(uint32_t)) +
+           positions_.size() * 2 * sizeof(uint32_t);
+  }
+  void clear() noexcept;
+  // Row `i` with its values in `scratch`; valid until `scratch` changes.
+  Row row(size_t i, uint32_t index, std::vector<Value> &scratch) const;
+
+ private:
+  size_t count_ = 0;
+  std::vector<uint32_t> firstValue_;  // per row, into values_; one more at the end
+  std::vector<Value> values_;         // strings without their text
+  std::vector<uint32_t> textAt_;      // per value, into arena_
+  std::vector<uint32_t> positions_;
+  std::string arena_;
+};
+
+}  // namespace zuved
