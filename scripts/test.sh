@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer included,
-# also in the zuved processes the end-to-end tests start), the thread tests
-# under ThreadSanitizer, and each fuzzer for a short fixed time.
+# Builds and runs every test: the normal build, the filter alone, every
+# other combination of the build options, a build with warnings as errors,
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (LeakSanitizer included, also in the zuved processes the end-to-end tests
+# start), the thread tests under ThreadSanitizer, and each fuzzer for a
+# short fixed time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -13,6 +15,16 @@ jobs="$(nproc)"
 echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the filter alone (no host library, no command)"
+scripts/build.sh build-filter-only -DZUVED_BUILD_HOST=OFF
+ctest --test-dir build-filter-only --output-on-failure -j"$jobs"
+
+echo "== every other combination of the build options"
+scripts/build_options.sh build-options
+
+echo "== warnings as errors"
+scripts/build.sh build-werror -DZUVED_WERROR=ON
 
 echo "== address and undefined-behaviour sanitizers"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZUVED_SANITIZE=address,undefined \

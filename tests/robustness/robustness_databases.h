@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "zuved/maker/database_builder.h"
+#include "test_databases.h"
 
 namespace zuved::robustness {
 
-// Every field type, storage kind and digit format, masks and choices, with
-// deleted records among `records` live ones and an end record after them.
-maker::DatabaseBuilder everyTypeDatabase(int records, int seed);
+using test::everyTypeDatabase;
 
 // A fresh, empty directory for one test, under $TEST_TMPDIR or /tmp.
 std::filesystem::path freshDirectory(const std::string &name);
