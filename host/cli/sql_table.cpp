@@ -1,3 +1,4 @@
+// sql_table.cpp - a table as the SQL outputs see it: column names, types, CREATE TABLE.
 #include "sql_table.h"
 
 #include <charconv>

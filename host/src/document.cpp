@@ -1,3 +1,4 @@
+// document.cpp - one database opened through the filter and its records streamed as typed rows.
 #include "zuved/document.h"
 
 #include <algorithm>

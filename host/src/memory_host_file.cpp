@@ -1,3 +1,4 @@
+// memory_host_file.cpp - HostFiles over bytes in memory, and the open service over them.
 #include <algorithm>
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// posix_host_file.cpp - HostFiles over file descriptors, and the directory open service.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

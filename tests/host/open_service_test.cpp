@@ -1,3 +1,4 @@
+// open_service_test.cpp - the data file's name and how the open service finds it.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// sample_databases.cpp - the databases the host tests read.
 #include "sample_databases.h"
 
 #include <unistd.h>

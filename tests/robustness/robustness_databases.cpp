@@ -1,3 +1,4 @@
+// robustness_databases.cpp - fresh directories for the robustness tests.
 #include "robustness_databases.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// format_registry.cpp - the output formats by name, and the writer each one makes.
 #include "writers/writer.h"
 
 namespace zuved::cli {
