@@ -78,6 +78,16 @@ SqlNames sqlNames(const Table &table, SqlDialect dialect) {
   return names;
 }
 
+void appendTableWithColumns(const SqlNames &names, std::string &out) {
+  appendQuotedIdentifier(names.table, out);
+  out += " (";
+  for (size_t i = 0; i < names.columns.size(); ++i) {
+    if (i > 0) out += ", ";
+    appendQuotedIdentifier(names.columns[i], out);
+  }
+  out += ')';
+}
+
 std::string createTableStatement(const Table &table, const SqlNames &names, SqlDialect dialect,
                                  bool ifNotExists) {
   std::string sql = ifNotExists ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ";
