@@ -74,27 +74,15 @@ int32_t sharedRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
 
 int32_t sharedSeek(HostFile *file, uint32_t origin, int32_t offset) {
   SharedFile *f = shared(file);
-  int64_t base;
-  if (origin == ZUVED_SEEK_SET) {
-    base = 0;
-  } else if (origin == ZUVED_SEEK_END) {
+  return seekOwnPosition(&f->pos, origin, offset, [f]() -> int64_t {
     struct stat st {};
     if (::fstat(f->kept->fd, &st) != 0) return -1;
-    base = static_cast<int64_t>(st.st_size);
-  } else {
-    return -1;
-  }
-  const int64_t target = base + offset;
-  if (target < 0) return -1;  // as lseek refuses it
-  f->pos = static_cast<uint64_t>(target);
-  return 0;
+    return static_cast<int64_t>(st.st_size);
+  });
 }
 
 int32_t sharedTell(HostFile *file, uint32_t *position) {
-  const uint64_t at = shared(file)->pos;
-  if (at > UINT32_MAX) return -1;
-  if (position) *position = static_cast<uint32_t>(at);
-  return 0;
+  return tellOwnPosition(shared(file)->pos, position);
 }
 
 HostFile *wrapShared(std::shared_ptr<const KeptDescriptor> kept, OpenService *service) {
@@ -160,17 +148,6 @@ HostFile *wrapFd(int fd, OpenService *service) {
   f->base.service = service;
   f->fd = fd;
   return &f->base.routines;
-}
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
