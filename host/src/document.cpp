@@ -144,9 +144,9 @@ struct DocumentState {
     } else {
       r.end = ReadResult::End::EndOfData;
     }
-    if (service != nullptr && !service->lastResolvedPath.empty()) {
-      dataPath = service->lastResolvedPath;
-      dataSize = service->lastResolvedSize;
+    if (service != nullptr && !service->lastResolvedPath().empty()) {
+      dataPath = service->lastResolvedPath();
+      dataSize = service->lastResolvedSize();
     }
     return r;
   }
@@ -268,8 +268,8 @@ std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
     throw Error(code, d->definitionPath, message);
   }
   d->opened = true;
-  d->dataPath = d->service->lastResolvedPath;
-  d->dataSize = d->service->lastResolvedSize;
+  d->dataPath = d->service->lastResolvedPath();
+  d->dataSize = d->service->lastResolvedSize();
 
   e.streamSection(d->charFile, d->ctx);
   if (d->pending) std::rethrow_exception(d->pending);

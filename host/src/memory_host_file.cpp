@@ -75,16 +75,16 @@ HostFile *MemoryOpenService::openFile(std::string_view name) {
 }
 
 HostFile *MemoryOpenService::openBeside(std::string_view bareName) {
-  lastRequested.assign(bareName);
+  lastRequested_.assign(bareName);
   if (!isAcceptableBareName(bareName)) {
-    lastOpenFailed = true;
+    lastOpenFailed_ = true;
     return nullptr;
   }
   HostFile *file = openFile(bareName);
-  lastOpenFailed = file == nullptr;
+  lastOpenFailed_ = file == nullptr;
   if (file != nullptr) {
-    lastResolvedPath.assign(bareName);
-    lastResolvedSize = find(bareName)->size();
+    lastResolvedPath_.assign(bareName);
+    lastResolvedSize_ = find(bareName)->size();
   }
   return file;
 }

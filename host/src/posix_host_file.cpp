@@ -224,34 +224,34 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
 }
 
 HostFile *DirectoryOpenService::openBeside(std::string_view bareName) {
-  lastRequested.assign(bareName);
+  lastRequested_.assign(bareName);
   // The filter opens the data file again for every refill of its window:
   // a name opened once is served from the descriptor kept for it.
   if (auto hit = kept_.find(bareName); hit != kept_.end()) {
     const detail::KeptDescriptor &kept = *hit->second;
-    if (lastResolvedPath != kept.path) lastResolvedPath = kept.path;
-    lastResolvedSize = kept.size;
-    lastOpenFailed = false;
+    if (lastResolvedPath_ != kept.path) lastResolvedPath_ = kept.path;
+    lastResolvedSize_ = kept.size;
+    lastOpenFailed_ = false;
     return detail::wrapShared(hit->second, this);
   }
   const std::string entry = resolve(bareName);
   if (entry.empty()) {
-    lastOpenFailed = true;
+    lastOpenFailed_ = true;
     return nullptr;
   }
   auto kept = std::make_shared<detail::KeptDescriptor>();
   kept->fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC);
   if (kept->fd < 0) {
-    lastOpenFailed = true;
+    lastOpenFailed_ = true;
     return nullptr;
   }
   struct stat st {};
   kept->size = ::fstat(kept->fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   kept->path = directory_ + "/" + entry;
   kept_.emplace(std::string(bareName), kept);
-  lastResolvedSize = kept->size;
-  lastResolvedPath = kept->path;
-  lastOpenFailed = false;
+  lastResolvedSize_ = kept->size;
+  lastResolvedPath_ = kept->path;
+  lastOpenFailed_ = false;
   return detail::wrapShared(std::move(kept), this);
 }
 

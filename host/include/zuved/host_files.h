@@ -32,10 +32,17 @@ struct OpenService {
   virtual HostFile *openBeside(std::string_view bareName) = 0;
 
   // The name asked for last, the entry that answered, and its size.
-  std::string lastRequested;
-  std::string lastResolvedPath;
-  uint64_t lastResolvedSize = 0;
-  bool lastOpenFailed = false;
+  const std::string &lastRequested() const noexcept { return lastRequested_; }
+  const std::string &lastResolvedPath() const noexcept { return lastResolvedPath_; }
+  uint64_t lastResolvedSize() const noexcept { return lastResolvedSize_; }
+  bool lastOpenFailed() const noexcept { return lastOpenFailed_; }
+
+ protected:
+  // Kept by each service's openBeside.
+  std::string lastRequested_;
+  std::string lastResolvedPath_;
+  uint64_t lastResolvedSize_ = 0;
+  bool lastOpenFailed_ = false;
 };
 
 namespace detail {
