@@ -17,7 +17,6 @@
 namespace zuved::testing {
 namespace {
 
-using maker::Cell;
 using maker::DatabaseBuilder;
 
 constexpr const char* kDefName = "NAME.DBA";

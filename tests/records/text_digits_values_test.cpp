@@ -9,7 +9,6 @@
 namespace zuved::testing {
 namespace {
 
-using maker::Cell;
 using maker::DatabaseBuilder;
 
 // A text field of `dataLen` holding `bytes`, followed by a guard field whose
