@@ -1,4 +1,4 @@
-// test_databases.h - the databases that tests, fuzz seeds and benchmarks
+// test_databases.h - the databases that the tests and the fuzz seeds
 // share, made with the database maker.
 #pragma once
 
