@@ -1,3 +1,4 @@
+// bench_fixture.cpp - the benchmark table in memory and on disk, and the filter loaded.
 #include "bench_fixture.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// bench_table.cpp - the benchmark table's columns and its rows, made with the database maker.
 #include "bench_table.h"
 
 #include <cstdio>

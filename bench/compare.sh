@@ -14,18 +14,9 @@
 # Machines here are shared and noisy: compare only figures of one run.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+. "$(dirname "$0")/bench_common.sh" compare
 ROWS=${ROWS:-1000000}
 RUNS=${RUNS:-5}
-BUILD_DIR=${BUILD_DIR:-$repo/build-bench}
-KEEP=${KEEP:-0}
-if [[ -z "${WORK_DIR:-}" ]]; then
-  WORK_DIR=$(mktemp -d /tmp/zuved-compare-XXXXXX)
-else
-  mkdir -p "$WORK_DIR"
-fi
-[[ "$KEEP" == 1 ]] || trap 'rm -rf "$WORK_DIR"' EXIT
 
 say() { printf '== %s\n' "$*" >&2; }
 

@@ -13,18 +13,9 @@
 # under /tmp, removed at the end unless KEEP=1).
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+. "$(dirname "$0")/bench_common.sh" make-bench
 ROWS=${ROWS:-1000000}
-BUILD_DIR=${BUILD_DIR:-$repo/build-bench}
 ZUVED=${ZUVED:-$BUILD_DIR/bin/zuved}
-KEEP=${KEEP:-0}
-if [[ -z "${WORK_DIR:-}" ]]; then
-  WORK_DIR=$(mktemp -d /tmp/zuved-make-bench-XXXXXX)
-else
-  mkdir -p "$WORK_DIR"
-fi
-[[ "$KEEP" == 1 ]] || trap 'rm -rf "$WORK_DIR"' EXIT
 
 if [[ ! -x "$ZUVED" ]]; then
   echo "== building $BUILD_DIR" >&2

@@ -28,7 +28,6 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
-using zuved::maker::Cell;
 using zuved::maker::DatabaseBuilder;
 
 DatabaseBuilder table() {

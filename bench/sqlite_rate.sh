@@ -12,18 +12,9 @@
 # unless KEEP=1).
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+. "$(dirname "$0")/bench_common.sh" sqlite-rate
 ROWS=${ROWS:-1000000}
 RUNS=${RUNS:-3}
-BUILD_DIR=${BUILD_DIR:-$repo/build-bench}
-KEEP=${KEEP:-0}
-if [[ -z "${WORK_DIR:-}" ]]; then
-  WORK_DIR=$(mktemp -d /tmp/zuved-sqlite-rate-XXXXXX)
-else
-  mkdir -p "$WORK_DIR"
-fi
-[[ "$KEEP" == 1 ]] || trap 'rm -rf "$WORK_DIR"' EXIT
 
 if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
   generator=()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "test_databases.h"
 #include "zuved/maker/database_builder.h"
 
 namespace {
@@ -28,33 +29,8 @@ struct Seed {
   uint32_t position = 0;
 };
 
-DatabaseBuilder everyType() {
-  DatabaseBuilder db;
-  db.text("NAME", 16);
-  db.number("QTY", 2);
-  db.number("SMALL", 1);
-  db.number("BIG", 4);
-  db.floating("PRICE", 8, maker::kStorageFloat, 12, 2);
-  db.floating("RATE", 4, maker::kStorageFloatAlt, 8, 3);
-  db.number("WHOLE", 8);
-  db.digits("PHONE", 14, 10, maker::kDigitsPhone);
-  db.digits("SSN", 11, 9, maker::kDigitsDashed);
-  db.mask("TEL", "000-0000");
-  db.digits("PLAIN", 5, 5, maker::kDigitsPlain);
-  db.date("DAY");
-  db.time("AT");
-  db.choice("COLOR", {"Red", "Green", "Blue"});
-  db.field("OTHER", 6, 4, 4);
-  db.row({"  Smith  ", 5, -1, 100000, 12.5, 0.125f, 42.0, "0123456789", "123456789", "5551234",
-          "12345", "311299", "235959", "Green", Cell::bytes({1, 2, 3, 4})});
-  db.deletedRow({"Gone", 1});
-  db.row({"", Cell::empty(), Cell::empty(), Cell::empty(), 0.0, 0.0f, 0.0, "", "", "", "", "", "",
-          0});
-  db.row({"Say \"hi\", bye", -32767, -127, -2147483647, -3.14159, -1.5f, 1e6, "98", "1234", "12",
-          "123", "010203", "120000", "Blue"});
-  db.endRecord();
-  return db;
-}
+// Every type, and a field of type 6 that has no formatter.
+DatabaseBuilder everyType() { return zuved::test::allTypes(true); }
 
 DatabaseBuilder statusBytes() {
   DatabaseBuilder db;

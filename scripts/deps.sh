@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libsqlite3-dev sqlite3
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format clang-tidy
   postgresql valgrind binutils
   libncurses-dev tmux
   python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer included,
-# also in the zuved processes the end-to-end tests start), the thread tests
-# under ThreadSanitizer, and each fuzzer for a short fixed time.
+# Builds and runs every test: the normal build, the filter alone, every
+# other combination of the build options, a build with warnings as errors,
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (LeakSanitizer included, also in the zuved processes the end-to-end tests
+# start), the thread tests under ThreadSanitizer, and each fuzzer for a
+# short fixed time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -13,6 +15,16 @@ jobs="$(nproc)"
 echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the filter alone (no host library, no command)"
+scripts/build.sh build-filter-only -DZUVED_BUILD_HOST=OFF
+ctest --test-dir build-filter-only --output-on-failure -j"$jobs"
+
+echo "== every other combination of the build options"
+scripts/build_options.sh build-options
+
+echo "== warnings as errors"
+scripts/build.sh build-werror -DZUVED_WERROR=ON
 
 echo "== address and undefined-behaviour sanitizers"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZUVED_SANITIZE=address,undefined \
@@ -26,7 +38,7 @@ cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVE
 cmake --build build-tsan -j"$jobs" --target zuved_thread_tests zuved_host_library_tests zuved_host_unit_tests zuved_cli_tests zuved
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-  -R '^(ConcurrentDocuments|Threads|ParallelRead[A-Za-z]*|Tables/ParallelRead|ParallelExportTest|CliThreads[A-Za-z]*|Tables/CliThreads)\.'
+  -R '^(ConcurrentDocuments|ParallelRead[A-Za-z]*|Tables/ParallelRead|ParallelExportTest|CliThreads[A-Za-z]*|Tables/CliThreads)\.'
 
 echo "== fuzzers, 60 seconds each"
 fuzz/run.sh 60

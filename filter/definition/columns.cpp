@@ -1,3 +1,4 @@
+// columns.cpp - VwStreamSection: one column description per field.
 #include "definition/columns.h"
 
 #include <cstring>

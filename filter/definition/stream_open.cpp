@@ -1,3 +1,4 @@
+// stream_open.cpp - VwStreamOpen: the header walk, the field table and the data file's check.
 #include "definition/stream_open.h"
 
 #include <cstring>

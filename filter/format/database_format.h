@@ -130,7 +130,7 @@ enum DigitsFormat : uint8_t {
 // The 16-byte field record, where each member stands in it.
 
 enum FieldRecordOffset : uint8_t {
-  kNameOffsetAt = 0,   // word
+  kNameOffsetAt = 0,  // word
   kTypeAt = 2,
   kDisplayLenAt = 3,
   kSubtypeAt = 4,
@@ -138,11 +138,11 @@ enum FieldRecordOffset : uint8_t {
   kFormatAt = 6,
   kDataLenAt = 7,
   kSpare8At = 8,
-  kDataOffsetAt = 9,   // word
+  kDataOffsetAt = 9,  // word
   kSpare11At = 11,
   kSpare12At = 12,
   kFieldClassAt = 13,
-  kSpare14At = 14,     // word
+  kSpare14At = 14,  // word
 };
 
 // One field record, decoded. Every byte of the record is a member, the
@@ -161,7 +161,7 @@ struct FieldRecord {
   uint16_t dataOffset = 0;  // offset inside the data record
   uint8_t spare11 = 0;
   uint8_t spare12 = 0;
-  uint8_t fieldClass = 0;   // refused above kFieldClassMaxAccepted
+  uint8_t fieldClass = 0;  // refused above kFieldClassMaxAccepted
   uint16_t spare14 = 0;
 
   // Reads the record from its 16 bytes.
@@ -210,9 +210,7 @@ struct FieldRecord {
 
   // A digit string of format kDigitsMask keeps its mask's offset from the
   // start of the text pool in the word of bytes 4 and 5.
-  constexpr uint16_t maskOffset() const {
-    return static_cast<uint16_t>(subtype | splitLen << 8);
-  }
+  constexpr uint16_t maskOffset() const { return static_cast<uint16_t>(subtype | splitLen << 8); }
   constexpr void setMaskOffset(uint16_t offset) {
     subtype = static_cast<uint8_t>(offset & 0xFF);
     splitLen = static_cast<uint8_t>(offset >> 8);

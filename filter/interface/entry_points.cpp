@@ -1,3 +1,4 @@
+// entry_points.cpp - the small entry points: contexts, file wrapping, user words, no-ops.
 #include "interface/entry_points.h"
 
 #include <cstdlib>

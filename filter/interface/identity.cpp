@@ -1,3 +1,4 @@
+// identity.cpp - the identity table, the information items and the FilterInfo record.
 #include "interface/identity.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// output_routines.cpp - installing the host's output routines by id, and the do-nothing routine.
 #include "interface/output_routines.h"
 
 extern "C" void SODummy(void) {}

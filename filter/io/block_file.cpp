@@ -1,3 +1,4 @@
+// block_file.cpp - block files: one HostFile routine per operation, its status as 0 or -1.
 #include "io/block_file.h"
 
 #include <cstring>

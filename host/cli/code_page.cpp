@@ -1,3 +1,4 @@
+// code_page.cpp - the 256-entry tables from a DOS code page to UTF-8, built once through iconv.
 #include "code_page.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// iso_date.cpp - dates as the database shows them into ISO 8601 form.
 #include "iso_date.h"
 
 namespace zuved::cli {

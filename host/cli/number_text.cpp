@@ -1,3 +1,4 @@
+// number_text.cpp - integers and floating-point values as text.
 #include "number_text.h"
 
 #include <bit>

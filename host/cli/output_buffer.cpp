@@ -1,3 +1,4 @@
+// output_buffer.cpp - an output buffer of our own that goes out in large writes.
 #include "output_buffer.h"
 
 #include <unistd.h>

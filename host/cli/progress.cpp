@@ -1,3 +1,4 @@
+// progress.cpp - the progress bar on stderr, drawn only on a terminal and after a second.
 #include "progress.h"
 
 #include <unistd.h>

@@ -74,10 +74,6 @@ int finishOutput() {
 
 }  // namespace
 
-void printError(const std::string &message) {
-  std::fprintf(stderr, "zuved: %s\n", message.c_str());
-}
-
 int runInfo(const CommonOptions &common, const InfoOptions &options) {
   Opened o;
   if (int code = openDatabase(common, options.database, o); code != kExitOk) return code;

@@ -1,3 +1,4 @@
+// sql_quoting.cpp - SQL identifiers, string literals and COPY fields, quoted.
 #include "sql_quoting.h"
 
 #include "escaping.h"

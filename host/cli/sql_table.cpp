@@ -1,3 +1,4 @@
+// sql_table.cpp - a table as the SQL outputs see it: column names, types, CREATE TABLE.
 #include "sql_table.h"
 
 #include <charconv>
@@ -75,6 +76,16 @@ SqlNames sqlNames(const Table &table, SqlDialect dialect) {
   NameSet columns(dialect);
   for (const OutputColumn &c : table.columns) names.columns.push_back(columns.add(c.name, "the column name"));
   return names;
+}
+
+void appendTableWithColumns(const SqlNames &names, std::string &out) {
+  appendQuotedIdentifier(names.table, out);
+  out += " (";
+  for (size_t i = 0; i < names.columns.size(); ++i) {
+    if (i > 0) out += ", ";
+    appendQuotedIdentifier(names.columns[i], out);
+  }
+  out += ')';
 }
 
 std::string createTableStatement(const Table &table, const SqlNames &names, SqlDialect dialect,

@@ -32,6 +32,10 @@ struct SqlNames {
 };
 SqlNames sqlNames(const Table &table, SqlDialect dialect);
 
+// Appends "name" ("col", ...): the table and its columns, quoted, as INSERT
+// and COPY name them.
+void appendTableWithColumns(const SqlNames &names, std::string &out);
+
 // CREATE TABLE "name" ("col" TYPE, ...); with no line end.
 std::string createTableStatement(const Table &table, const SqlNames &names, SqlDialect dialect,
                                  bool ifNotExists = false);

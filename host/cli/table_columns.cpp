@@ -1,3 +1,4 @@
+// table_columns.cpp - an output table's column names in UTF-8, made unique, and --columns.
 #include "table_columns.h"
 
 #include <set>

@@ -1,3 +1,4 @@
+// value_text.cpp - the text of one value as every text format shows it.
 #include "value_text.h"
 
 #include "number_text.h"

@@ -1,3 +1,4 @@
+// document.cpp - one database opened through the filter and its records streamed as typed rows.
 #include "zuved/document.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <system_error>
 
 #include "document_registry.h"
+#include "record_assembly.h"
 #include "zuved/error.h"
 
 namespace zuved {
@@ -24,7 +26,11 @@ ValueKind kindOf(uint16_t valueKind) {
 
 }  // namespace
 
-struct Document::Impl {
+namespace detail {
+
+// Everything one open document holds, reached from the output routines
+// through the user words.
+struct DocumentState {
   std::shared_ptr<const FilterLibrary> filter;
   const EntryPoints *e = nullptr;
   std::unique_ptr<DirectoryOpenService> ownService;
@@ -44,16 +50,7 @@ struct Document::Impl {
   std::string dataPath;
   uint64_t dataSize = 0;
 
-  // The record in hand. Strings are copied into `arena`, whose first
-  // `arenaUsed` bytes are the record's; its size stays from record to
-  // record, so a value costs no allocation.
-  std::vector<Value> values;
-  std::vector<ValueKind> kinds;  // of the columns, in order
-  uint32_t valueSlots = 0;       // values.size()
-  std::vector<uint32_t> textStart;
-  std::vector<char> arena;
-  size_t arenaUsed = 0;
-  uint32_t valuesInRecord = 0;
+  RecordAssembly record;  // the record in hand
   RowSink *sink = nullptr;
   bool stop = false;
   uint32_t lastKind = 0;
@@ -61,7 +58,7 @@ struct Document::Impl {
   uint32_t delivered = 0;
   std::exception_ptr pending;
 
-  ~Impl() { close(); }
+  ~DocumentState() { close(); }
 
   void close() noexcept {
     if (ctx != nullptr) {
@@ -97,73 +94,18 @@ struct Document::Impl {
     columns.push_back(std::move(c));
   }
 
-  void onValue(const void *value) noexcept {
-    const uint32_t index = valuesInRecord++;
-    if (index >= valueSlots) return;  // a value with no column to read it by
-    Value &v = values[index];
-    if (value == nullptr) {
-      v.type = Value::Type::Null;
-      return;
-    }
-    const auto *bytes = static_cast<const unsigned char *>(value);
-    switch (kinds[index]) {
-      case ValueKind::Int32:
-        v.type = Value::Type::Int32;
-        std::memcpy(&v.i32, bytes, sizeof v.i32);
-        break;
-      case ValueKind::Float8:
-        v.type = Value::Type::Float8;
-        v.f64 = decodeFloat8(bytes);
-        break;
-      case ValueKind::Float4:
-        v.type = Value::Type::Float4;
-        v.f32 = decodeFloat4(bytes);
-        break;
-      case ValueKind::String: {
-        const char *text = static_cast<const char *>(value);
-        const size_t len = std::strlen(text);
-        v.type = Value::Type::String;
-        v.text = std::string_view(nullptr, 0);
-        textStart[index] = static_cast<uint32_t>(arenaUsed);
-        if (len > arena.size() - arenaUsed) {
-          try {
-            arena.resize(std::max(2 * arena.size(), arenaUsed + len));
-          } catch (...) {
-            if (!pending) pending = std::current_exception();
-            v.i32 = 0;  // the record is not handed on
-            break;
-          }
-        }
-        std::memcpy(arena.data() + arenaUsed, text, len);
-        arenaUsed += len;
-        v.i32 = static_cast<int32_t>(len);  // length until the row is whole
-        break;
-      }
-      case ValueKind::Other:
-        v.type = Value::Type::Null;
-        break;
-    }
-  }
+  void onValue(const void *value) noexcept { record.add(value, pending); }
 
   int32_t onBoundary(uint32_t kind, uint32_t position) noexcept {
     lastKind = kind;
     if (kind != ZUVED_BOUNDARY_RECORD) {
       // Never answer 0 here: the filter would meet the same end again and
       // again. Values already handed over belong to a damaged record.
-      damagedValues = valuesInRecord;
-      valuesInRecord = 0;
-      arenaUsed = 0;
+      damagedValues = record.count();
+      record.discard();
       return 1;
     }
-    for (uint32_t i = valuesInRecord; i < values.size(); ++i) values[i].type = Value::Type::Null;
-    for (size_t i = 0; i < values.size(); ++i) {
-      Value &v = values[i];
-      if (v.type == Value::Type::String && i < valuesInRecord) {
-        v.text = std::string_view(arena.data() + textStart[i], static_cast<size_t>(v.i32));
-        v.i32 = 0;
-      }
-    }
-    valuesInRecord = 0;
+    const std::span<const Value> values = record.finish();
     if (pending) return 1;
     Row row;
     row.index = delivered;
@@ -177,14 +119,14 @@ struct Document::Impl {
       pending = std::current_exception();
       more = false;
     }
-    arenaUsed = 0;
+    record.discard();
     if (!more) stop = true;
     return more ? 0 : 1;
   }
 
   ReadResult finishRead(uint32_t deliveredBefore) {
     sink = nullptr;
-    const bool definitionEnded = service != nullptr && service->definitionReadsPastEnd > pastEndBefore;
+    const bool definitionEnded = service != nullptr && service->definitionReadsPastEnd() > pastEndBefore;
     if (pending) {
       auto p = pending;
       pending = nullptr;
@@ -205,47 +147,50 @@ struct Document::Impl {
     } else {
       r.end = ReadResult::End::EndOfData;
     }
-    if (service != nullptr && !service->lastResolvedPath.empty()) {
-      dataPath = service->lastResolvedPath;
-      dataSize = service->lastResolvedSize;
+    if (service != nullptr && !service->lastResolvedPath().empty()) {
+      dataPath = service->lastResolvedPath();
+      dataSize = service->lastResolvedSize();
     }
     return r;
   }
 
   void beginRead(RowSink &s) {
     sink = &s;
-    pastEndBefore = service != nullptr ? service->definitionReadsPastEnd : 0;
+    pastEndBefore = service != nullptr ? service->definitionReadsPastEnd() : 0;
     stop = false;
     lastKind = 0;
     damagedValues = 0;
-    valuesInRecord = 0;
-    arenaUsed = 0;
+    record.discard();
   }
 };
 
+}  // namespace detail
+
 namespace {
 
-Document::Impl *implOf(uint32_t user1, uint32_t user2) {
-  return static_cast<Document::Impl *>(detail::lookupDocument(user1, user2));
+using detail::DocumentState;
+
+DocumentState *implOf(uint32_t user1, uint32_t user2) {
+  return static_cast<DocumentState *>(detail::lookupDocument(user1, user2));
 }
 
 int32_t soBoundary(uint32_t kind, uint32_t position, uint32_t user1, uint32_t user2) {
-  Document::Impl *d = implOf(user1, user2);
+  DocumentState *d = implOf(user1, user2);
   return d == nullptr ? 1 : d->onBoundary(kind, position);
 }
 
 int32_t soFieldValue(const void *value, uint32_t user1, uint32_t user2) {
-  if (Document::Impl *d = implOf(user1, user2)) d->onValue(value);
+  if (DocumentState *d = implOf(user1, user2)) d->onValue(value);
   return 0;
 }
 
 int32_t soColumnsBegin(uint32_t user1, uint32_t user2) {
-  if (Document::Impl *d = implOf(user1, user2)) d->columns.clear();
+  if (DocumentState *d = implOf(user1, user2)) d->columns.clear();
   return 0;
 }
 
 int32_t soColumn(const ColumnInfo *column, uint32_t user1, uint32_t user2) {
-  Document::Impl *d = implOf(user1, user2);
+  DocumentState *d = implOf(user1, user2);
   if (d == nullptr || column == nullptr) return 0;
   try {
     d->onColumn(column);
@@ -256,7 +201,7 @@ int32_t soColumn(const ColumnInfo *column, uint32_t user1, uint32_t user2) {
 }
 
 int32_t soColumnsEnd(uint32_t user1, uint32_t user2) {
-  if (Document::Impl *d = implOf(user1, user2)) d->columnsEnded = true;
+  if (DocumentState *d = implOf(user1, user2)) d->columnsEnded = true;
   return 0;
 }
 
@@ -283,9 +228,9 @@ std::string openFailureMessage(int32_t result, const std::string &path,
       const std::string dataName = dataFileNameFor(baseName);
       if (dataName.empty())
         return path + ": no data file name can be formed, since the name has no extension";
-      if (service != nullptr && service->lastOpenErrno != 0)
-        return path + ": its data file " + service->lastUnopenedPath +
-               " cannot be opened: " + std::strerror(service->lastOpenErrno);
+      if (service != nullptr && service->lastOpenErrno() != 0)
+        return path + ": its data file " + service->lastUnopenedPath() +
+               " cannot be opened: " + std::strerror(service->lastOpenErrno());
       std::string message = path + ": no data file beside it: looked for " + dataName;
       if (!directory.empty()) message += " in " + directory;
       message += " (also ignoring case)";
@@ -297,7 +242,7 @@ std::string openFailureMessage(int32_t result, const std::string &path,
   }
 }
 
-std::unique_ptr<Document::Impl> openWith(std::unique_ptr<Document::Impl> d,
+std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
                                          const std::string &baseName,
                                          const std::string &directory) {
   const EntryPoints &e = *d->e;
@@ -330,33 +275,28 @@ std::unique_ptr<Document::Impl> openWith(std::unique_ptr<Document::Impl> d,
     throw Error(code, d->definitionPath, message);
   }
   d->opened = true;
-  d->dataPath = d->service->lastResolvedPath;
-  d->dataSize = d->service->lastResolvedSize;
+  d->dataPath = d->service->lastResolvedPath();
+  d->dataSize = d->service->lastResolvedSize();
 
   e.streamSection(d->charFile, d->ctx);
   if (d->pending) std::rethrow_exception(d->pending);
   if (!d->columnsEnded)
     throw Error(ErrorCode::NotDataEase, d->definitionPath,
                 d->definitionPath + ": the field table cannot be read after the open");
-  d->values.assign(d->columns.size(), Value{});
-  d->kinds.clear();
-  for (const Column &c : d->columns) d->kinds.push_back(c.kind);
-  d->valueSlots = static_cast<uint32_t>(d->values.size());
-  d->textStart.assign(d->columns.size(), 0);
-  d->arena.resize(4096);
+  d->record.reset(d->columns);
   return d;
 }
 
 }  // namespace
 
-Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(std::unique_ptr<detail::DocumentState> impl) : impl_(std::move(impl)) {}
 Document::Document(Document &&) noexcept = default;
 Document &Document::operator=(Document &&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::open(std::shared_ptr<const FilterLibrary> filter,
                         const std::filesystem::path &definitionPath) {
-  auto d = std::make_unique<Impl>();
+  auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
   d->definitionPath = definitionPath.string();
@@ -378,7 +318,7 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter,
 
 Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService &database,
                         const std::string &definitionName) {
-  auto d = std::make_unique<Impl>();
+  auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
   d->definitionPath = definitionName;

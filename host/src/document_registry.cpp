@@ -1,3 +1,4 @@
+// document_registry.cpp - the user words of the output routine calls back to their document.
 #include "document_registry.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// error.cpp - the host library's error kinds and messages.
 #include "zuved/error.h"
 
 namespace zuved {

@@ -1,3 +1,4 @@
+// filter_library.cpp - loading the filter library, checking it and typing its entry table.
 #include "zuved/filter_library.h"
 
 #include <dlfcn.h>

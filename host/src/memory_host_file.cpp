@@ -1,3 +1,4 @@
+// memory_host_file.cpp - HostFiles over bytes in memory, and the open service over them.
 #include <algorithm>
 #include <cstring>
 
@@ -33,29 +34,11 @@ int32_t memoryRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
 
 int32_t memorySeek(HostFile *file, uint32_t origin, int32_t offset) {
   MemoryFile *f = self(file);
-  int64_t base;
-  if (origin == ZUVED_SEEK_SET) base = 0;
-  else if (origin == ZUVED_SEEK_END) base = static_cast<int64_t>(f->size);
-  else return -1;
-  const int64_t target = base + offset;
-  if (target < 0) return -1;
-  f->pos = static_cast<uint64_t>(target);
-  return 0;
+  return seekOwnPosition(&f->pos, origin, offset, [f] { return static_cast<int64_t>(f->size); });
 }
 
 int32_t memoryTell(HostFile *file, uint32_t *position) {
-  MemoryFile *f = self(file);
-  if (f->pos > UINT32_MAX) return -1;
-  if (position) *position = static_cast<uint32_t>(f->pos);
-  return 0;
-}
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-           return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-         });
+  return tellOwnPosition(self(file)->pos, position);
 }
 
 }  // namespace
@@ -92,16 +75,16 @@ HostFile *MemoryOpenService::openFile(std::string_view name) {
 }
 
 HostFile *MemoryOpenService::openBeside(std::string_view bareName) {
-  lastRequested.assign(bareName);
+  lastRequested_.assign(bareName);
   if (!isAcceptableBareName(bareName)) {
-    lastOpenFailed = true;
+    lastOpenFailed_ = true;
     return nullptr;
   }
   HostFile *file = openFile(bareName);
-  lastOpenFailed = file == nullptr;
+  lastOpenFailed_ = file == nullptr;
   if (file != nullptr) {
-    lastResolvedPath.assign(bareName);
-    lastResolvedSize = find(bareName)->size();
+    lastResolvedPath_.assign(bareName);
+    lastResolvedSize_ = find(bareName)->size();
   }
   return file;
 }

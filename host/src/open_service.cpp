@@ -1,3 +1,4 @@
+// open_service.cpp - the open routine of every HostFile: a name of kind 1 or 9 to the OpenService.
 #include <cstring>
 
 #include "host_file_base.h"

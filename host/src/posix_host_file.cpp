@@ -1,3 +1,4 @@
+// posix_host_file.cpp - HostFiles over file descriptors, and the directory open service.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,27 +74,15 @@ int32_t sharedRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
 
 int32_t sharedSeek(HostFile *file, uint32_t origin, int32_t offset) {
   SharedFile *f = shared(file);
-  int64_t base;
-  if (origin == ZUVED_SEEK_SET) {
-    base = 0;
-  } else if (origin == ZUVED_SEEK_END) {
+  return seekOwnPosition(&f->pos, origin, offset, [f]() -> int64_t {
     struct stat st {};
     if (::fstat(f->kept->fd, &st) != 0) return -1;
-    base = static_cast<int64_t>(st.st_size);
-  } else {
-    return -1;
-  }
-  const int64_t target = base + offset;
-  if (target < 0) return -1;  // as lseek refuses it
-  f->pos = static_cast<uint64_t>(target);
-  return 0;
+    return static_cast<int64_t>(st.st_size);
+  });
 }
 
 int32_t sharedTell(HostFile *file, uint32_t *position) {
-  const uint64_t at = shared(file)->pos;
-  if (at > UINT32_MAX) return -1;
-  if (position) *position = static_cast<uint32_t>(at);
-  return 0;
+  return tellOwnPosition(shared(file)->pos, position);
 }
 
 HostFile *wrapShared(std::shared_ptr<const KeptDescriptor> kept, OpenService *service) {
@@ -130,7 +119,7 @@ int32_t posixRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
     if (n == 0) break;
     total += static_cast<uint32_t>(n);
   }
-  if (total == 0 && wanted > 0 && f->base.service != nullptr) ++f->base.service->definitionReadsPastEnd;
+  if (total == 0 && wanted > 0 && f->base.service != nullptr) f->base.service->noteDefinitionReadPastEnd();
   if (got) *got = total;
   return 0;
 }
@@ -160,17 +149,6 @@ HostFile *wrapFd(int fd, OpenService *service) {
   f->base.service = service;
   f->fd = fd;
   return &f->base.routines;
-}
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -247,38 +225,38 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
 }
 
 HostFile *DirectoryOpenService::openBeside(std::string_view bareName) {
-  lastRequested.assign(bareName);
+  lastRequested_.assign(bareName);
   // The filter opens the data file again for every refill of its window:
   // a name opened once is served from the descriptor kept for it.
   if (auto hit = kept_.find(bareName); hit != kept_.end()) {
     const detail::KeptDescriptor &kept = *hit->second;
-    if (lastResolvedPath != kept.path) lastResolvedPath = kept.path;
-    lastResolvedSize = kept.size;
-    lastOpenFailed = false;
+    if (lastResolvedPath_ != kept.path) lastResolvedPath_ = kept.path;
+    lastResolvedSize_ = kept.size;
+    lastOpenFailed_ = false;
     return detail::wrapShared(hit->second, this);
   }
-  lastUnopenedPath.clear();
-  lastOpenErrno = 0;
+  lastUnopenedPath_.clear();
+  lastOpenErrno_ = 0;
   const std::string entry = resolve(bareName);
   if (entry.empty()) {
-    lastOpenFailed = true;
+    lastOpenFailed_ = true;
     return nullptr;
   }
   auto kept = std::make_shared<detail::KeptDescriptor>();
   kept->fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC);
   if (kept->fd < 0) {
-    lastOpenErrno = errno;
-    lastUnopenedPath = directory_ + "/" + entry;
-    lastOpenFailed = true;
+    lastOpenErrno_ = errno;
+    lastUnopenedPath_ = directory_ + "/" + entry;
+    lastOpenFailed_ = true;
     return nullptr;
   }
   struct stat st {};
   kept->size = ::fstat(kept->fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   kept->path = directory_ + "/" + entry;
   kept_.emplace(std::string(bareName), kept);
-  lastResolvedSize = kept->size;
-  lastResolvedPath = kept->path;
-  lastOpenFailed = false;
+  lastResolvedSize_ = kept->size;
+  lastResolvedPath_ = kept->path;
+  lastOpenFailed_ = false;
   return detail::wrapShared(std::move(kept), this);
 }
 

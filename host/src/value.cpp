@@ -1,3 +1,4 @@
+// value.cpp - the typed values of a row and the names of their kinds.
 #include "zuved/value.h"
 
 #include <bit>

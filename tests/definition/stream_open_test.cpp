@@ -17,7 +17,6 @@
 namespace zuved::testing {
 namespace {
 
-using maker::Cell;
 using maker::DatabaseBuilder;
 
 constexpr const char* kDefName = "NAME.DBA";
@@ -34,6 +33,19 @@ DatabaseBuilder threeFields() {
 }
 
 void addRecord(DatabaseBuilder& db) { db.row({"x", 1, "010203"}); }
+
+// A database served as kDefName and its data file, and a document over it
+// that is not opened yet; `openName` is the name handed to the open.
+struct ServedFiles {
+  explicit ServedFiles(const maker::BuiltDatabase& db) { serveDatabase(files, db, kDefName); }
+  FakeFileSet files;
+};
+struct Served : ServedFiles {
+  explicit Served(const maker::BuiltDatabase& db, const std::string& openName = "")
+      : ServedFiles(db), doc(files, out, kDefName, openName) {}
+  OutputRecorder out;
+  DocumentSession doc;
+};
 
 void expectFilterInfo(const FilterInfo& info) {
   EXPECT_EQ(info.filterType, 122);
@@ -55,16 +67,13 @@ TEST_P(OpenResult, AnswersWithItsCauseAndFillsFilterInfo) {
   DatabaseBuilder db = threeFields();
   GetParam().change(db);
   addRecord(db);
-  FakeFileSet files;
-  serveDatabase(files, db.build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  EXPECT_EQ(doc.open(), GetParam().expected);
-  expectFilterInfo(doc.info());
-  EXPECT_EQ(files.serviceFilesOpen(), 0u);
-  EXPECT_EQ(files.misuseCount(), 0u);
+  Served served(db.build());
+  EXPECT_EQ(served.doc.open(), GetParam().expected);
+  expectFilterInfo(served.doc.info());
+  EXPECT_EQ(served.files.serviceFilesOpen(), 0u);
+  EXPECT_EQ(served.files.misuseCount(), 0u);
   // Nothing reaches the host through the output routines during an open.
-  EXPECT_EQ(out.calls().size(), 0u);
+  EXPECT_EQ(served.out.calls().size(), 0u);
 }
 
 const OpenCase kOpenCases[] = {
@@ -118,12 +127,9 @@ TEST(StreamOpen, AcceptsTypesWithoutFormatterAndClass4) {
   db.field("S", 6, 3, 3).fieldClass(4);
   db.field("V", 7, 3, 3);
   db.text("T", 2).fieldClass(3);
-  FakeFileSet files;
-  serveDatabase(files, db.build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  EXPECT_EQ(doc.open(), ZUVED_OPEN_OK);
-  EXPECT_EQ(doc.context()->state.fieldCount, 4);
+  Served served(db.build());
+  EXPECT_EQ(served.doc.open(), ZUVED_OPEN_OK);
+  EXPECT_EQ(served.doc.context()->state.fieldCount, 4);
 }
 
 TEST(StreamOpen, SoundFileLeavesTablePositionsAndReaderAtTextPool) {
@@ -131,12 +137,9 @@ TEST(StreamOpen, SoundFileLeavesTablePositionsAndReaderAtTextPool) {
   db.choice("D", {"Red", "Green"});
   addRecord(db);
   const maker::BuiltDatabase built = db.build();
-  FakeFileSet files;
-  serveDatabase(files, built, kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  ASSERT_EQ(doc.open(), ZUVED_OPEN_OK);
-  const FilterState& s = doc.context()->state;
+  Served served(built);
+  ASSERT_EQ(served.doc.open(), ZUVED_OPEN_OK);
+  const FilterState& s = served.doc.context()->state;
   EXPECT_EQ(s.fieldTablePos, 40u);
   EXPECT_EQ(s.fieldCount, 4);
   EXPECT_EQ(s.recordDataLen, 4 + 2 + 6 + 1);
@@ -150,22 +153,19 @@ TEST(StreamOpen, SoundFileLeavesTablePositionsAndReaderAtTextPool) {
   EXPECT_EQ(s.windowLen, 0);
   EXPECT_EQ(s.curField, nullptr);
   EXPECT_STREQ(s.fileName, "NAME.dbm");
-  EXPECT_EQ(VwCharTell(doc.charFile()), built.layout.textPoolPos);
+  EXPECT_EQ(VwCharTell(served.doc.charFile()), built.layout.textPoolPos);
   // The data file was opened once to prove it is there, and closed again.
-  EXPECT_EQ(files.count(HostOp::Close, "NAME.dbm"), 1u);
-  EXPECT_EQ(files.serviceFilesOpen(), 0u);
+  EXPECT_EQ(served.files.count(HostOp::Close, "NAME.dbm"), 1u);
+  EXPECT_EQ(served.files.serviceFilesOpen(), 0u);
 }
 
 TEST(StreamOpen, TwoFieldsOf8And4GiveRecordDataLen12) {
   DatabaseBuilder db;
   db.number("F", 8);
   db.number("I", 4);
-  FakeFileSet files;
-  serveDatabase(files, db.build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  ASSERT_EQ(doc.open(), ZUVED_OPEN_OK);
-  EXPECT_EQ(doc.context()->state.recordDataLen, 12);
+  Served served(db.build());
+  ASSERT_EQ(served.doc.open(), ZUVED_OPEN_OK);
+  EXPECT_EQ(served.doc.context()->state.recordDataLen, 12);
 }
 
 TEST(StreamOpen, NoDataFileGivesMinus5WithFilterInfoFilled) {
@@ -182,12 +182,9 @@ TEST(StreamOpen, NoDataFileGivesMinus5WithFilterInfoFilled) {
 }
 
 TEST(StreamOpen, NameWithoutFullStopGivesMinus5) {
-  FakeFileSet files;
-  serveDatabase(files, threeFields().build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName, "NAMEDBA");
-  EXPECT_EQ(doc.open(), ZUVED_OPEN_NO_DATA_FILE);
-  EXPECT_EQ(files.count(HostOp::Open), 0u);
+  Served served(threeFields().build(), "NAMEDBA");
+  EXPECT_EQ(served.doc.open(), ZUVED_OPEN_NO_DATA_FILE);
+  EXPECT_EQ(served.files.count(HostOp::Open), 0u);
 }
 
 TEST(StreamOpen, NameTooLongForFileNameGivesMinus5WithoutOverrun) {
@@ -202,13 +199,10 @@ TEST(StreamOpen, NameTooLongForFileNameGivesMinus5WithoutOverrun) {
 }
 
 TEST(StreamOpen, FailedSeekToOffset0GivesMinus3) {
-  FakeFileSet files;
-  serveDatabase(files, threeFields().build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  files.failNth(HostOp::Seek, 1, kDefName);
-  EXPECT_EQ(doc.open(), ZUVED_OPEN_EMPTY);
-  expectFilterInfo(doc.info());
+  Served served(threeFields().build());
+  served.files.failNth(HostOp::Seek, 1, kDefName);
+  EXPECT_EQ(served.doc.open(), ZUVED_OPEN_EMPTY);
+  expectFilterInfo(served.doc.info());
 }
 
 TEST(StreamOpen, FailedSeekToNameTableGivesMinus2) {
@@ -217,13 +211,10 @@ TEST(StreamOpen, FailedSeekToNameTableGivesMinus2) {
   DatabaseBuilder db;
   db.text("A", 4);
   db.appendToNameTable(std::vector<uint8_t>(3000, 'n'));
-  FakeFileSet files;
-  serveDatabase(files, db.build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  files.failNth(HostOp::Seek, 2, kDefName);
-  EXPECT_EQ(doc.open(), ZUVED_OPEN_NOT_DATAEASE);
-  const auto calls = files.calls(kDefName);
+  Served served(db.build());
+  served.files.failNth(HostOp::Seek, 2, kDefName);
+  EXPECT_EQ(served.doc.open(), ZUVED_OPEN_NOT_DATAEASE);
+  const auto calls = served.files.calls(kDefName);
   ASSERT_FALSE(calls.empty());
   EXPECT_TRUE(calls.back().injected);
   EXPECT_EQ(calls.back().offset, static_cast<int32_t>(db.layout().lengthWordPos[5]));
@@ -254,16 +245,13 @@ TEST_P(LeadingBlocks, FieldTableIsReadFrom40) {
   db.patchDefinition(0, word(c.l0));
   db.patchDefinition(2u + c.l0, word(c.l1));
   db.patchDefinition(4u + c.l0 + c.l1, word(l2));
-  FakeFileSet files;
-  serveDatabase(files, db.build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  ASSERT_EQ(doc.open(), ZUVED_OPEN_OK);
-  EXPECT_EQ(doc.context()->state.fieldCount, 3);
-  EXPECT_EQ(doc.context()->state.recordDataLen, 12);
-  doc.section();
-  doc.read();
-  EXPECT_EQ(out.summary(),
+  Served served(db.build());
+  ASSERT_EQ(served.doc.open(), ZUVED_OPEN_OK);
+  EXPECT_EQ(served.doc.context()->state.fieldCount, 3);
+  EXPECT_EQ(served.doc.context()->state.recordDataLen, 12);
+  served.doc.section();
+  served.doc.read();
+  EXPECT_EQ(served.out.summary(),
             "section(2), begin, column('A',11), column('B',0), column('C',11), end, "
             "parameter(2154340,0), value('x'), value(1), value('01/02/03'), "
             "boundary(5,0), boundary(2,0)");
@@ -288,21 +276,18 @@ TEST(StreamOpen, RecordDataLenIsSummedIn16Bits) {
   db.rawRecord(record);
   record[1] = 'y';
   db.rawRecord(record);
-  FakeFileSet files;
-  serveDatabase(files, db.build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  ASSERT_EQ(doc.open(), ZUVED_OPEN_OK);
-  EXPECT_EQ(doc.context()->state.fieldCount, kFields);
-  EXPECT_EQ(doc.context()->state.recordDataLen, 254);
-  out.setValueKinds(std::vector<uint16_t>(kFields, ZUVED_VALUE_STRING));
-  doc.read();
-  const auto boundaries = out.calls(OutputKind::Boundary);
+  Served served(db.build());
+  ASSERT_EQ(served.doc.open(), ZUVED_OPEN_OK);
+  EXPECT_EQ(served.doc.context()->state.fieldCount, kFields);
+  EXPECT_EQ(served.doc.context()->state.recordDataLen, 254);
+  served.out.setValueKinds(std::vector<uint16_t>(kFields, ZUVED_VALUE_STRING));
+  served.doc.read();
+  const auto boundaries = served.out.calls(OutputKind::Boundary);
   ASSERT_EQ(boundaries.size(), 3u);
   EXPECT_EQ(boundaries[0].str(), "boundary(5,0)");
   EXPECT_EQ(boundaries[1].str(), "boundary(5,289)");
   EXPECT_EQ(boundaries[2].str(), "boundary(2,0)");
-  const auto records = out.records();
+  const auto records = served.out.records();
   ASSERT_EQ(records[1].size(), static_cast<size_t>(kFields));
   EXPECT_EQ(records[1][kFields - 1].asString(), "y" + std::string(254, 'x'));
 }
@@ -312,16 +297,13 @@ TEST(StreamOpen, RecordDataLenThatWrapsNegativeYieldsNoRecords) {
   DatabaseBuilder db;
   for (int i = 0; i < 129; ++i) db.field("F", 1, 255, 255).dataOffset(1);
   db.rawRecord(std::vector<uint8_t>(4096, 0));
-  FakeFileSet files;
-  serveDatabase(files, db.build(), kDefName);
-  OutputRecorder out;
-  DocumentSession doc(files, out, kDefName);
-  ASSERT_EQ(doc.open(), ZUVED_OPEN_OK);
-  EXPECT_EQ(doc.context()->state.recordDataLen, static_cast<int16_t>(129 * 255));
-  const size_t opensBefore = files.count(HostOp::Open, "NAME.dbm");
-  doc.read();
-  EXPECT_EQ(out.summary(), "boundary(2,0)");
-  EXPECT_EQ(files.count(HostOp::Open, "NAME.dbm"), opensBefore);
+  Served served(db.build());
+  ASSERT_EQ(served.doc.open(), ZUVED_OPEN_OK);
+  EXPECT_EQ(served.doc.context()->state.recordDataLen, static_cast<int16_t>(129 * 255));
+  const size_t opensBefore = served.files.count(HostOp::Open, "NAME.dbm");
+  served.doc.read();
+  EXPECT_EQ(served.out.summary(), "boundary(2,0)");
+  EXPECT_EQ(served.files.count(HostOp::Open, "NAME.dbm"), opensBefore);
 }
 
 }  // namespace

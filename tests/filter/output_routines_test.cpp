@@ -28,18 +28,52 @@ struct Context {
   DocumentContext* ctx;
 };
 
-// The map as the routine table fixes it, written out in full for the ids
-// that do not sit at id - 1.
-int expectedSlot(int id) {
-  switch (id) {
-    case 14: return 15;
-    case 15: return 13;
-    case 16: return 14;
-    default: return id - 1;
+// Which id the last call of a recording routine came through: every
+// routine is installed with its id as the second user word.
+uint32_t g_calledWithUser2 = 0;
+void record(uint32_t user2) { g_calledWithUser2 = user2; }
+int32_t boundary(uint32_t, uint32_t, uint32_t, uint32_t u2) { return record(u2), 7; }
+int32_t value(const void*, uint32_t, uint32_t u2) { return record(u2), 0; }
+int32_t noArguments(uint32_t, uint32_t u2) { return record(u2), 0; }
+int32_t column(const ColumnInfo*, uint32_t, uint32_t u2) { return record(u2), 0; }
+int32_t oneArgument(uint32_t, uint32_t, uint32_t u2) { return record(u2), 0; }
+int32_t twoArguments(uint32_t, uint32_t, uint32_t, uint32_t u2) { return record(u2), 0; }
+
+TEST(OutputRoutineSlots, TheRoutineInstalledUnderAnIdIsCalledForItsEvent) {
+  const struct {
+    uint32_t id;
+    ZuvedRoutine routine;
+    void (*event)(DocumentContext*);
+  } events[] = {
+      {SOBoundaryId, reinterpret_cast<ZuvedRoutine>(&boundary),
+       [](DocumentContext* ctx) { EXPECT_EQ(zuved::callBoundary(ctx, 5, 0), 7); }},
+      {SOFieldValueId, reinterpret_cast<ZuvedRoutine>(&value),
+       [](DocumentContext* ctx) { zuved::callFieldValue(ctx, nullptr); }},
+      {SOColumnsBeginId, reinterpret_cast<ZuvedRoutine>(&noArguments),
+       [](DocumentContext* ctx) { zuved::callColumnsBegin(ctx); }},
+      {SOColumnId, reinterpret_cast<ZuvedRoutine>(&column),
+       [](DocumentContext* ctx) { zuved::callColumn(ctx, nullptr); }},
+      {SOColumnsEndId, reinterpret_cast<ZuvedRoutine>(&noArguments),
+       [](DocumentContext* ctx) { zuved::callColumnsEnd(ctx); }},
+      {SOSectionKindId, reinterpret_cast<ZuvedRoutine>(&oneArgument),
+       [](DocumentContext* ctx) { zuved::callSectionKind(ctx, 2); }},
+      {SOSectionParameterId, reinterpret_cast<ZuvedRoutine>(&twoArguments),
+       [](DocumentContext* ctx) { zuved::callSectionParameter(ctx, 2154340, 0); }},
+  };
+  // Every routine installed at once, each under its own id: each event
+  // reaches the one installed for it and no other.
+  Context c;
+  for (const auto& e : events) VwSetSoRtn(e.id, e.routine, c.ctx);
+  for (const auto& e : events) {
+    SCOPED_TRACE(testing::Message() << "id " << e.id);
+    VwSetUser(0, e.id, c.ctx);
+    g_calledWithUser2 = 0;
+    e.event(c.ctx);
+    EXPECT_EQ(g_calledWithUser2, e.id);
   }
 }
 
-TEST(OutputRoutineSlots, EachIdFillsItsOwnSlotAndNoOther) {
+TEST(OutputRoutineSlots, EachIdFillsOneSlotOfItsOwn) {
   Context c;
   std::set<int> filled;
   for (int id = 1; id <= ZUVED_ROUTINE_ID_MAX; ++id) {
@@ -47,10 +81,14 @@ TEST(OutputRoutineSlots, EachIdFillsItsOwnSlotAndNoOther) {
     c.reset();
     VwSetSoRtn(static_cast<uint32_t>(id), kHostRoutine, c.ctx);
     const Slots s = c.slots();
+    int changed = 0;
     for (int slot = 0; slot < zuved::kRoutineSlots; ++slot) {
-      EXPECT_EQ(s[slot], slot == expectedSlot(id) ? kHostRoutine : &SODummy) << "slot " << slot;
+      if (s[slot] == &SODummy) continue;
+      EXPECT_EQ(s[slot], kHostRoutine) << "slot " << slot;
+      filled.insert(slot);
+      ++changed;
     }
-    filled.insert(expectedSlot(id));
+    EXPECT_EQ(changed, 1);
   }
   EXPECT_EQ(filled.size(), 65u) << "65 ids fill 65 different slots";
 }

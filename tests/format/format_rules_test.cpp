@@ -14,10 +14,12 @@
 #include "definition/field_record.h"
 #include "io/data_window.h"
 #include "records/record_loop.h"
-#include "zuved/host_files.h"
 #include "zuved/maker/build_error.h"
 #include "zuved/maker/data_file_name.h"
 #include "zuved/maker/database_builder.h"
+#ifdef ZUVED_TEST_HOST_LIBRARY
+#include "zuved/host_files.h"
+#endif
 
 namespace zuved {
 namespace {
@@ -33,11 +35,13 @@ std::optional<std::string> filterDataName(const std::string& definition) {
   return std::string(s->fileName);
 }
 
+#ifdef ZUVED_TEST_HOST_LIBRARY
 std::optional<std::string> hostDataName(const std::string& definition) {
   std::string name = dataFileNameFor(definition);
   if (name.empty()) return std::nullopt;
   return name;
 }
+#endif
 
 std::optional<std::string> makerDataName(const std::string& definition) {
   try {
@@ -53,23 +57,19 @@ TEST(DataFileName, FilterHostAndMakerAgree) {
     std::optional<std::string> data;
   };
   const Case cases[] = {
-      {"CUST.DBA", "CUST.dbm"},
-      {"cust.dba", "cust.dbm"},
-      {"CUST.", "CUST.dbm"},
-      {"X.Y.Z", "X.Y.dbm"},
-      {"OLD.V2/CUST", "OLD.dbm"},
-      {"/data/in/CUST.DBA", "/data/in/CUST.dbm"},
-      {"A.B", "A.dbm"},
-      {"..", "..dbm"},
-      {"CUST", std::nullopt},
-      {".X", std::nullopt},
-      {".", std::nullopt},
-      {"X", std::nullopt},
+      {"CUST.DBA", "CUST.dbm"},   {"cust.dba", "cust.dbm"},
+      {"CUST.", "CUST.dbm"},      {"X.Y.Z", "X.Y.dbm"},
+      {"OLD.V2/CUST", "OLD.dbm"}, {"/data/in/CUST.DBA", "/data/in/CUST.dbm"},
+      {"A.B", "A.dbm"},           {"..", "..dbm"},
+      {"CUST", std::nullopt},     {".X", std::nullopt},
+      {".", std::nullopt},        {"X", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(filterDataName(c.definition), c.data) << c.definition;
+#ifdef ZUVED_TEST_HOST_LIBRARY
     EXPECT_EQ(hostDataName(c.definition), c.data) << c.definition;
+#endif
     EXPECT_EQ(makerDataName(c.definition), c.data) << c.definition;
   }
 }
@@ -108,12 +108,12 @@ TEST(RecordLength, FilterAndMakerAgree) {
     int32_t length;
   };
   const Case cases[] = {
-      {1, 10, 13},     // 1 to 8 fields: the data, a status byte and 2 more
-      {8, 12, 99},     // 96 + 3
-      {9, 12, 112},    // 108 + 4
-      {16, 1, 20},     // 16 + 4
-      {17, 1, 22},     // 17 + 5
-      {100, 20, 2015}, // 2000 + 15: still inside one window
+      {1, 10, 13},      // 1 to 8 fields: the data, a status byte and 2 more
+      {8, 12, 99},      // 96 + 3
+      {9, 12, 112},     // 108 + 4
+      {16, 1, 20},      // 16 + 4
+      {17, 1, 22},      // 17 + 5
+      {100, 20, 2015},  // 2000 + 15: still inside one window
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> lens(c.fields, c.dataLen);
@@ -155,9 +155,9 @@ TEST(StatusByte, LiveDeletedAndEnd) {
     bool live, deleted, ends;
   };
   const Case cases[] = {
-      {0, true, false, false},   {2, true, false, false},   {14, true, false, false},
-      {1, false, true, false},   {15, false, true, false},  {16, false, false, true},
-      {17, false, false, true},  {255, false, false, true},
+      {0, true, false, false},  {2, true, false, false},   {14, true, false, false},
+      {1, false, true, false},  {15, false, true, false},  {16, false, false, true},
+      {17, false, false, true}, {255, false, false, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format::statusLive(c.status), c.live) << int(c.status);

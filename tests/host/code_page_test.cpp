@@ -1,3 +1,4 @@
+// code_page_test.cpp - DOS code pages into UTF-8.
 #include "code_page.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,6 @@
 namespace zuved {
 namespace {
 
-using maker::Cell;
 
 std::shared_ptr<const FilterLibrary> filter() {
   static auto lib = FilterLibrary::load(ZUVED_TEST_FILTER);

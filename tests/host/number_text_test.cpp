@@ -1,3 +1,4 @@
+// number_text_test.cpp - numbers as text, with the column's decimals and exactly.
 #include "number_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// open_service_test.cpp - the data file's name and how the open service finds it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,8 +53,8 @@ TEST(OpenService, FindsTheOneEntryThatMatchesIgnoringCase) {
   uint32_t got = 0;
   EXPECT_EQ(file->read(file, bytes, sizeof bytes, &got), 0);
   EXPECT_EQ(std::string(bytes, got), "data");
-  EXPECT_EQ(service.lastResolvedPath, dir.string() + "/CUST.DBM");
-  EXPECT_EQ(service.lastResolvedSize, 4u);
+  EXPECT_EQ(service.lastResolvedPath(), dir.string() + "/CUST.DBM");
+  EXPECT_EQ(service.lastResolvedSize(), 4u);
   closeHostFile(file);
 }
 

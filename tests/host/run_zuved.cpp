@@ -1,3 +1,4 @@
+// run_zuved.cpp - running the real zuved binary and collecting its output.
 #include "run_zuved.h"
 
 #include <fcntl.h>

@@ -4,14 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "zuved/maker/database_builder.h"
+#include "test_databases.h"
 
 namespace zuved::test {
-
-// One field of every type and storage kind; rows with values, with empty
-// fields, with negative numbers and with text that needs quoting; a deleted
-// record between them and an end record after them.
-maker::DatabaseBuilder allTypes();
 
 // A text field whose second record holds byte 0x9B (o with stroke in
 // cp865, the cent sign in cp437).

@@ -1,3 +1,4 @@
+// writers_test.cpp - every output format's writer over the same rows.
 #include <gtest/gtest.h>
 
 #include <string>

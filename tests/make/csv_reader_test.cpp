@@ -1,3 +1,4 @@
+// csv_reader_test.cpp - RFC 4180 records, delimiters, quoting and line ends.
 #include "make/csv_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// digit_layout_test.cpp - digit strings' display forms and their inverse.
 #include "make/digit_layout.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// field_codec_test.cpp - every field type's cell text into stored bytes.
 #include "make/field_codec.h"
 
 #include <gtest/gtest.h>

@@ -14,10 +14,6 @@ namespace {
 using maker::Cell;
 using maker::DatabaseBuilder;
 
-constexpr uint16_t kString = ZUVED_VALUE_STRING;
-
-Cell raw(std::string_view s) { return Cell::bytes(bytesOf(s)); }
-
 std::function<void(DatabaseBuilder&)> dateOrTime(bool isTime, std::string bytes,
                                                  std::function<void(maker::FieldHandle&)> adjust = {}) {
   return [=](DatabaseBuilder& db) {

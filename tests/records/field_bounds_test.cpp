@@ -14,7 +14,6 @@
 namespace zuved::testing {
 namespace {
 
-using maker::Cell;
 using maker::DatabaseBuilder;
 using maker::FieldHandle;
 

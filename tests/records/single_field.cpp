@@ -1,3 +1,4 @@
+// single_field.cpp - one field of a database's first record, read as a host reads it.
 #include "single_field.h"
 
 #include <gtest/gtest.h>

@@ -57,6 +57,10 @@ void PrintTo(const ValueCase& c, std::ostream* os);
 
 Bytes bytesOf(std::string_view s);
 
+// The value kind of a string column, and a cell of the bytes of `s` as they stand.
+inline constexpr uint16_t kString = ZUVED_VALUE_STRING;
+inline maker::Cell raw(std::string_view s) { return maker::Cell::bytes(bytesOf(s)); }
+
 }  // namespace zuved::testing
 
 #endif

@@ -9,12 +9,7 @@
 namespace zuved::testing {
 namespace {
 
-using maker::Cell;
 using maker::DatabaseBuilder;
-
-constexpr uint16_t kString = ZUVED_VALUE_STRING;
-
-Cell raw(std::string_view s) { return Cell::bytes(bytesOf(s)); }
 
 // A text field of `dataLen` holding `bytes`, followed by a guard field whose
 // bytes are all non-blank, so that a read past the field would show.

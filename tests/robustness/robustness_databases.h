@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "zuved/maker/database_builder.h"
+#include "test_databases.h"
 
 namespace zuved::robustness {
 
-// Every field type, storage kind and digit format, masks and choices, with
-// deleted records among `records` live ones and an end record after them.
-maker::DatabaseBuilder everyTypeDatabase(int records, int seed);
+using test::everyTypeDatabase;
 
 // Records of 70 bytes (a 67-byte text, then a 4-byte float field of
 // dataLen 0) whose float field lies 2030 bytes after its record's start:

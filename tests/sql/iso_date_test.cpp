@@ -1,3 +1,4 @@
+// iso_date_test.cpp - dates into ISO 8601 form by order and century pivot.
 #include "iso_date.h"
 
 #include <gtest/gtest.h>

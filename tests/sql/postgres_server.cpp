@@ -1,3 +1,4 @@
+// postgres_server.cpp - a throw-away PostgreSQL server on a Unix socket for one test suite.
 #include "postgres_server.h"
 
 #include <pwd.h>

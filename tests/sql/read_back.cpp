@@ -1,3 +1,4 @@
+// read_back.cpp - rows read back from an export or a database engine, in one comparable form.
 #include "read_back.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// sql_quoting_test.cpp - identifiers, literals and COPY fields quoted for SQL.
 #include "sql_quoting.h"
 
 #include <gtest/gtest.h>

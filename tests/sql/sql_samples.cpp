@@ -1,3 +1,4 @@
+// sql_samples.cpp - the databases the SQL tests export.
 #include "sql_samples.h"
 
 namespace zuved::test {

@@ -1,3 +1,4 @@
+// csv_reader.cpp - RFC 4180 records read from a file in large blocks.
 #include "make/csv_reader.h"
 
 #include "make/make_error.h"

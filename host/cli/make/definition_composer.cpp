@@ -1,3 +1,4 @@
+// definition_composer.cpp - a schema's definition file, composed with the database maker.
 #include "make/definition_composer.h"
 
 #include <map>

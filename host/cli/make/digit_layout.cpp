@@ -1,3 +1,4 @@
+// digit_layout.cpp - the display forms of digit strings and the digits stored for a display form.
 #include "make/digit_layout.h"
 
 namespace zuved::cli::make {

@@ -1,3 +1,4 @@
+// field_codec.cpp - a field's cell text into its stored bytes, for every field type.
 #include "make/field_codec.h"
 
 #include <charconv>

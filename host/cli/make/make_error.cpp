@@ -1,3 +1,4 @@
+// make_error.cpp - the refusals of zuved make and their exit codes.
 #include "make/make_error.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// rows_reader.cpp - the rows CSV of a database to be made, matched to the schema's fields.
 #include "make/rows_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// schema_reader.cpp - the schema of a database to be made, read and checked from its JSON text.
 #include "make/schema_reader.h"
 
 #include <algorithm>

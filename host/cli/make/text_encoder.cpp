@@ -1,3 +1,4 @@
+// text_encoder.cpp - UTF-8 text back into the bytes of a DOS code page.
 #include "make/text_encoder.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// format_registry.cpp - the output formats by name, and the writer each one makes.
 #include <stdexcept>
 
 #include "writers/writer.h"

@@ -36,13 +36,8 @@ class SqlWriter final : public Writer {
     rowStart_.clear();
     if (dialect_ == SqlDialect::Postgres) {
       head += "COPY ";
-      appendQuotedIdentifier(names.table, head);
-      head += " (";
-      for (size_t i = 0; i < names.columns.size(); ++i) {
-        if (i > 0) head += ", ";
-        appendQuotedIdentifier(names.columns[i], head);
-      }
-      head += ") FROM stdin;\n";
+      appendTableWithColumns(names, head);
+      head += " FROM stdin;\n";
     } else {
       rowStart_ = "INSERT INTO ";
       appendQuotedIdentifier(names.table, rowStart_);

@@ -134,13 +134,8 @@ class SqliteWriter final : public Writer {
     if (inPlace_) refuseOtherColumns(table, names);
     run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
     insertHead_ = "INSERT INTO ";
-    appendQuotedIdentifier(names.table, insertHead_);
-    insertHead_ += " (";
-    for (size_t i = 0; i < names.columns.size(); ++i) {
-      if (i > 0) insertHead_ += ", ";
-      appendQuotedIdentifier(names.columns[i], insertHead_);
-    }
-    insertHead_ += ") VALUES ";
+    appendTableWithColumns(names, insertHead_);
+    insertHead_ += " VALUES ";
     tableName_ = names.table;
     batchRows_ = rowsPerInsert(table.columns.size());
     insert_ = prepareInsert(batchRows_);

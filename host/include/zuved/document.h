@@ -13,6 +13,10 @@
 
 namespace zuved {
 
+namespace detail {
+struct DocumentState;
+}
+
 // Receives the records of a document, one whole record at a time.
 class RowSink {
  public:
@@ -72,11 +76,9 @@ class Document {
   ZuvedPosition position() const;
   void setPosition(const ZuvedPosition &position);
 
-  struct Impl;
-
  private:
-  explicit Document(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit Document(std::unique_ptr<detail::DocumentState> impl);
+  std::unique_ptr<detail::DocumentState> impl_;
 };
 
 }  // namespace zuved

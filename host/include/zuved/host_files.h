@@ -32,17 +32,29 @@ struct OpenService {
   virtual HostFile *openBeside(std::string_view bareName) = 0;
 
   // The name asked for last, the entry that answered, and its size.
-  std::string lastRequested;
-  std::string lastResolvedPath;
-  uint64_t lastResolvedSize = 0;
-  bool lastOpenFailed = false;
+  const std::string &lastRequested() const noexcept { return lastRequested_; }
+  const std::string &lastResolvedPath() const noexcept { return lastResolvedPath_; }
+  uint64_t lastResolvedSize() const noexcept { return lastResolvedSize_; }
+  bool lastOpenFailed() const noexcept { return lastOpenFailed_; }
   // When the last open found its file but could not open it: the file's
   // path and the errno, so that the cause is told instead of "no file".
-  std::string lastUnopenedPath;
-  int lastOpenErrno = 0;
+  const std::string &lastUnopenedPath() const noexcept { return lastUnopenedPath_; }
+  int lastOpenErrno() const noexcept { return lastOpenErrno_; }
   // Reads of the definition file that found nothing because they began at
   // or past its end: the filter wanted bytes the file does not have.
-  uint64_t definitionReadsPastEnd = 0;
+  uint64_t definitionReadsPastEnd() const noexcept { return definitionReadsPastEnd_; }
+  // Counted by the host files this service opened.
+  void noteDefinitionReadPastEnd() noexcept { ++definitionReadsPastEnd_; }
+
+ protected:
+  // Kept by each service's openBeside.
+  std::string lastRequested_;
+  std::string lastResolvedPath_;
+  uint64_t lastResolvedSize_ = 0;
+  bool lastOpenFailed_ = false;
+  std::string lastUnopenedPath_;
+  int lastOpenErrno_ = 0;
+  uint64_t definitionReadsPastEnd_ = 0;
 };
 
 namespace detail {

@@ -1,3 +1,4 @@
+/* main.c - a plain C program built against the installed library's package files. */
 #include <stdio.h>
 #include <zuved_oza.h>
 

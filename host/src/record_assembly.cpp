@@ -1,0 +1,78 @@
+// record_assembly.cpp - a record's values from the filter's calls to a row.
+#include "record_assembly.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zuved_oza.h"
+
+namespace zuved::detail {
+
+void RecordAssembly::reset(const std::vector<Column>& columns) {
+  values_.assign(columns.size(), Value{});
+  kinds_.clear();
+  for (const Column& c : columns) kinds_.push_back(c.kind);
+  textStart_.assign(columns.size(), 0);
+  textLength_.assign(columns.size(), 0);
+  arena_.resize(4096);
+  discard();
+}
+
+void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcept {
+  const uint32_t index = count_++;
+  if (index >= values_.size()) return;  // a value with no column to read it by
+  Value& v = values_[index];
+  if (value == nullptr) {
+    v.type = Value::Type::Null;
+    return;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(value);
+  switch (kinds_[index]) {
+    case ValueKind::Int32:
+      v.type = Value::Type::Int32;
+      std::memcpy(&v.i32, bytes, sizeof v.i32);
+      break;
+    case ValueKind::Float8:
+      v.type = Value::Type::Float8;
+      v.f64 = decodeFloat8(bytes);
+      break;
+    case ValueKind::Float4:
+      v.type = Value::Type::Float4;
+      v.f32 = decodeFloat4(bytes);
+      break;
+    case ValueKind::String: {
+      const char* text = static_cast<const char*>(value);
+      const size_t len = std::strlen(text);
+      v.type = Value::Type::String;
+      v.text = std::string_view(nullptr, 0);
+      textStart_[index] = static_cast<uint32_t>(arenaUsed_);
+      textLength_[index] = 0;
+      if (len > arena_.size() - arenaUsed_) {
+        try {
+          arena_.resize(std::max(2 * arena_.size(), arenaUsed_ + len));
+        } catch (...) {
+          if (!pending) pending = std::current_exception();
+          break;  // the record is not handed on
+        }
+      }
+      std::memcpy(arena_.data() + arenaUsed_, text, len);
+      arenaUsed_ += len;
+      textLength_[index] = static_cast<uint32_t>(len);
+      break;
+    }
+    case ValueKind::Other: v.type = Value::Type::Null; break;
+  }
+}
+
+std::span<const Value> RecordAssembly::finish() noexcept {
+  for (size_t i = count_; i < values_.size(); ++i) values_[i].type = Value::Type::Null;
+  for (size_t i = 0; i < values_.size() && i < count_; ++i) {
+    Value& v = values_[i];
+    if (v.type == Value::Type::String)
+      v.text = std::string_view(arena_.data() + textStart_[i], textLength_[i]);
+  }
+  count_ = 0;
+  return values_;
+}
+
+}  // namespace zuved::detail
