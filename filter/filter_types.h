@@ -3,6 +3,17 @@
 //
 // The host never sees inside these; it holds DocumentContext and CharFile
 // only as opaque addresses (see zuved_oza.h).
+//
+// The filter's own routines keep to one convention. Arguments: the file read
+// first, then the other inputs, then where the result goes, then the document
+// context or its FilterState last. Results: 0 for success and -1 for failure;
+// a routine that finds something returns it (a window index, a position, a
+// pointer) with -1 or null for "not found", and a question is a bool. The
+// routines that the library's contract names (the Vw* operations, myget and
+// the other my* routines, get_field, SetUpCellWidths, the load_* formatters,
+// get_double, get_4_byte_double) keep the arguments and results it gives
+// them. Helpers of our own are named in lowerCamelCase; those beside a
+// reader's inline operations begin with char (charTake, charStandAt).
 #ifndef ZUVED_FILTER_TYPES_H
 #define ZUVED_FILTER_TYPES_H
 

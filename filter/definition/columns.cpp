@@ -121,7 +121,7 @@ void SetUpCellWidths(DocumentContext* ctx) {
     }
     readName(file, column.name);
     describeColumn(descriptor, &column);
-    callColumn(ctx, &column);
+    callColumn(&column, ctx);
   }
   s->curField = nullptr;
   callColumnsEnd(ctx);
@@ -134,8 +134,8 @@ extern "C" int32_t VwStreamSection(CharFile* file, DocumentContext* ctx) {
   using namespace zuved;
   if (ctx == nullptr) return 0;
   ctx->state.defFile = file;
-  callSectionKind(ctx, ZUVED_SECTION_KIND);
+  callSectionKind(ZUVED_SECTION_KIND, ctx);
   if (file != nullptr) SetUpCellWidths(ctx);
-  callSectionParameter(ctx, ZUVED_SECTION_PARAMETER, 0);
+  callSectionParameter(ZUVED_SECTION_PARAMETER, 0, ctx);
   return 0;
 }

@@ -1,3 +1,5 @@
+// field_record.cpp - get_field's reading of a field record that is not wholly
+// buffered, or that needs a seek first.
 #include "definition/field_record.h"
 
 #include <cstring>

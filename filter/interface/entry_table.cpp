@@ -1,4 +1,5 @@
-// The entry-point table handed to the host. Its order is the contract.
+// entry_table.cpp - VwGetRtns: the entry-point table handed to the host. Its
+// order is the contract.
 #include "definition/columns.h"
 #include "definition/stream_open.h"
 #include "interface/entry_points.h"

@@ -23,27 +23,27 @@ constexpr char kBuildDate[] = "Oct 12 1995";
 constexpr char kBuildTime[] = "16:50:32";
 constexpr uint32_t kMagic = 0x12345678u;
 
-void putU16(void* answer, uint16_t v) { std::memcpy(answer, &v, sizeof v); }
+void putU16(uint16_t v, void* answer) { std::memcpy(answer, &v, sizeof v); }
 
 }  // namespace
 
 extern "C" int32_t VwGetInfo(void* answer, uint32_t item, DocumentContext*) {
   if (answer == nullptr) return 0;
   switch (static_cast<uint16_t>(item & 0xFFFFu)) {
-    case ZUVED_INFO_POSITION_SIZE: putU16(answer, kPositionWordsSize); return 1;
-    case ZUVED_INFO_STATE_SIZE: putU16(answer, kStateSizeTold); return 1;
-    case ZUVED_INFO_ITEM3: putU16(answer, 0); return 1;
-    case ZUVED_INFO_ITEM4: putU16(answer, 400); return 1;
-    case ZUVED_INFO_ID_TABLE_SIZE: putU16(answer, sizeof VwDezId); return 1;
-    case ZUVED_INFO_TYPE_COUNT: putU16(answer, 1); return 1;
+    case ZUVED_INFO_POSITION_SIZE: putU16(kPositionWordsSize, answer); return 1;
+    case ZUVED_INFO_STATE_SIZE: putU16(kStateSizeTold, answer); return 1;
+    case ZUVED_INFO_ITEM3: putU16(0, answer); return 1;
+    case ZUVED_INFO_ITEM4: putU16(400, answer); return 1;
+    case ZUVED_INFO_ID_TABLE_SIZE: putU16(sizeof VwDezId, answer); return 1;
+    case ZUVED_INFO_TYPE_COUNT: putU16(1, answer); return 1;
     case ZUVED_INFO_FILE_IDS:
       // One id per type in use; the count agrees with NTypesPerFilter.
-      putU16(answer, VwDezId[0].fileId);
+      putU16(VwDezId[0].fileId, answer);
       return 1;
     case ZUVED_INFO_BUILD_DATE: std::memcpy(answer, kBuildDate, sizeof kBuildDate); return 1;
     case ZUVED_INFO_BUILD_TIME: std::memcpy(answer, kBuildTime, sizeof kBuildTime); return 1;
-    case ZUVED_INFO_ITEM10: putU16(answer, 0); return 1;
-    case ZUVED_INFO_ITEM11: putU16(answer, 0); return 1;
+    case ZUVED_INFO_ITEM10: putU16(0, answer); return 1;
+    case ZUVED_INFO_ITEM11: putU16(0, answer); return 1;
     case ZUVED_INFO_MAGIC: std::memcpy(answer, &kMagic, sizeof kMagic); return 1;
     default: return 0;
   }

@@ -32,45 +32,45 @@ constexpr int routineSlot(int16_t id) {
 
 void resetRoutines(DocumentContext* ctx);
 
-inline ZuvedRoutine routineAt(const DocumentContext* ctx, int id) {
+inline ZuvedRoutine routineAt(int id, const DocumentContext* ctx) {
   return ctx->routines[routineSlot(static_cast<int16_t>(id))];
 }
 inline bool isDummy(ZuvedRoutine r) { return r == &SODummy; }
 
-inline int32_t callBoundary(DocumentContext* ctx, uint32_t kind, uint32_t pos) {
-  ZuvedRoutine r = routineAt(ctx, SOBoundaryId);
+inline int32_t callBoundary(uint32_t kind, uint32_t pos, DocumentContext* ctx) {
+  ZuvedRoutine r = routineAt(SOBoundaryId, ctx);
   if (isDummy(r)) return static_cast<int32_t>(kind);
   return reinterpret_cast<SOBoundaryFn>(r)(kind, pos, ctx->userWord1, ctx->userWord2);
 }
 
-inline void callFieldValue(DocumentContext* ctx, const void* value) {
-  ZuvedRoutine r = routineAt(ctx, SOFieldValueId);
+inline void callFieldValue(const void* value, DocumentContext* ctx) {
+  ZuvedRoutine r = routineAt(SOFieldValueId, ctx);
   if (!isDummy(r))
     reinterpret_cast<SOFieldValueFn>(r)(value, ctx->userWord1, ctx->userWord2);
 }
 
 inline void callColumnsBegin(DocumentContext* ctx) {
-  ZuvedRoutine r = routineAt(ctx, SOColumnsBeginId);
+  ZuvedRoutine r = routineAt(SOColumnsBeginId, ctx);
   if (!isDummy(r)) reinterpret_cast<SOColumnsBeginFn>(r)(ctx->userWord1, ctx->userWord2);
 }
 
-inline void callColumn(DocumentContext* ctx, const ColumnInfo* column) {
-  ZuvedRoutine r = routineAt(ctx, SOColumnId);
+inline void callColumn(const ColumnInfo* column, DocumentContext* ctx) {
+  ZuvedRoutine r = routineAt(SOColumnId, ctx);
   if (!isDummy(r)) reinterpret_cast<SOColumnFn>(r)(column, ctx->userWord1, ctx->userWord2);
 }
 
 inline void callColumnsEnd(DocumentContext* ctx) {
-  ZuvedRoutine r = routineAt(ctx, SOColumnsEndId);
+  ZuvedRoutine r = routineAt(SOColumnsEndId, ctx);
   if (!isDummy(r)) reinterpret_cast<SOColumnsEndFn>(r)(ctx->userWord1, ctx->userWord2);
 }
 
-inline void callSectionKind(DocumentContext* ctx, uint32_t kind) {
-  ZuvedRoutine r = routineAt(ctx, SOSectionKindId);
+inline void callSectionKind(uint32_t kind, DocumentContext* ctx) {
+  ZuvedRoutine r = routineAt(SOSectionKindId, ctx);
   if (!isDummy(r)) reinterpret_cast<SOSectionKindFn>(r)(kind, ctx->userWord1, ctx->userWord2);
 }
 
-inline void callSectionParameter(DocumentContext* ctx, uint32_t a, uint32_t b) {
-  ZuvedRoutine r = routineAt(ctx, SOSectionParameterId);
+inline void callSectionParameter(uint32_t a, uint32_t b, DocumentContext* ctx) {
+  ZuvedRoutine r = routineAt(SOSectionParameterId, ctx);
   if (!isDummy(r))
     reinterpret_cast<SOSectionParameterFn>(r)(a, b, ctx->userWord1, ctx->userWord2);
 }

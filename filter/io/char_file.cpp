@@ -1,3 +1,5 @@
+// char_file.cpp - the CharFile: wrapping a HostFile, the refill, the tell and
+// the seek that leaves the buffer, and opening named files as readers.
 #include "io/char_file.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// data_window.cpp - the data file's name, its open check, and the refill of
+// the window through an open, a seek, one read and a close.
 #include "io/data_window.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
-// Date, time and choice values.
+// date_choice_values.cpp - load_date_time and load_choice: dates and times with
+// their separators, choice numbers as the texts of their choice lists.
 #include <cstring>
 
 #include "interface/output_routines.h"
@@ -15,7 +16,7 @@ int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, Docume
   if (d->displayLen != kDateTimeDisplayLen) return 1;
   FilterState* s = &ctx->state;
   FieldBytes f;
-  if (!fieldBytes(d, s, &f)) return 1;
+  if (fieldBytes(d, &f, s) != 0) return 1;
   const char separator = kind == 0 ? '/' : ':';
   char* out = s->textBuf;
   int next = 0;
@@ -25,23 +26,23 @@ int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, Docume
     // A zero byte, or a field too short for six characters, is an empty date.
     uint8_t b = f.at(next++);
     if (b == 0) {
-      callFieldValue(ctx, nullptr);
+      callFieldValue(nullptr, ctx);
       return 0;
     }
     out[j++] = static_cast<char>(b);
   }
   out[j] = '\0';
-  callFieldValue(ctx, out);
+  callFieldValue(out, ctx);
   return 0;
 }
 
 int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
   FilterState* s = &ctx->state;
   FieldBytes f;
-  if (!fieldBytes(d, s, &f)) return 1;
+  if (fieldBytes(d, &f, s) != 0) return 1;
   const int chosen = f.at(0);
   if (chosen == 0) {
-    callFieldValue(ctx, nullptr);
+    callFieldValue(nullptr, ctx);
     return 0;
   }
 
@@ -79,7 +80,7 @@ int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* c
   int n = 0;
   if (const int through = charBufferedThroughZero(file, kLongestChoiceText)) {
     std::memcpy(out, charTake(file, through), static_cast<size_t>(through));  // zero included
-    callFieldValue(ctx, out);
+    callFieldValue(out, ctx);
     return 0;
   }
   while (n < kLongestChoiceText) {
@@ -89,16 +90,16 @@ int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* c
     out[n++] = static_cast<char>(c);
   }
   out[n] = '\0';
-  callFieldValue(ctx, out);
+  callFieldValue(out, ctx);
   return 0;
 }
 
-void send_choice_text(const uint8_t* text, int length, DocumentContext* ctx) {
+void sendChoiceText(const uint8_t* text, int length, DocumentContext* ctx) {
   const int n = length < kLongestChoiceText ? length : kLongestChoiceText;
   char* out = ctx->state.textBuf;
   std::memcpy(out, text, static_cast<size_t>(n));
   out[n] = '\0';
-  callFieldValue(ctx, out);
+  callFieldValue(out, ctx);
 }
 
 }  // namespace zuved

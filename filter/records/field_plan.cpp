@@ -1,5 +1,5 @@
-// The decoded choice lists and masks of a field plan, built from the
-// reader's buffer the first time a record needs them.
+// field_plan.cpp - the decoded choice lists and masks of a field plan, built
+// from the reader's buffer the first time a record needs them.
 #include "records/field_plan.h"
 
 #include <cstring>
@@ -86,7 +86,7 @@ void buildMask(const CharFile* file, const FieldDescriptor* d, int index, Filter
 
 }  // namespace
 
-void adoptPlan(FilterState* s, const CharFile* file, uint32_t fills) {
+void adoptPlan(const CharFile* file, uint32_t fills, FilterState* s) {
   FieldPlan& plan = s->plan;
   plan.file = file;
   plan.fills = fills;
@@ -97,16 +97,16 @@ void adoptPlan(FilterState* s, const CharFile* file, uint32_t fills) {
   std::memset(plan.masks, 0, n * sizeof plan.masks[0]);
 }
 
-int32_t planned_choice(CharFile* file, const FieldDescriptor* d, int index, DocumentContext* ctx) {
+int32_t plannedChoice(CharFile* file, const FieldDescriptor* d, int index, DocumentContext* ctx) {
   FilterState* s = &ctx->state;
   ChoiceListPlan& c = s->plan.choices[index];
   if (c.state == kPlanUnbuilt) buildChoice(file, d, index, s);
   if (c.state != kPlanReady) return kNotPlanned;
   FieldBytes f;
-  if (!fieldBytes(d, s, &f)) return 1;
+  if (fieldBytes(d, &f, s) != 0) return 1;
   const int chosen = f.at(0);
   if (chosen == 0) {
-    callFieldValue(ctx, nullptr);
+    callFieldValue(nullptr, ctx);
     return 0;
   }
   // A choice past the list's count, or past its buffered texts, is read
@@ -118,19 +118,19 @@ int32_t planned_choice(CharFile* file, const FieldDescriptor* d, int index, Docu
   // The reader stops after the zero byte, or after the longest text.
   const int read = length + 1 < kLongestChoiceText ? length + 1 : kLongestChoiceText;
   charStandAt(file, file->bufPos + static_cast<uint32_t>(start + read));
-  send_choice_text(file->buffer + start, length, ctx);
+  sendChoiceText(file->buffer + start, length, ctx);
   return 0;
 }
 
-int32_t planned_mask(CharFile* file, const FieldDescriptor* d, int index, DocumentContext* ctx) {
+int32_t plannedMask(CharFile* file, const FieldDescriptor* d, int index, DocumentContext* ctx) {
   FilterState* s = &ctx->state;
   MaskPlan& m = s->plan.masks[index];
   if (m.state == kPlanUnbuilt) buildMask(file, d, index, s);
   if (m.state != kPlanReady) return kNotPlanned;
   FieldBytes f;
-  if (!fieldBytes(d, s, &f)) return -1;
+  if (fieldBytes(d, &f, s) != 0) return -1;
   charStandAt(file, file->bufPos + m.at + m.consumed);
-  send_masked_digits(f, file->buffer + m.at, m.consumed, d, ctx);
+  sendMaskedDigits(f, file->buffer + m.at, m.consumed, d, ctx);
   return 0;
 }
 

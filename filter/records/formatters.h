@@ -29,15 +29,15 @@ int32_t get_double(uint8_t* dest, const FieldDescriptor* d, DocumentContext* ctx
 int32_t get_4_byte_double(const FieldDescriptor* d, uint8_t* dest, DocumentContext* ctx);
 // Format 127 with the mask's characters at hand: `count` of them, as many
 // as a walk of the mask reads (see maskOffset), and the field's bytes.
-void send_masked_digits(const FieldBytes& bytes, const uint8_t* mask, int count,
-                        const FieldDescriptor* d, DocumentContext* ctx);
+void sendMaskedDigits(const FieldBytes& bytes, const uint8_t* mask, int count,
+                      const FieldDescriptor* d, DocumentContext* ctx);
 // Dates (kind 0) and times (any other kind): "ab/cd/ef", "ab:cd:ef".
 int32_t load_date_time(CharFile* file, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx);
 // Choices: the chosen text from the field's choice list.
 int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
 // Sends a choice text of `length` bytes (without its zero byte), cut to the
 // longest text handed over.
-void send_choice_text(const uint8_t* text, int length, DocumentContext* ctx);
+void sendChoiceText(const uint8_t* text, int length, DocumentContext* ctx);
 
 inline constexpr int kChoiceTableEntrySize = static_cast<int>(format::kChoiceEntrySize);
 inline constexpr int kLongestChoiceText = static_cast<int>(format::kLongestChoiceText);
@@ -46,15 +46,15 @@ inline constexpr int kLongestChoiceText = static_cast<int>(format::kLongestChoic
 // not only in its first 256 bytes.
 inline uint32_t maskOffset(const FieldDescriptor* d) { return d->maskOffset(); }
 
-// Brings the field's bytes into the window; false when they cannot be.
+// Brings the field's bytes into the window: 0, or -1 when they cannot be.
 // Every formatter asks, nearly always with a hit, so it is inline.
-inline bool fieldBytes(const FieldDescriptor* d, FilterState* s, FieldBytes* out) {
+inline int32_t fieldBytes(const FieldDescriptor* d, FieldBytes* out, FilterState* s) {
   uint32_t offset = s->recordPos + d->dataOffset;
   int32_t at = myget(static_cast<int32_t>(offset), d->dataLen, s);
-  if (at < 0) return false;
+  if (at < 0) return -1;
   out->data = s->window + at;
   out->len = d->dataLen;
-  return true;
+  return 0;
 }
 
 }  // namespace zuved

@@ -1,5 +1,5 @@
-// Number values: integers sign-extended to 32 bits with their empty
-// patterns as null; floating-point numbers as their stored bytes.
+// number_values.cpp - load_number: integers sign-extended to 32 bits with
+// their empty patterns as null; floating-point numbers as their stored bytes.
 #include <cstring>
 
 #include "interface/output_routines.h"
@@ -9,39 +9,47 @@ namespace zuved {
 
 namespace {
 
-// The stored little-endian integer of 1, 2 or 4 bytes; false for the empty
-// pattern (the sign bit alone), the most negative number of its width.
-bool assembleInteger(const FieldBytes& f, int32_t* value) {
+// The stored little-endian integer of 1, 2 or 4 bytes, as its bits.
+uint32_t storedBits(const FieldBytes& f) {
   uint32_t v = 0;
   for (int i = 0; i < f.len; ++i) v |= static_cast<uint32_t>(f.data[i]) << (8 * i);
-  const int bits = 8 * f.len;
-  const uint32_t sign = 1u << (bits - 1);
-  if (v == sign) return false;
-  if (bits < 32 && (v & sign) != 0) v |= ~((1u << bits) - 1);
-  // Two's-complement reinterpretation, defined in C++20.
-  *value = static_cast<int32_t>(v);
-  return true;
+  return v;
 }
 
-// Copies up to `width` stored bytes; a field shorter than that is padded
-// with zeros rather than read past its end.
-int32_t copyStored(uint8_t* dest, int width, const FieldDescriptor* d, DocumentContext* ctx) {
+// The empty pattern, the sign bit alone: the most negative number of its
+// width, handed over as null.
+bool emptyInteger(uint32_t bits, int width) { return bits == 1u << (8 * width - 1); }
+
+// The stored integer sign-extended to 32 bits.
+int32_t signExtended(uint32_t bits, int width) {
+  const int shift = 32 - 8 * width;
+  // Two's-complement reinterpretation and arithmetic right shift, both
+  // defined in C++20.
+  return static_cast<int32_t>(bits << shift) >> shift;
+}
+
+// Copies up to `width` stored bytes: 0, or -1 when the field's bytes cannot
+// be brought into the window. A field shorter than that is padded with zeros
+// rather than read past its end.
+int32_t copyStored(const FieldDescriptor* d, int width, uint8_t* dest, DocumentContext* ctx) {
   FieldBytes f;
-  if (!fieldBytes(d, &ctx->state, &f)) return 0;
+  if (fieldBytes(d, &f, &ctx->state) != 0) return -1;
   int n = f.len < width ? f.len : width;
   std::memcpy(dest, f.data, static_cast<size_t>(n));
   if (n < width) std::memset(dest + n, 0, static_cast<size_t>(width - n));
-  return 1;
+  return 0;
 }
 
 }  // namespace
 
+// These two keep the results and the argument orders that the library's
+// contract gives them: 1 when the bytes were copied, 0 when not.
 int32_t get_double(uint8_t* dest, const FieldDescriptor* d, DocumentContext* ctx) {
-  return copyStored(dest, 8, d, ctx);
+  return copyStored(d, 8, dest, ctx) == 0 ? 1 : 0;
 }
 
 int32_t get_4_byte_double(const FieldDescriptor* d, uint8_t* dest, DocumentContext* ctx) {
-  return copyStored(dest, 4, d, ctx);
+  return copyStored(d, 4, dest, ctx) == 0 ? 1 : 0;
 }
 
 int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx) {
@@ -53,10 +61,14 @@ int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx) {
     case kStorageInteger:
       if (d->dataLen == 1 || d->dataLen == 2 || d->dataLen == 4) {
         FieldBytes f;
-        if (!fieldBytes(d, &ctx->state, &f)) return -1;
-        int32_t integer;
-        if (assembleInteger(f, &integer)) std::memcpy(area, &integer, sizeof integer);
-        else value = nullptr;
+        if (fieldBytes(d, &f, &ctx->state) != 0) return -1;
+        const uint32_t bits = storedBits(f);
+        if (emptyInteger(bits, f.len)) {
+          value = nullptr;
+        } else {
+          const int32_t integer = signExtended(bits, f.len);
+          std::memcpy(area, &integer, sizeof integer);
+        }
       } else if (d->dataLen == 8) {
         if (get_double(area, d, ctx) != 1) value = nullptr;
       } else {
@@ -72,7 +84,7 @@ int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx) {
     default:
       break;  // not read: the area's first byte is 0
   }
-  callFieldValue(ctx, value);
+  callFieldValue(value, ctx);
   return 0;
 }
 

@@ -1,3 +1,5 @@
+// record_loop.cpp - VwStreamRead and VwStreamReadRecord: the walk over the data
+// file's records, one value per field and one boundary per call.
 #include "records/record_loop.h"
 
 #include <cstdint>
@@ -13,9 +15,9 @@ namespace zuved {
 
 namespace {
 
-
-void boundary(DocumentContext* ctx, uint32_t kind, uint32_t position) {
-  int32_t answer = callBoundary(ctx, kind, position);
+// Closes the call with a boundary and keeps the host's answer.
+void sendBoundary(uint32_t kind, uint32_t position, DocumentContext* ctx) {
+  int32_t answer = callBoundary(kind, position, ctx);
   ctx->state.stopRequested = static_cast<int16_t>(answer & 0xFFFF);
 }
 
@@ -24,7 +26,7 @@ int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   switch (d->type) {
     case kTypeText: {
       FieldBytes f;
-      if (!fieldBytes(d, &ctx->state, &f)) return -1;
+      if (fieldBytes(d, &f, &ctx->state) != 0) return -1;
       load_into_Text(f.data, d, ctx);
       return 0;
     }
@@ -34,7 +36,7 @@ int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* 
     case kTypeTime: return load_date_time(file, d, 1, ctx);
     case kTypeChoice: return load_choice(file, d, ctx);
     default:
-      callFieldValue(ctx, nullptr);  // a type without a formatter
+      callFieldValue(nullptr, ctx);  // a type without a formatter
       return 0;
   }
 }
@@ -44,8 +46,8 @@ int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* 
 int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
                             DocumentContext* ctx) {
   int32_t r = kNotPlanned;
-  if (d->type == kTypeChoice) r = planned_choice(file, d, index, ctx);
-  else if (d->type == kTypeDigits && d->format == 127) r = planned_mask(file, d, index, ctx);
+  if (d->type == kTypeChoice) r = plannedChoice(file, d, index, ctx);
+  else if (d->type == kTypeDigits && d->format == 127) r = plannedMask(file, d, index, ctx);
   return r != kNotPlanned ? r : deliverField(file, d, ctx);
 }
 
@@ -56,7 +58,7 @@ int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
 inline const FieldDescriptor* nextFieldRecord(CharFile* file, uint32_t* fieldPos,
                                               FieldDescriptor* own, FilterState* s) {
   const uint32_t index = (*fieldPos - s->fieldTablePos) / kFieldRecordSize;
-  if (planHolds(s, file) && index < static_cast<uint32_t>(s->plan.fieldCount)) {
+  if (planHolds(file, s) && index < static_cast<uint32_t>(s->plan.fieldCount)) {
     *fieldPos += kFieldRecordSize;
     charStandAt(file, *fieldPos);
     return &s->plan.fields[index];
@@ -72,7 +74,7 @@ inline const FieldDescriptor* nextFieldRecord(CharFile* file, uint32_t* fieldPos
 // A record longer than the window is still asked for: the refill shows the
 // host the open, seek, read and close, and the short window then refuses it.
 // Only a length that the 16-bit length argument cannot carry is refused here.
-int findLiveRecord(FilterState* s, int32_t length) {
+int findLiveRecord(int32_t length, FilterState* s) {
   if (length < 1 || length > INT16_MAX) return -1;
   int32_t at = myget(static_cast<int32_t>(s->recordPos), static_cast<int16_t>(length), s);
   if (at < 0) return -1;
@@ -104,14 +106,14 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   s->fieldIndex = 0;
 
   const int32_t length = recordLength(s);
-  if (file == nullptr || findLiveRecord(s, length) < 0) {
-    boundary(ctx, ZUVED_BOUNDARY_FAILED, 0);
+  if (file == nullptr || findLiveRecord(length, s) < 0) {
+    sendBoundary(ZUVED_BOUNDARY_FAILED, 0, ctx);
     return;
   }
 
   // A walk that finds no plan holding records one: it holds from the next
   // record on if every field record was read and the buffer did not change.
-  const bool recording = !planHolds(s, file) && s->fieldCount <= kPlanFields;
+  const bool recording = !planHolds(file, s) && s->fieldCount <= kPlanFields;
   const uint32_t fillsBefore = file->fills;
   if (recording) forgetPlan(s);
   int16_t recorded = 0;
@@ -124,7 +126,7 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   uint32_t fieldPos = s->fieldTablePos;
   const FieldDescriptor* d = nextFieldRecord(file, &fieldPos, &own, s);
   if (d == nullptr) {
-    boundary(ctx, ZUVED_BOUNDARY_FAILED, 0);
+    sendBoundary(ZUVED_BOUNDARY_FAILED, 0, ctx);
     return;
   }
   if (recording) s->plan.fields[recorded++] = *d;
@@ -133,7 +135,7 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   s->curField = d;
   while (s->fieldIndex < s->fieldCount) {
     const int index = static_cast<int>((fieldPos - s->fieldTablePos) / kFieldRecordSize) - 1;
-    const bool planned = planHolds(s, file) && index < s->plan.fieldCount;
+    const bool planned = planHolds(file, s) && index < s->plan.fieldCount;
     const int32_t r = planned ? deliverPlannedField(file, d, index, ctx) : deliverField(file, d, ctx);
     if (r != 0) {
       delivered = false;
@@ -151,18 +153,18 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
     ++s->fieldIndex;
   }
   if (recording && recorded == s->fieldCount && file->fills == fillsBefore)
-    adoptPlan(s, file, fillsBefore);
+    adoptPlan(file, fillsBefore, s);
   s->curField = nullptr;
   s->fieldIndex = 0;
 
   if (!delivered) {
     // recordPos stays on this record: a later call starts at it again.
-    boundary(ctx, ZUVED_BOUNDARY_FAILED, 0);
+    sendBoundary(ZUVED_BOUNDARY_FAILED, 0, ctx);
     return;
   }
   ++s->recordCount;
   s->recordPos += static_cast<uint32_t>(length);
-  boundary(ctx, ZUVED_BOUNDARY_RECORD, position);
+  sendBoundary(ZUVED_BOUNDARY_RECORD, position, ctx);
 }
 
 extern "C" int32_t VwStreamRead(CharFile* file, DocumentContext* ctx) {

@@ -1,4 +1,5 @@
-// Text and digit-string values.
+// text_values.cpp - load_into_Text and load_numeric: trimmed texts, and digit
+// strings plain, in their two fixed layouts or shaped by a mask.
 #include <cstring>
 
 #include "interface/output_routines.h"
@@ -20,7 +21,7 @@ void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentCont
   while (end > begin && bytes[end - 1] == ' ') --end;
   std::memcpy(out, bytes + begin, static_cast<size_t>(end - begin));
   out[end - begin] = '\0';
-  callFieldValue(ctx, out);
+  callFieldValue(out, ctx);
 }
 
 namespace {
@@ -86,15 +87,15 @@ const char* phoneDigits(Digits& digits, int displayLen, char* out) {
 
 // The mask's '0's are digit places; every other mask character stands for
 // itself. `next` gives the next mask character, or -1 at the end of the
-// file; false when the mask cannot be read whole. One character is read
+// file. 0, or -1 when the mask cannot be read whole. One character is read
 // per display position, up to the mask's zero byte, whether or not the
 // digits run out on the way.
 template <typename NextChar>
-bool walkMask(NextChar next, Digits& digits, int displayLen, char* out) {
+int32_t walkMask(NextChar next, Digits& digits, int displayLen, char* out) {
   int j = 0;
   while (j < displayLen) {
     int16_t c = next();
-    if (c == -1) return false;
+    if (c == -1) return -1;
     if (c == 0) break;
     if (c == '0') {
       uint8_t b = digits.take();
@@ -102,7 +103,7 @@ bool walkMask(NextChar next, Digits& digits, int displayLen, char* out) {
         out[j++] = ' ';
         for (; j < displayLen; ++j) {
           c = next();
-          if (c == -1) return false;
+          if (c == -1) return -1;
           if (c == 0) break;
           out[j] = c == '0' ? ' ' : static_cast<char>(c);
         }
@@ -115,32 +116,34 @@ bool walkMask(NextChar next, Digits& digits, int displayLen, char* out) {
     ++j;
   }
   out[j] = '\0';
-  return true;
+  return 0;
 }
 
-bool maskedDigits(CharFile* file, Digits& digits, const FieldDescriptor* d, FilterState* s,
-                  char* out) {
-  if (VwCharSeek(file, static_cast<int32_t>(s->textPoolPos + maskOffset(d)), 0) != 0) return false;
+// The mask read from the definition file: 0, or -1 when it cannot be
+// sought or read whole.
+int32_t maskedDigits(CharFile* file, const FieldDescriptor* d, Digits& digits, char* out,
+                     FilterState* s) {
+  if (VwCharSeek(file, static_cast<int32_t>(s->textPoolPos + maskOffset(d)), 0) != 0) return -1;
   return walkMask([file] { return VwCharGet(file); }, digits, d->displayLen, out);
 }
 
 }  // namespace
 
-void send_masked_digits(const FieldBytes& bytes, const uint8_t* mask, int count,
-                        const FieldDescriptor* d, DocumentContext* ctx) {
+void sendMaskedDigits(const FieldBytes& bytes, const uint8_t* mask, int count,
+                      const FieldDescriptor* d, DocumentContext* ctx) {
   Digits digits;
   digits.bytes = bytes;
   int read = 0;
   auto next = [&]() -> int16_t { return read < count ? mask[read++] : 0; };
   char* out = ctx->state.textBuf;
   walkMask(next, digits, d->displayLen, out);
-  callFieldValue(ctx, out);
+  callFieldValue(out, ctx);
 }
 
 int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
   FilterState* s = &ctx->state;
   Digits digits;
-  if (!fieldBytes(d, s, &digits.bytes)) return -1;
+  if (fieldBytes(d, &digits.bytes, s) != 0) return -1;
   char* out = s->textBuf;
   const char* value;
   switch (d->format) {
@@ -148,12 +151,12 @@ int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* 
     case kDigitsDashed: value = hyphenatedDigits(digits, d->displayLen, out); break;
     case kDigitsPhone: value = phoneDigits(digits, d->displayLen, out); break;
     case kDigitsMask:
-      if (!maskedDigits(file, digits, d, s, out)) return 1;
+      if (maskedDigits(file, d, digits, out, s) != 0) return 1;
       value = out;
       break;
     default: value = nullptr; break;
   }
-  callFieldValue(ctx, value);
+  callFieldValue(value, ctx);
   return 0;
 }
 

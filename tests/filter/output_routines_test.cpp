@@ -46,19 +46,19 @@ TEST(OutputRoutineSlots, TheRoutineInstalledUnderAnIdIsCalledForItsEvent) {
     void (*event)(DocumentContext*);
   } events[] = {
       {SOBoundaryId, reinterpret_cast<ZuvedRoutine>(&boundary),
-       [](DocumentContext* ctx) { EXPECT_EQ(zuved::callBoundary(ctx, 5, 0), 7); }},
+       [](DocumentContext* ctx) { EXPECT_EQ(zuved::callBoundary(5, 0, ctx), 7); }},
       {SOFieldValueId, reinterpret_cast<ZuvedRoutine>(&value),
-       [](DocumentContext* ctx) { zuved::callFieldValue(ctx, nullptr); }},
+       [](DocumentContext* ctx) { zuved::callFieldValue(nullptr, ctx); }},
       {SOColumnsBeginId, reinterpret_cast<ZuvedRoutine>(&noArguments),
        [](DocumentContext* ctx) { zuved::callColumnsBegin(ctx); }},
       {SOColumnId, reinterpret_cast<ZuvedRoutine>(&column),
-       [](DocumentContext* ctx) { zuved::callColumn(ctx, nullptr); }},
+       [](DocumentContext* ctx) { zuved::callColumn(nullptr, ctx); }},
       {SOColumnsEndId, reinterpret_cast<ZuvedRoutine>(&noArguments),
        [](DocumentContext* ctx) { zuved::callColumnsEnd(ctx); }},
       {SOSectionKindId, reinterpret_cast<ZuvedRoutine>(&oneArgument),
-       [](DocumentContext* ctx) { zuved::callSectionKind(ctx, 2); }},
+       [](DocumentContext* ctx) { zuved::callSectionKind(2, ctx); }},
       {SOSectionParameterId, reinterpret_cast<ZuvedRoutine>(&twoArguments),
-       [](DocumentContext* ctx) { zuved::callSectionParameter(ctx, 2154340, 0); }},
+       [](DocumentContext* ctx) { zuved::callSectionParameter(2154340, 0, ctx); }},
   };
   // Every routine installed at once, each under its own id: each event
   // reaches the one installed for it and no other.
@@ -142,8 +142,8 @@ TEST(OutputRoutineSlots, ANullRoutineEmptiesTheSlot) {
 
 TEST(OutputRoutineSlots, AnEmptyBoundarySlotAnswersWithTheKind) {
   Context c;
-  EXPECT_EQ(zuved::callBoundary(c.ctx, 5, 0), 5);
-  EXPECT_EQ(zuved::callBoundary(c.ctx, 2, 0), 2);
+  EXPECT_EQ(zuved::callBoundary(5, 0, c.ctx), 5);
+  EXPECT_EQ(zuved::callBoundary(2, 0, c.ctx), 2);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ struct Session {
     goOn = false;
     return {out.summary(outMark), files.summary(kDefName, fileMark), readerAtBoundary};
   }
-  bool planHeld() const { return planHolds(&doc->context()->state, doc->charFile()); }
+  bool planHeld() const { return planHolds(doc->charFile(), &doc->context()->state); }
 };
 
 const std::string kLong(300, 'L');
