@@ -46,8 +46,10 @@ int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* 
 int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
                             DocumentContext* ctx) {
   int32_t r = kNotPlanned;
-  if (d->type == kTypeChoice) r = plannedChoice(file, d, index, ctx);
-  else if (d->type == kTypeDigits && d->format == 127) r = plannedMask(file, d, index, ctx);
+  if (d->type == kTypeChoice)
+    r = plannedChoice(file, d, index, ctx);
+  else if (d->type == kTypeDigits && d->format == 127)
+    r = plannedMask(file, d, index, ctx);
   return r != kNotPlanned ? r : deliverField(file, d, ctx);
 }
 
