@@ -1,13 +1,17 @@
-// Collects delivered records into per-column buffers, and joins the buffers of parts.
+// Builds delivered records into per-column batches and joins the batches into the frame's columns.
 #include "frame_builder.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
+#include "database_format.h"
 #include "table_columns.h"
 
 namespace zuved::python {
 namespace {
+
+namespace fmt = zuved::format;
 
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -44,7 +48,7 @@ int32_t secondsOfDay(std::string_view t) {
   return h * 3600 + m * 60 + s;
 }
 
-ColumnRole roleOf(const zuved::Column &column, const FieldLayout *field, bool isoDates) {
+ColumnRole roleOf(const zuved::Column &column, const cli::check::FieldFacts *field, bool isoDates) {
   switch (column.kind) {
     case zuved::ValueKind::Int32: return ColumnRole::Integer;
     case zuved::ValueKind::Float4:
@@ -53,13 +57,150 @@ ColumnRole roleOf(const zuved::Column &column, const FieldLayout *field, bool is
     case zuved::ValueKind::String: break;
   }
   if (field == nullptr) return ColumnRole::Text;
-  switch (field->type) {
-    case FieldType::Choice: return ColumnRole::Choice;
-    case FieldType::Date: return isoDates ? ColumnRole::Date : ColumnRole::Text;
-    case FieldType::Time: return ColumnRole::Time;
+  switch (field->record.type) {
+    case fmt::kTypeChoice: return ColumnRole::Choice;
+    case fmt::kTypeDate: return isoDates ? ColumnRole::Date : ColumnRole::Text;
+    case fmt::kTypeTime: return ColumnRole::Time;
     default: return ColumnRole::Text;
   }
 }
+
+template <typename T>
+void appendFirst(std::vector<T> &to, const std::vector<T> &from, size_t n) {
+  to.insert(to.end(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// The rows of one batch, column by column; a choice code past the plan's
+// categories stands for one of the batch's own extras.
+struct ColumnBatch final : zuved::RowBatch {
+  std::vector<ColumnData> columns;
+  size_t rows = 0;
+  size_t textBytes = 0;
+  std::vector<uint32_t> invalidRows;  // per date or time that is not one, its row
+};
+
+class BatchFiller final : public zuved::BatchBuilder {
+ public:
+  BatchFiller(const std::vector<ColumnPlan> &plan, const cli::CodePage &codePage, cli::IsoDateRule dateRule)
+      : plan_(plan), codePage_(codePage), dateRule_(dateRule) {
+    for (const ColumnPlan &c : plan_) {
+      switch (c.role) {
+        case ColumnRole::Integer: rowBytes_ += sizeof(int32_t) + 1; break;
+        case ColumnRole::Text: rowBytes_ += sizeof(uint64_t) + 1; break;
+        case ColumnRole::Float:
+        case ColumnRole::Date: rowBytes_ += 8; break;
+        case ColumnRole::Choice:
+        case ColumnRole::Time: rowBytes_ += sizeof(int32_t); break;
+        case ColumnRole::Empty: rowBytes_ += 1; break;
+      }
+    }
+    fresh();
+  }
+
+  void add(const zuved::Row &row) override {
+    static const zuved::Value kNull{};
+    for (size_t k = 0; k < plan_.size(); ++k) {
+      const size_t i = plan_[k].source;
+      put(plan_[k], batch_->columns[k], i < row.values.size() ? row.values[i] : kNull);
+    }
+    ++batch_->rows;
+  }
+
+  size_t bytes() const override { return batch_->rows * rowBytes_ + batch_->textBytes; }
+
+  std::unique_ptr<zuved::RowBatch> take() override {
+    std::unique_ptr<zuved::RowBatch> done = std::move(batch_);
+    fresh();
+    return done;
+  }
+
+ private:
+  void fresh() {
+    batch_ = std::make_unique<ColumnBatch>();
+    batch_->columns.resize(plan_.size());
+    for (size_t k = 0; k < plan_.size(); ++k) {
+      batch_->columns[k].role = plan_[k].role;
+      if (plan_[k].role == ColumnRole::Text) batch_->columns[k].ends.push_back(0);
+    }
+  }
+
+  void invalid() { batch_->invalidRows.push_back(static_cast<uint32_t>(batch_->rows)); }
+
+  void put(const ColumnPlan &plan, ColumnData &c, const zuved::Value &v) {
+    using T = zuved::Value::Type;
+    switch (c.role) {
+      case ColumnRole::Integer:
+        c.ints.push_back(v.type == T::Int32 ? v.i32 : 0);
+        c.missing.push_back(v.type == T::Int32 ? 0 : 1);
+        return;
+      case ColumnRole::Float: {
+        double d = std::numeric_limits<double>::quiet_NaN();
+        if (v.type == T::Float8) d = v.f64;
+        else if (v.type == T::Float4) d = static_cast<double>(v.f32);
+        else if (v.type == T::Int32) d = v.i32;
+        c.floats.push_back(d);
+        return;
+      }
+      case ColumnRole::Text: {
+        const size_t before = c.text.size();
+        if (v.type == T::String) codePage_.append(v.text, c.text);
+        batch_->textBytes += c.text.size() - before;
+        c.missing.push_back(v.type == T::String ? 0 : 1);
+        c.ends.push_back(c.text.size());
+        return;
+      }
+      case ColumnRole::Choice: {
+        if (v.type != T::String) {
+          c.ints.push_back(kNoValue);
+          return;
+        }
+        // Matched by the converted text, as the categories are.
+        scratch_.clear();
+        codePage_.append(v.text, scratch_);
+        if (auto known = plan.codeOf.find(scratch_); known != plan.codeOf.end()) {
+          c.ints.push_back(known->second);
+          return;
+        }
+        const auto next = static_cast<int32_t>(plan.categories.size() + c.extras.size());
+        auto [it, added] = c.extraCode.try_emplace(scratch_, next);
+        if (added) c.extras.push_back(scratch_);
+        c.ints.push_back(it->second);
+        return;
+      }
+      case ColumnRole::Date: {
+        char iso[cli::kIsoDateLength];
+        if (v.type != T::String) {
+          c.dates.push_back(kNoDate);
+        } else if (cli::toIsoDate(v.text, dateRule_, iso)) {
+          c.dates.push_back(daysFromCivil(digitsAt(iso, 0, 4), digitsAt(iso, 5, 2), digitsAt(iso, 8, 2)));
+        } else {
+          c.dates.push_back(kNoDate);
+          invalid();
+        }
+        return;
+      }
+      case ColumnRole::Time: {
+        int32_t s = v.type == T::String ? secondsOfDay(v.text) : kNoValue;
+        if (s == kNotATime) {
+          invalid();
+          s = kNoValue;
+        }
+        c.ints.push_back(s);
+        return;
+      }
+      case ColumnRole::Empty:
+        c.missing.push_back(1);
+        return;
+    }
+  }
+
+  const std::vector<ColumnPlan> &plan_;
+  const cli::CodePage &codePage_;
+  cli::IsoDateRule dateRule_;
+  size_t rowBytes_ = 0;
+  std::unique_ptr<ColumnBatch> batch_;
+  std::string scratch_;
+};
 
 }  // namespace
 
@@ -77,14 +218,25 @@ const char *roleName(ColumnRole role) noexcept {
 }
 
 std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column> &columns,
-                                    const std::vector<FieldLayout> &fields,
+                                    const std::vector<cli::check::FieldFacts> &fields,
                                     const cli::CodePage &codePage, bool isoDates) {
   std::vector<std::string> names = cli::outputNames(columns, codePage);
+  // The field records stand for the columns only when there is one per column.
+  const bool described = fields.size() == columns.size();
   std::vector<ColumnPlan> plan(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
-    plan[i].source = i;
-    plan[i].name = std::move(names[i]);
-    plan[i].role = roleOf(columns[i], i < fields.size() ? &fields[i] : nullptr, isoDates);
+    const cli::check::FieldFacts *field = described ? &fields[i] : nullptr;
+    ColumnPlan &p = plan[i];
+    p.source = i;
+    p.name = std::move(names[i]);
+    p.role = roleOf(columns[i], field, isoDates);
+    if (p.role != ColumnRole::Choice) continue;
+    for (const std::string &stored : field->choices) {
+      std::string text;
+      codePage.append(stored, text);
+      if (p.codeOf.try_emplace(text, static_cast<int32_t>(p.categories.size())).second)
+        p.categories.push_back(std::move(text));
+    }
   }
   return plan;
 }
@@ -105,177 +257,98 @@ std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan> &all,
 }
 
 FrameBuilder::FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage &codePage,
-                           cli::IsoDateRule dateRule, std::optional<uint64_t> limit)
-    : codePage_(codePage), dateRule_(dateRule), limit_(limit) {
-  columns_.resize(plan.size());
-  for (size_t i = 0; i < plan.size(); ++i) {
-    columns_[i].plan = std::move(plan[i]);
-    if (columns_[i].plan.role == ColumnRole::Text) columns_[i].ends.push_back(0);
+                           cli::IsoDateRule dateRule)
+    : plan_(std::move(plan)), codePage_(codePage), dateRule_(dateRule) {
+  columns_.resize(plan_.size());
+  for (size_t k = 0; k < plan_.size(); ++k) {
+    columns_[k].role = plan_[k].role;
+    if (plan_[k].role == ColumnRole::Text) columns_[k].ends.push_back(0);
   }
 }
 
-uint64_t FrameBuilder::invalidDates() const noexcept {
-  uint64_t n = 0;
-  for (const ColumnData &c : columns_) n += c.invalid;
-  return n;
-}
-
-void FrameBuilder::endAt(uint32_t end, uint32_t recordLength) {
-  end_ = end;
-  recordLength_ = recordLength;
-}
-
-void FrameBuilder::absorb(FrameBuilder &other) {
-  for (size_t i = 0; i < columns_.size() && i < other.columns_.size(); ++i)
-    columns_[i].absorb(other.columns_[i]);
-  rows_ += other.rows_;
-  other.rows_ = 0;
-}
-
-bool FrameBuilder::row(const zuved::Row &row) {
-  static const zuved::Value kNull{};
-  if (end_ && row.position >= *end_) {
-    // The scan for this record began past the end, so the previous record
-    // ended there; past deleted records it may itself lie beyond the end,
-    // where the next part of the file is read from.
-    if (rows_ > 0 && row.position - recordLength_ >= *end_) {
-      for (ColumnData &c : columns_) c.dropLast();
-      --rows_;
-    }
-    reachedEnd_ = true;
-    return false;
-  }
+void FrameBuilder::reserve(uint64_t rows) {
+  const auto n = static_cast<size_t>(std::min<uint64_t>(rows, std::numeric_limits<uint32_t>::max()));
   for (ColumnData &c : columns_) {
-    const size_t i = c.plan.source;
-    add(c, i < row.values.size() ? row.values[i] : kNull);
+    switch (c.role) {
+      case ColumnRole::Integer:
+        c.ints.reserve(n);
+        c.missing.reserve(n);
+        break;
+      case ColumnRole::Float: c.floats.reserve(n); break;
+      case ColumnRole::Text:
+        c.missing.reserve(n);
+        c.ends.reserve(n + 1);
+        break;
+      case ColumnRole::Choice:
+      case ColumnRole::Time: c.ints.reserve(n); break;
+      case ColumnRole::Date: c.dates.reserve(n); break;
+      case ColumnRole::Empty: c.missing.reserve(n); break;
+    }
   }
+}
+
+std::unique_ptr<zuved::BatchBuilder> FrameBuilder::makeBuilder() {
+  return std::make_unique<BatchFiller>(plan_, codePage_, dateRule_);
+}
+
+void FrameBuilder::consume(zuved::RowBatch &rows, size_t n, const zuved::BatchPlace &) {
+  auto &batch = static_cast<ColumnBatch &>(rows);
+  for (size_t k = 0; k < columns_.size(); ++k) {
+    ColumnData &to = columns_[k];
+    ColumnData &from = batch.columns[k];
+    switch (to.role) {
+      case ColumnRole::Integer:
+        appendFirst(to.ints, from.ints, n);
+        appendFirst(to.missing, from.missing, n);
+        break;
+      case ColumnRole::Float: appendFirst(to.floats, from.floats, n); break;
+      case ColumnRole::Text: {
+        const uint64_t shift = to.text.size();
+        to.text.append(from.text, 0, from.ends[n]);
+        for (size_t r = 1; r <= n; ++r) to.ends.push_back(from.ends[r] + shift);
+        appendFirst(to.missing, from.missing, n);
+        break;
+      }
+      case ColumnRole::Choice: {
+        const auto known = static_cast<int32_t>(plan_[k].categories.size());
+        for (size_t r = 0; r < n; ++r) {
+          int32_t code = from.ints[r];
+          if (code >= known) {
+            const std::string &text = from.extras[static_cast<size_t>(code - known)];
+            auto [it, added] = to.extraCode.try_emplace(text, known + static_cast<int32_t>(to.extras.size()));
+            if (added) to.extras.push_back(text);
+            code = it->second;
+          }
+          to.ints.push_back(code);
+        }
+        break;
+      }
+      case ColumnRole::Date: appendFirst(to.dates, from.dates, n); break;
+      case ColumnRole::Time: appendFirst(to.ints, from.ints, n); break;
+      case ColumnRole::Empty: appendFirst(to.missing, from.missing, n); break;
+    }
+  }
+  invalid_ += static_cast<uint64_t>(
+      std::count_if(batch.invalidRows.begin(), batch.invalidRows.end(), [n](uint32_t r) { return r < n; }));
+  rows_ += n;
+}
+
+SequentialFill::SequentialFill(FrameBuilder &frame, std::optional<uint64_t> limit)
+    : frame_(frame), builder_(frame.makeBuilder()), limit_(limit) {}
+
+bool SequentialFill::row(const zuved::Row &row) {
+  constexpr size_t kBatchRows = 1024;
+  builder_->add(row);
   ++rows_;
+  if (++pending_ == kBatchRows) finish();
   return !limit_ || rows_ < *limit_;
 }
 
-void ColumnData::dropLast() {
-  switch (plan.role) {
-    case ColumnRole::Integer:
-      ints.pop_back();
-      missing.pop_back();
-      break;
-    case ColumnRole::Float: floats.pop_back(); break;
-    case ColumnRole::Text:
-      missing.pop_back();
-      ends.pop_back();
-      text.resize(ends.back());
-      break;
-    case ColumnRole::Choice:
-      ints.pop_back();
-      if (lastAddedCategory) {
-        codeOf.erase(categories.back());
-        categories.pop_back();
-      }
-      break;
-    case ColumnRole::Date: dates.pop_back(); break;
-    case ColumnRole::Time: ints.pop_back(); break;
-    case ColumnRole::Empty: missing.pop_back(); break;
-  }
-  if (lastInvalid) --invalid;
-  lastAddedCategory = lastInvalid = false;
-}
-
-template <typename T>
-static void appendAndFree(std::vector<T> &to, std::vector<T> &from) {
-  to.insert(to.end(), from.begin(), from.end());
-  std::vector<T>().swap(from);
-}
-
-void ColumnData::absorb(ColumnData &o) {
-  appendAndFree(missing, o.missing);
-  appendAndFree(floats, o.floats);
-  appendAndFree(dates, o.dates);
-  if (plan.role == ColumnRole::Choice) {
-    // Codes of the other part's categories, as this one numbers them.
-    std::vector<int32_t> code(o.categories.size());
-    for (size_t k = 0; k < o.categories.size(); ++k) {
-      auto [it, added] = codeOf.try_emplace(o.categories[k], static_cast<int32_t>(categories.size()));
-      if (added) categories.push_back(o.categories[k]);
-      code[k] = it->second;
-    }
-    for (int32_t &c : o.ints)
-      if (c >= 0) c = code[c];
-  }
-  appendAndFree(ints, o.ints);
-  if (plan.role == ColumnRole::Text) {
-    const uint64_t shift = text.size();
-    text += o.text;
-    for (size_t k = 1; k < o.ends.size(); ++k) ends.push_back(o.ends[k] + shift);
-    std::string().swap(o.text);
-    std::vector<uint64_t>().swap(o.ends);
-  }
-  invalid += o.invalid;
-  o.invalid = 0;
-}
-
-void FrameBuilder::add(ColumnData &c, const zuved::Value &v) {
-  using T = zuved::Value::Type;
-  c.lastAddedCategory = c.lastInvalid = false;
-  switch (c.plan.role) {
-    case ColumnRole::Integer:
-      c.ints.push_back(v.type == T::Int32 ? v.i32 : 0);
-      c.missing.push_back(v.type == T::Int32 ? 0 : 1);
-      return;
-    case ColumnRole::Float: {
-      double d = std::numeric_limits<double>::quiet_NaN();
-      if (v.type == T::Float8) d = v.f64;
-      else if (v.type == T::Float4) d = static_cast<double>(v.f32);
-      else if (v.type == T::Int32) d = v.i32;
-      c.floats.push_back(d);
-      return;
-    }
-    case ColumnRole::Text:
-      if (v.type == T::String) codePage_.append(v.text, c.text);
-      c.missing.push_back(v.type == T::String ? 0 : 1);
-      c.ends.push_back(c.text.size());
-      return;
-    case ColumnRole::Choice: {
-      if (v.type != T::String) {
-        c.ints.push_back(kNoValue);
-        return;
-      }
-      // Keyed by the converted text: bytes the code page has no character
-      // for all become the same replacement text, and categories must differ.
-      scratch_.clear();
-      codePage_.append(v.text, scratch_);
-      auto [it, added] = c.codeOf.try_emplace(scratch_, static_cast<int32_t>(c.categories.size()));
-      if (added) c.categories.push_back(scratch_);
-      c.lastAddedCategory = added;
-      c.ints.push_back(it->second);
-      return;
-    }
-    case ColumnRole::Date: {
-      char iso[cli::kIsoDateLength];
-      if (v.type != T::String) {
-        c.dates.push_back(kNoDate);
-      } else if (cli::toIsoDate(v.text, dateRule_, iso)) {
-        c.dates.push_back(daysFromCivil(digitsAt(iso, 0, 4), digitsAt(iso, 5, 2), digitsAt(iso, 8, 2)));
-      } else {
-        c.dates.push_back(kNoDate);
-        ++c.invalid;
-        c.lastInvalid = true;
-      }
-      return;
-    }
-    case ColumnRole::Time: {
-      int32_t s = v.type == T::String ? secondsOfDay(v.text) : kNoValue;
-      if (s == kNotATime) {
-        ++c.invalid;
-        c.lastInvalid = true;
-        s = kNoValue;
-      }
-      c.ints.push_back(s);
-      return;
-    }
-    case ColumnRole::Empty:
-      c.missing.push_back(1);
-      return;
-  }
+void SequentialFill::finish() {
+  if (pending_ == 0) return;
+  std::unique_ptr<zuved::RowBatch> batch = builder_->take();
+  frame_.consume(*batch, pending_, zuved::BatchPlace{frame_.rows(), 0});
+  pending_ = 0;
 }
 
 }  // namespace zuved::python

@@ -1,5 +1,7 @@
 // Collects the records of a document column by column, in plain C++
-// buffers, so that reading needs neither the interpreter nor its lock.
+// buffers, so that reading needs neither the interpreter nor its lock:
+// rows are built into batches on the reading threads and the batches
+// joined in table order.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "check/check_report.h"
 #include "code_page.h"
-#include "definition_fields.h"
 #include "iso_date.h"
 #include "zuved/document.h"
+#include "zuved/parallel_read.h"
 
 namespace zuved::python {
 
@@ -20,7 +23,7 @@ enum class ColumnRole : uint8_t {
   Integer,  // nullable 32-bit integers
   Float,    // float64, the full stored value
   Text,     // str, text and digit strings as displayed
-  Choice,   // categorical over the texts
+  Choice,   // categorical over the field's choice texts
   Date,     // datetime64[ns]
   Time,     // datetime.time
   Empty,    // a value kind the filter does not document: every value null
@@ -32,13 +35,17 @@ struct ColumnPlan {
   size_t source = 0;  // index among the document's columns
   std::string name;   // UTF-8, unique
   ColumnRole role = ColumnRole::Empty;
+  // Choice: the field's choice texts in UTF-8, in their order, each once
+  // (two texts may read alike), and the code of each.
+  std::vector<std::string> categories;
+  std::unordered_map<std::string, int32_t> codeOf;
 };
 
 // The role of each column: from its value kind, and for string columns
-// from the field's type in the definition file (when `fields` has it).
-// Dates stay text unless `isoDates`.
+// from the field's type in the definition file, as the check reads it
+// (when `fields` has the column). Dates stay text unless `isoDates`.
 std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column> &columns,
-                                    const std::vector<FieldLayout> &fields,
+                                    const std::vector<cli::check::FieldFacts> &fields,
                                     const cli::CodePage &codePage, bool isoDates);
 
 // Only the columns named in `wanted`, in that order: a name matches
@@ -52,55 +59,62 @@ inline constexpr int32_t kNoValue = -1;        // null time or choice
 inline constexpr int32_t kNotATime = -2;
 
 struct ColumnData {
-  ColumnPlan plan;
+  ColumnRole role = ColumnRole::Empty;
   std::vector<int32_t> ints;       // Integer; Time: seconds of the day; Choice: code
-  std::vector<uint8_t> missing;    // Integer, Text: 1 where null
+  std::vector<uint8_t> missing;    // Integer, Text, Empty: 1 where null
   std::vector<double> floats;      // Float
   std::vector<int64_t> dates;      // Date: days since 1970-01-01, or kNoDate
   std::string text;                // Text: the values one after another
-  std::vector<uint64_t> ends;      // Text: where each value ends in `text`
-  std::vector<std::string> categories;  // Choice: UTF-8, in the order first seen
-  std::unordered_map<std::string, int32_t> codeOf;  // Choice: text to code
-  uint64_t invalid = 0;            // Date, Time: values that are not a date or time
-  // What the last row added beyond its values, so that it can be taken back.
-  bool lastAddedCategory = false;
-  bool lastInvalid = false;
-
-  void dropLast();
-  // Appends the rows of `other`, a column of the same plan, and empties it.
-  void absorb(ColumnData &other);
+  std::vector<uint64_t> ends;      // Text: where each value ends in `text`, after a 0
+  // Choice: texts met that are not among the plan's categories, in the
+  // order first met; their codes follow the plan's.
+  std::vector<std::string> extras;
+  std::unordered_map<std::string, int32_t> extraCode;
 };
 
-class FrameBuilder final : public zuved::RowSink {
+// Builds the frame: the consumer of a parallel read, and through
+// SequentialFill of a document's own read.
+class FrameBuilder final : public zuved::BatchConsumer {
  public:
-  FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage &codePage,
-               cli::IsoDateRule dateRule, std::optional<uint64_t> limit);
+  FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage &codePage, cli::IsoDateRule dateRule);
 
-  bool row(const zuved::Row &row) override;
+  // Room for `rows` rows, so that the columns never move while they grow;
+  // memory not written to costs nothing.
+  void reserve(uint64_t rows);
 
-  // Keeps only the records that begin before `end` (records are
-  // `recordLength` bytes from offset 0), and stops at the first record
-  // whose scan begins there; reachedEnd() tells whether one did.
-  void endAt(uint32_t end, uint32_t recordLength);
-  bool reachedEnd() const noexcept { return reachedEnd_; }
-  // Appends the rows of a builder of the same columns.
-  void absorb(FrameBuilder &other);
+  std::unique_ptr<zuved::BatchBuilder> makeBuilder() override;
+  void consume(zuved::RowBatch &batch, size_t rows, const zuved::BatchPlace &place) override;
 
   uint64_t rows() const noexcept { return rows_; }
+  const std::vector<ColumnPlan> &plan() const noexcept { return plan_; }
   std::vector<ColumnData> &columns() noexcept { return columns_; }
-  uint64_t invalidDates() const noexcept;
+  // Dates and times that are not calendar dates or times of the day.
+  uint64_t invalidDates() const noexcept { return invalid_; }
 
  private:
-  void add(ColumnData &c, const zuved::Value &v);
+  std::vector<ColumnPlan> plan_;
   const cli::CodePage &codePage_;
   cli::IsoDateRule dateRule_;
-  std::optional<uint64_t> limit_;
   std::vector<ColumnData> columns_;
   uint64_t rows_ = 0;
-  std::string scratch_;
-  std::optional<uint32_t> end_;
-  uint32_t recordLength_ = 0;
-  bool reachedEnd_ = false;
+  uint64_t invalid_ = 0;
+};
+
+// A document's own read into a frame, from wherever the document stands,
+// up to `limit` rows.
+class SequentialFill final : public zuved::RowSink {
+ public:
+  SequentialFill(FrameBuilder &frame, std::optional<uint64_t> limit);
+  bool row(const zuved::Row &row) override;
+  // Hands the rows in hand to the frame; call once the read has ended.
+  void finish();
+
+ private:
+  FrameBuilder &frame_;
+  std::unique_ptr<zuved::BatchBuilder> builder_;
+  std::optional<uint64_t> limit_;
+  uint64_t rows_ = 0;   // taken from the document
+  size_t pending_ = 0;  // of them, in the batch in hand
 };
 
 }  // namespace zuved::python

@@ -4,34 +4,41 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <algorithm>
+#include <stdexcept>
 
+#include "check/database_files.h"
+#include "check/definition_check.h"
+#include "check/refusal_reason.h"
 #include "code_page.h"
-#include "definition_fields.h"
+#include "commands.h"
+#include "database_format.h"
 #include "frame_builder.h"
 #include "iso_date.h"
-#include "parallel_read.h"
 #include "python_values.h"
 #include "zuved/host.h"
+#include "zuved/parallel_read.h"
 
 namespace py = pybind11;
+namespace check = zuved::cli::check;
 using namespace zuved::python;
 
 namespace {
 
-// Definition files are small; more than this is not one.
-constexpr std::streamsize kMostDefinitionBytes = 1 << 20;
-// Parts of a data file read at once, when the caller leaves it to us: one
-// per core up to this many, each of at least kLeastPartBytes.
-constexpr unsigned kMostParts = 8;
-constexpr uint64_t kLeastPartBytes = 1 << 20;
+// The definition file changed between the open and a read's own opens.
+class DefinitionChanged : public std::runtime_error {
+ public:
+  explicit DefinitionChanged(const std::string &path)
+      : std::runtime_error(path + ": the definition file changed during the read"), path_(path) {}
+  const std::string &path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+};
 
 const char *errorClassName(zuved::ErrorCode code) {
   switch (code) {
@@ -45,16 +52,6 @@ const char *errorClassName(zuved::ErrorCode code) {
     case zuved::ErrorCode::UnknownOpenResult: return "UnknownOpenResultError";
   }
   return "Error";
-}
-
-std::vector<unsigned char> readDefinitionBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> bytes;
-  if (!in) return bytes;
-  bytes.resize(kMostDefinitionBytes);
-  in.read(reinterpret_cast<char *>(bytes.data()), kMostDefinitionBytes);
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
 }
 
 class Filter {
@@ -71,7 +68,7 @@ struct ReadOptions {
   std::string dateOrder = "mdy";
   int centuryPivot = zuved::cli::kDefaultCenturyPivot;
   bool oneRecord = false;  // the next record's values, for iteration
-  unsigned threads = 0;    // 0: by the data file's size and the cores
+  unsigned threads = 0;    // 0: as the command's --threads
 };
 
 const char *endName(zuved::ReadResult::End end) {
@@ -98,19 +95,35 @@ const char *digitsFormatName(uint8_t format) {
 // share an object take turns instead of racing or deadlocking.
 class Database {
  public:
-  static std::unique_ptr<Database> openPath(const Filter &filter, const std::string &path) {
+  // Errors carry the command's messages; `encoding` shows the names in
+  // them.
+  static std::unique_ptr<Database> openPath(const Filter &filter, const std::string &path,
+                                            const std::string &encoding) {
+    const auto codePage = loadCodePage(encoding);
     auto db = std::unique_ptr<Database>(new Database());
     db->filter_ = filter.library;
     {
       py::gil_scoped_release released;
-      db->document_.emplace(zuved::Document::open(filter.library, path));
-      db->fields_ = readFieldLayouts(readDefinitionBytes(db->document_->definitionPath()));
+      try {
+        db->document_.emplace(zuved::Document::open(filter.library, path));
+      } catch (const zuved::Error &err) {
+        throw zuved::Error(err.code(), err.path(), check::openFailureText(err, codePage));
+      }
+      std::vector<uint8_t> bytes;
+      uint64_t size = 0;
+      std::string unread;
+      // Read again as the check reads it; a file that cannot be read now
+      // leaves the columns without what only the field table tells.
+      if (check::readFilePrefix(db->document_->definitionPath(), check::kDefinitionReadLimit, bytes, size,
+                                unread))
+        db->examine(bytes, size, codePage);
     }
     return db;
   }
 
   static std::unique_ptr<Database> openMemory(const Filter &filter, const py::dict &files,
-                                              const std::string &name) {
+                                              const std::string &name, const std::string &encoding) {
+    const auto codePage = loadCodePage(encoding);
     auto db = std::unique_ptr<Database>(new Database());
     db->filter_ = filter.library;
     db->memory_ = std::make_unique<zuved::MemoryOpenService>();
@@ -125,8 +138,16 @@ class Database {
     }
     {
       py::gil_scoped_release released;
-      db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name));
-      if (const auto *definition = db->memory_->find(name)) db->fields_ = readFieldLayouts(*definition);
+      const auto *definition = db->memory_->find(name);
+      const std::span<const uint8_t> bytes =
+          definition ? std::span<const uint8_t>(*definition) : std::span<const uint8_t>();
+      const std::span<const uint8_t> examined = bytes.first(std::min<size_t>(bytes.size(), check::kDefinitionReadLimit));
+      try {
+        db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name));
+      } catch (const zuved::Error &err) {
+        throw zuved::Error(err.code(), err.path(), check::openFailureText(err, examined, bytes.size(), codePage));
+      }
+      db->examine(examined, bytes.size(), codePage);
     }
     return db;
   }
@@ -146,31 +167,40 @@ class Database {
   py::list columns(const std::string &encoding) const {
     const auto codePage = loadCodePage(encoding);
     const auto &cols = document_->columns();
-    const std::vector<ColumnPlan> plan = planColumns(cols, fields_, codePage, true);
+    const std::vector<ColumnPlan> plan = planColumns(cols, fields(), codePage, true);
+    auto shown = [&](const std::string &stored) {
+      std::string text;
+      codePage.append(stored, text);
+      return decodeText(text);
+    };
     py::list out;
     for (size_t i = 0; i < cols.size(); ++i) {
       const zuved::Column &c = cols[i];
-      const FieldLayout *f = i < fields_.size() ? &fields_[i] : nullptr;
+      const check::FieldFacts *f = fields().empty() ? nullptr : &fields()[i];
+      const uint8_t type = f ? f->record.type : 0;
       py::dict col;
       col["name"] = decodeText(plan[i].name);
-      std::string kind = roleName(plan[i].role);
-      if (f && f->type == FieldType::Digits) kind = "digits";
-      col["kind"] = kind;
+      col["kind"] = type == zuved::format::kTypeDigits ? "digits" : roleName(plan[i].role);
       col["value_kind"] = zuved::kindName(c.kind);
       col["width"] = c.width;
       col["decimals"] = c.decimals() < 0 ? py::object(py::none()) : py::object(py::int_(c.decimals()));
-      col["data_length"] = f ? py::object(py::int_(f->dataLen)) : py::object(py::none());
-      col["field_type"] = f ? py::object(py::int_(f->rawType)) : py::object(py::none());
-      if (f && f->type == FieldType::Digits) {
+      col["data_length"] = f ? py::object(py::int_(f->record.dataLen)) : py::object(py::none());
+      col["field_type"] = f ? py::object(py::int_(type)) : py::object(py::none());
+      py::object digits = py::none();
+      if (type == zuved::format::kTypeDigits) {
         py::dict layout;
-        layout["format"] = digitsFormatName(f->format);
-        std::string mask;
-        if (f->maskFound) codePage.append(f->mask, mask);
-        layout["mask"] = f->maskFound ? decodeText(mask) : py::object(py::none());
-        col["digits"] = layout;
-      } else {
-        col["digits"] = py::none();
+        layout["format"] = digitsFormatName(f->record.format);
+        layout["mask"] = f->mask ? shown(*f->mask) : py::object(py::none());
+        digits = layout;
       }
+      col["digits"] = digits;
+      py::object choices = py::none();
+      if (type == zuved::format::kTypeChoice) {
+        py::list texts;
+        for (const std::string &text : f->choices) texts.append(shown(text));
+        choices = texts;
+      }
+      col["choices"] = choices;
       out.append(col);
     }
     return out;
@@ -182,37 +212,40 @@ class Database {
     if (!order) throw py::value_error("date_order must be \"mdy\", \"dmy\" or \"ymd\"");
     if (options.centuryPivot < 0 || options.centuryPivot > 100)
       throw py::value_error("century_pivot must lie in 0 to 100");
-    std::vector<ColumnPlan> plan = planColumns(document_->columns(), fields_, codePage, options.isoDates);
+    std::vector<ColumnPlan> plan = planColumns(document_->columns(), fields(), codePage, options.isoDates);
     if (options.columns) plan = selectColumns(plan, *options.columns);
 
     const std::optional<uint64_t> limit = options.oneRecord ? std::optional<uint64_t>(1) : options.limit;
     const zuved::cli::IsoDateRule rule{*order, options.centuryPivot};
-    FrameBuilder builder(plan, codePage, rule, limit);
+    FrameBuilder builder(std::move(plan), codePage, rule);
     zuved::ReadResult result;
     {
       py::gil_scoped_release released;
       std::lock_guard<std::mutex> hold(lock_);
-      const unsigned parts = limit ? 1 : partsFor(options.threads);
-      if (parts > 1) {
-        const std::string path = document_->definitionPath();
-        result = readInParts(
-                     *document_, builder,
-                     [&] { return zuved::Document::open(filter_, path); },
-                     [&] { return FrameBuilder(plan, codePage, rule, std::nullopt); },
-                     recordLength(), parts)
-                     .result;
-      } else if (!limit || *limit > 0) {
-        result = document_->read(builder);
-      } else {
+      const ZuvedPosition at = document_->position();
+      if (limit && *limit == 0) {
         result.end = zuved::ReadResult::End::Stopped;
-        result.stopOffset = document_->position().recordPos;
-        result.recordCount = document_->position().recordCount;
+        result.stopOffset = at.recordPos;
+        result.recordCount = at.recordCount;
+      } else {
+        if (const uint32_t length = recordLength(); length > 0 && !options.oneRecord)
+          builder.reserve(std::min<uint64_t>(document_->dataFileSize() / length, limit.value_or(UINT64_MAX)));
+        const unsigned threads = options.threads > 0 ? options.threads : zuved::cli::defaultThreads();
+        // The host library's parallel read opens documents of its own, each
+        // read from the first record: a database on disk read from there.
+        // A database in memory is read on this thread: the documents would
+        // share its one open service.
+        if (threads > 1 && !memory_ && !options.oneRecord && at.recordPos == 0 && at.recordCount == 0)
+          result = readInParallel(builder, threads, limit);
+        else
+          result = readHere(builder, limit);
       }
     }
 
     py::dict out;
+    const std::vector<ColumnPlan> &columns = builder.plan();
     py::list names;
-    for (const ColumnPlan &c : plan) names.append(decodeText(c.name));
+    for (const ColumnPlan &c : columns) names.append(decodeText(c.name));
     out["names"] = names;
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
@@ -225,11 +258,12 @@ class Database {
       // One record, for iteration: its values, not whole columns.
       py::list values;
       if (builder.rows() == 1)
-        for (const ColumnData &c : builder.columns()) values.append(cellToPython(c, 0));
+        for (size_t k = 0; k < columns.size(); ++k)
+          values.append(cellToPython(columns[k], builder.columns()[k], 0));
       out["values"] = py::tuple(values);
     } else {
       py::list data;
-      for (ColumnData &c : builder.columns()) data.append(columnToPython(c));
+      for (size_t k = 0; k < columns.size(); ++k) data.append(columnToPython(columns[k], builder.columns()[k]));
       out["columns"] = data;
     }
     return out;
@@ -254,24 +288,49 @@ class Database {
  private:
   Database() = default;
 
-  // The length of a data-file record, as the filter works it out: the
-  // fields' lengths summed in 16 bits, the status byte and the flag bytes.
-  // 0 when the field table was not read or does not match the columns.
-  uint32_t recordLength() const {
-    if (fields_.empty() || fields_.size() != document_->columns().size()) return 0;
-    uint16_t dataLen = 0;
-    for (const FieldLayout &f : fields_) dataLen = static_cast<uint16_t>(dataLen + f.dataLen);
-    return dataLen + static_cast<uint32_t>(fields_.size() - 1) / 8 + 3;
+  // The definition file as the check reads it; its field records describe
+  // the columns only when there is one per column.
+  void examine(std::span<const uint8_t> bytes, uint64_t size, const zuved::cli::CodePage &names) {
+    std::vector<check::Finding> findings;
+    check::DefinitionFacts facts = check::examineDefinition(bytes, size, names, findings);
+    if (facts.fields.size() == document_->columns().size()) definition_ = std::move(facts);
   }
 
-  // How many parts to read at once: only a database on disk, whose parts
-  // each get a document of their own, is read in more than one.
-  unsigned partsFor(unsigned threads) const {
-    if (memory_ || recordLength() == 0) return 1;
-    if (threads > 0) return threads;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const uint64_t bySize = document_->dataFileSize() / kLeastPartBytes;
-    return static_cast<unsigned>(std::max<uint64_t>(1, std::min<uint64_t>({kMostParts, cores, bySize})));
+  const std::vector<check::FieldFacts> &fields() const {
+    static const std::vector<check::FieldFacts> kNone;
+    return definition_ ? definition_->fields : kNone;
+  }
+
+  // The length of a data-file record, as the filter works it out; 0 when
+  // the field table was not read.
+  uint32_t recordLength() const {
+    return definition_ && definition_->recordLength > 0 ? static_cast<uint32_t>(definition_->recordLength) : 0;
+  }
+
+  // From the document's position on, on this thread.
+  zuved::ReadResult readHere(FrameBuilder &builder, std::optional<uint64_t> limit) {
+    SequentialFill fill(builder, limit);
+    const zuved::ReadResult result = document_->read(fill);
+    fill.finish();
+    return result;
+  }
+
+  // The whole table on `threads` threads, each with a document of its own;
+  // the document is left where one read of it would have left it.
+  zuved::ReadResult readInParallel(FrameBuilder &builder, unsigned threads, std::optional<uint64_t> limit) {
+    const std::string path = document_->definitionPath();
+    const std::vector<zuved::Column> &columns = document_->columns();
+    auto open = [&] {
+      zuved::Document doc = zuved::Document::open(filter_, path);
+      if (doc.columns() != columns) throw DefinitionChanged(path);
+      return doc;
+    };
+    zuved::ParallelReadOptions options;
+    options.threads = threads;
+    options.limit = limit;
+    const zuved::ReadResult result = zuved::readInParallel(open, builder, options);
+    document_->setPosition(ZuvedPosition{result.stopOffset, result.recordCount});
+    return result;
   }
 
   static zuved::cli::CodePage loadCodePage(const std::string &name) {
@@ -286,7 +345,7 @@ class Database {
   // Declared before the document, which reads through it until destroyed.
   std::unique_ptr<zuved::MemoryOpenService> memory_;
   std::optional<zuved::Document> document_;
-  std::vector<FieldLayout> fields_;
+  std::optional<check::DefinitionFacts> definition_;
   std::mutex lock_;
 };
 
@@ -300,6 +359,10 @@ PYBIND11_MODULE(_zuved, m) {
       if (p) std::rethrow_exception(p);
     } catch (const zuved::Error &err) {
       py::object cls = py::module_::import("zuved.errors").attr(errorClassName(err.code()));
+      py::object exc = cls(err.what(), err.path());
+      PyErr_SetObject(cls.ptr(), exc.ptr());
+    } catch (const DefinitionChanged &err) {
+      py::object cls = py::module_::import("zuved.errors").attr("Error");
       py::object exc = cls(err.what(), err.path());
       PyErr_SetObject(cls.ptr(), exc.ptr());
     } catch (const std::invalid_argument &err) {
@@ -324,9 +387,10 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("threads", &ReadOptions::threads);
 
   py::class_<Database>(m, "Database")
-      .def_static("open_path", &Database::openPath, py::arg("filter"), py::arg("path"))
+      .def_static("open_path", &Database::openPath, py::arg("filter"), py::arg("path"),
+                  py::arg("encoding"))
       .def_static("open_memory", &Database::openMemory, py::arg("filter"), py::arg("files"),
-                  py::arg("name"))
+                  py::arg("name"), py::arg("encoding"))
       .def("info", &Database::info)
       .def("columns", &Database::columns, py::arg("encoding"))
       .def("read", &Database::read, py::arg("options"))

@@ -66,9 +66,9 @@ py::object decodeText(std::string_view utf8) {
   return py::reinterpret_steal<py::object>(text);
 }
 
-py::tuple columnToPython(ColumnData &c) {
-  const char *role = roleName(c.plan.role);
-  switch (c.plan.role) {
+py::tuple columnToPython(const ColumnPlan &plan, ColumnData &c) {
+  const char *role = roleName(c.role);
+  switch (c.role) {
     case ColumnRole::Integer: {
       py::array values = arrayOwning(std::move(c.ints), py::dtype::of<int32_t>());
       py::array mask = arrayOwning(std::move(c.missing), py::dtype("bool"));
@@ -103,9 +103,10 @@ py::tuple columnToPython(ColumnData &c) {
       return py::make_tuple(role, values, py::none());
     }
     case ColumnRole::Choice: {
+      // The field's choice texts, then any other text a record held.
       py::list categories;
-      for (const std::string &text : c.categories)
-        categories.append(decodeText(text));
+      for (const std::string &text : plan.categories) categories.append(decodeText(text));
+      for (const std::string &text : c.extras) categories.append(decodeText(text));
       return py::make_tuple(role, arrayOwning(std::move(c.ints), py::dtype::of<int32_t>()), categories);
     }
     case ColumnRole::Date: {
@@ -130,8 +131,8 @@ py::tuple columnToPython(ColumnData &c) {
   return py::make_tuple("empty", py::none(), py::none());
 }
 
-py::object cellToPython(const ColumnData &c, size_t i) {
-  switch (c.plan.role) {
+py::object cellToPython(const ColumnPlan &plan, const ColumnData &c, size_t i) {
+  switch (c.role) {
     case ColumnRole::Integer:
       return c.missing[i] ? py::none() : py::object(py::int_(c.ints[i]));
     case ColumnRole::Float:
@@ -141,8 +142,12 @@ py::object cellToPython(const ColumnData &c, size_t i) {
       if (text == nullptr && PyErr_Occurred()) throw py::error_already_set();
       return text ? py::reinterpret_steal<py::object>(text) : py::none();
     }
-    case ColumnRole::Choice:
-      return c.ints[i] < 0 ? py::none() : decodeText(c.categories[c.ints[i]]);
+    case ColumnRole::Choice: {
+      const int32_t code = c.ints[i];
+      if (code < 0) return py::none();
+      const auto known = static_cast<int32_t>(plan.categories.size());
+      return decodeText(code < known ? plan.categories[code] : c.extras[code - known]);
+    }
     case ColumnRole::Date:
       return c.dates[i] == kNoDate ? py::none() : dateOf(c.dates[i]);
     case ColumnRole::Time:

@@ -50,6 +50,21 @@ def test_open_errors_by_type(zuved_cli, database, tmp_path):
             zuved.read_meta(path)
 
 
+def test_a_refused_database_in_memory_is_examined_from_its_bytes(zuved_cli, database, tmp_path):
+    # A field class the filter refuses; the name given is not a file on disk.
+    definition = bytearray(database.read_bytes())
+    definition[40 + 16 + 13] = 129
+    (tmp_path / "BAD.DBA").write_bytes(bytes(definition))
+    (tmp_path / "BAD.dbm").write_bytes(database.with_suffix(".dbm").read_bytes())
+    expected = command_message(zuved_cli, tmp_path / "BAD.DBA")
+    assert 'field 2 "C" has field class 129 (0x81)' in expected
+    files = {"NOWHERE.DBA": bytes(definition), "NOWHERE.dbm": b""}
+    with pytest.raises(zuved.NotDataEaseError) as caught:
+        zuved.open_bytes(files, "NOWHERE.DBA")
+    assert caught.value.path == "NOWHERE.DBA"
+    assert str(caught.value) == expected.replace(str(tmp_path / "BAD.DBA"), "NOWHERE.DBA")
+
+
 def damage(database, tmp_path, zuved_cli):
     """The database with its second record's choice number past its list."""
     other = zuved_cli.make(tmp_path, "OTHER", FIELDS, [["Name", "C"], ["a", "One"], ["b", "One"]])

@@ -32,12 +32,12 @@ def deleted_runs(i):
     return 1 if i % 41 < (i // 41) % 41 or 1200 <= i < 1700 else 0
 
 
-def read(path, threads, **options):
+def read(path, threads, limit=None, **options):
     """The frame, the warnings and the position after the read."""
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         with zuved.open(path, threads=threads, invalid_dates="nat", **options) as db:
-            frame = db.to_dataframe()
+            frame = db.to_dataframe(limit=limit)
             position = db.position()
     return frame, [str(w.message) for w in caught], position
 
@@ -52,6 +52,33 @@ def test_parts_read_what_one_read_does(zuved_cli, tmp_path, status):
         frame, messages, position = read(db, threads)
         pd.testing.assert_frame_equal(frame, whole[0])
         assert (messages, position) == whole[1:]
+    # A limit that cuts a batch short, and one past the end.
+    for limit in (1, 1537, RECORDS):
+        first = read(db, 1, limit)
+        assert len(first[0]) == min(limit, len(whole[0]))
+        for threads in (2, 5):
+            frame, messages, position = read(db, threads, limit)
+            pd.testing.assert_frame_equal(frame, first[0])
+            assert (messages, position) == first[1:]
+
+
+def test_reading_on_from_a_position(zuved_cli, tmp_path):
+    db = zuved_cli.make(tmp_path, "ON", FIELDS, rows(deleted_runs))
+    whole = read(db, 1)[0]
+    with zuved.open(db, threads=4, invalid_dates="nat") as reader:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            for _ in range(700):
+                next(reader)
+        with pytest.warns(RuntimeWarning):
+            rest = reader.to_dataframe()
+        end = reader.position()
+        reader.seek((0, 0))
+        with pytest.warns(RuntimeWarning):
+            again = reader.to_dataframe()
+        assert reader.position() == end
+    pd.testing.assert_frame_equal(rest, whole.iloc[700:].reset_index(drop=True))
+    pd.testing.assert_frame_equal(again, whole)
 
 
 def test_a_damaged_record_in_a_later_part(zuved_cli, tmp_path):

@@ -29,10 +29,9 @@ def test_iteration_position_and_seek(sample):
         pd.testing.assert_frame_equal(db.to_dataframe(), frame)
         for limit in (1, 2):
             db.seek(second_at)
-            # The categories are those of the records read.
-            part = db.to_dataframe(limit=limit).astype({"Status": object})
-            expected = frame.iloc[1:1 + limit].reset_index(drop=True).astype({"Status": object})
-            pd.testing.assert_frame_equal(part, expected)
+            # The categories are the field's, whichever records are read.
+            part = db.to_dataframe(limit=limit)
+            pd.testing.assert_frame_equal(part, frame.iloc[1:1 + limit].reset_index(drop=True))
 
 
 def test_reading_from_memory(sample):

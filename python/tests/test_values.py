@@ -146,14 +146,37 @@ def test_dmy_order(zuved_cli, tmp_path):
     assert list(frame["Day"]) == [pd.Timestamp("1999-12-31"), pd.Timestamp("2003-02-01")]
 
 
-def test_choices_are_categories_in_the_order_first_met(zuved_cli, tmp_path):
+def test_choices_are_the_fields_texts_in_their_order(zuved_cli, tmp_path):
+    # Texts that read alike are one category; an empty text is one too.
     db = zuved_cli.make(tmp_path, "CHOICE",
-                        [{"name": "C", "type": "choice", "choices": ["One", "Two", "Three"]}],
+                        [{"name": "C", "type": "choice",
+                          "choices": ["One", "Two", "Three", "Two", ""]}],
                         [["C"], ["Three"], [""], ["One"], ["Three"]])
     column = zuved.read_dataframe(db)["C"]
-    assert list(column.cat.categories) == ["Three", "One"]
-    assert list(column.cat.codes) == [0, -1, 1, 0]
-    assert zuved.read_meta(db)["columns"][0]["choices"] == ["Three", "One"]
+    assert list(column.cat.categories) == ["One", "Two", "Three", ""]
+    assert list(column.cat.codes) == [2, -1, 0, 2]
+    assert zuved.read_meta(db)["columns"][0]["choices"] == ["One", "Two", "Three", "Two", ""]
+    # The categories are the same however few records are read.
+    assert list(zuved.read_dataframe(db, limit=0)["C"].cat.categories) == list(column.cat.categories)
+
+
+def test_a_choice_beyond_what_the_check_reads_is_kept(zuved_cli, tmp_path):
+    # A first choice text longer than the part of the definition file that
+    # is examined: the check finds no whole text, the filter delivers both.
+    fields = [{"name": "N", "type": "number", "storage": "integer", "dataLen": 4},
+              {"name": "C", "type": "choice", "choices": ["Q", "B"]}]
+    chosen = {5: "Q", 1050: "B", 1090: "Q"}  # in two batches of rows
+    db = zuved_cli.make(tmp_path, "LONG", fields,
+                        [["N", "C"]] + [[i, chosen.get(i, "")] for i in range(1100)])
+    definition = db.read_bytes()
+    assert definition.count(b"\x02Q\x00B\x00") == 1
+    db.write_bytes(definition.replace(b"\x02Q\x00B\x00", b"\x02" + b"Q" * (5 << 20) + b"\x00B\x00"))
+    header, rows = zuved_cli.export_csv(db)
+    assert {rows[i][1] for i in chosen} == {"Q" * 254, "B"}
+    frame = zuved.read_dataframe(db)
+    assert list(frame["C"].cat.categories) == ["Q" * 254, "B"]
+    assert [None if pd.isna(v) else v for v in frame["C"]] == [r[1] or None for r in rows]
+    assert zuved.read_meta(db)["columns"][1]["choices"] == []
 
 
 def test_dates_and_times_that_are_not_calendar_values(zuved_cli, tmp_path):

@@ -224,7 +224,7 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     case). Returns a :class:`Reader`, also a context manager. The options
     are those of :func:`read_dataframe`."""
     path = os.fspath(path)
-    database = _Database.open_path(_the_filter(), path)
+    database = _Database.open_path(_the_filter(), path, encoding)
     return Reader(database, path, True, encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged, threads)
 
@@ -236,7 +236,7 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     definition file's; the data file is found by name, ignoring case.
     Returns a :class:`Reader`."""
     blobs = {str(k): bytes(v) for k, v in files.items()}
-    database = _Database.open_memory(_the_filter(), blobs, str(name))
+    database = _Database.open_memory(_the_filter(), blobs, str(name), encoding)
     del blobs
     return Reader(database, str(name), False, encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged)
@@ -264,14 +264,16 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     on_damaged     "raise" (default): a damaged record, or a data file that shrank
                    while it was read, raises DamagedRecordError; "stop": the records
                    before it are returned, with a RuntimeWarning.
-    threads        how many threads read the data file at once, each a part of it
-                   (default: one per core up to 8, each part at least 1 MiB; 1 reads
-                   in the calling thread alone). A database in memory, and a read
-                   with a limit, are read in one thread.
+    threads        how many threads read the data file at once, each its own parts
+                   of it (default: as the command's --threads, one per core up to 8;
+                   1 reads in the calling thread alone). A database in memory is
+                   read in one thread, and so is a read that does not begin at the
+                   first record.
 
     Types: integers Int32 (<NA> where empty); floats float64 with the full stored
     value; text and digit strings str, as the database shows them; choices
-    Categorical; dates datetime64[ns]; times datetime.time. Errors are
+    Categorical over the field's choice texts in their order; dates
+    datetime64[ns]; times datetime.time. Errors are
     zuved.Error subclasses carrying ``path``.
     """
     with open(path, encoding=encoding, dates=dates, date_order=date_order,
@@ -293,19 +295,15 @@ def read_meta(path, *, encoding="cp437"):
     deleted ones included), ``records`` (live records), ``definition_path`` and
     ``data_path`` as resolved, and ``filter``.
 
-    A choice column's texts are those its records hold, in the order they are
-    first met.
+    A choice column's texts are its field's choice list in the definition
+    file, in their order (None for other columns).
     """
     with open(path, encoding=encoding, dates="text", on_damaged="stop") as db:
         meta = db.meta
-        choice_names = [c["name"] for c in meta if c["kind"] == "choice"]
+        # The records are counted, not read into columns.
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
-            result = db._read(columns=choice_names)
-        frame = _frame.dataframe(result["names"], result["columns"], result["rows"])
-        for c in meta:
-            c["choices"] = (list(frame[c["name"]].cat.categories)
-                            if c["kind"] == "choice" else None)
+            result = db._read(columns=[])
         info = db._info
         length = info["record_length"]
         size = info["data_file_size"]

@@ -465,6 +465,37 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
   EXPECT_EQ(evidence[0]["readings"]["cp865"], "ø");
 }
 
+TEST(Check, ChoiceTextsAndMasksAsTheReaderTakesThem) {
+  DatabaseBuilder db;
+  db.choice("C", {"Red", std::string(300, 'G'), "", "Blue"});
+  db.mask("TEL", "000-0000").displayLen(5);
+  db.mask("EXT", "ext. 000");
+  const cli::CodePage names = cli::CodePage::load("cp437");
+  auto examine = [&](const std::vector<uint8_t> &bytes) {
+    std::vector<cli::check::Finding> findings;
+    return cli::check::examineDefinition(bytes, bytes.size(), names, findings);
+  };
+  const std::vector<uint8_t> whole = db.definitionFile();
+  cli::check::DefinitionFacts facts = examine(whole);
+  ASSERT_EQ(facts.fields.size(), 3u);
+  // In their order, a long text cut as it is delivered, an empty one kept.
+  EXPECT_EQ(facts.fields[0].choices, (std::vector<std::string>{"Red", std::string(254, 'G'), "", "Blue"}));
+  EXPECT_FALSE(facts.fields[0].mask);
+  // A mask is taken up to its zero byte or the display length.
+  EXPECT_EQ(facts.fields[1].mask, "000-0");
+  EXPECT_EQ(facts.fields[2].mask, "ext. 000");
+  EXPECT_TRUE(facts.fields[1].choices.empty());
+
+  // The file cut inside the list's last text: only the whole ones.
+  size_t blue = 0;
+  for (size_t i = 0; i + 4 <= whole.size(); ++i)
+    if (std::equal(whole.begin() + i, whole.begin() + i + 4, "Blue")) blue = i;
+  ASSERT_NE(blue, 0u);
+  facts = examine(std::vector<uint8_t>(whole.begin(), whole.begin() + blue + 2));
+  ASSERT_EQ(facts.fields.size(), 3u);
+  EXPECT_EQ(facts.fields[0].choices.size(), 3u);
+}
+
 TEST(Check, AnyBytesGetAReport) {
   // Random-looking and hostile headers: a report, never a crash or a
   // length word taken for a size.

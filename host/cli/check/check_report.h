@@ -38,6 +38,14 @@ struct FieldFacts {
   int number = 0;  // 1-based
   format::FieldRecord record;
   std::string name;  // bytes as stored, at most kNameFieldSize
+  // A choice field: the texts of its list in their order, bytes as stored,
+  // each as the reader delivers it (cut to kLongestChoiceText); only those
+  // the file holds whole.
+  std::vector<std::string> choices;
+  // A digit string shaped by a mask: the mask's characters the reader takes
+  // (up to its zero byte or displayLen of them); none when the file ends
+  // first.
+  std::optional<std::string> mask;
 };
 
 struct DefinitionFacts {

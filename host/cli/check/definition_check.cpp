@@ -265,7 +265,7 @@ void Walk::choiceLists() {
   const uint64_t entriesEnd = *facts.choiceTablePos + static_cast<uint64_t>(std::max(0, length(3)));
   const uint64_t pool = *facts.textPoolPos;
   const uint64_t poolEnd = pool + static_cast<uint64_t>(std::max(0, length(5)));
-  for (const FieldFacts &f : facts.fields) {
+  for (FieldFacts &f : facts.fields) {
     if (f.record.type != fmt::kTypeChoice) continue;
     const std::string who = fieldLabel(f, names);
     const uint64_t entry = *facts.choiceTablePos + uint64_t{fmt::kChoiceEntrySize} * f.record.format;
@@ -297,6 +297,8 @@ void Walk::choiceLists() {
     while (whole < count && pos < file.size()) {
       const uint64_t zero = file.nextZero(pos);
       if (zero >= file.size()) break;
+      const uint64_t shown = std::min<uint64_t>(zero - pos, fmt::kLongestChoiceText);
+      f.choices.emplace_back(reinterpret_cast<const char *>(file.data(static_cast<uint32_t>(pos))), shown);
       pos = zero + 1;
       ++whole;
     }
@@ -320,7 +322,7 @@ void Walk::masks() {
   if (!facts.textPoolPos) return;
   const uint64_t pool = *facts.textPoolPos;
   const uint64_t poolEnd = pool + static_cast<uint64_t>(std::max(0, length(5)));
-  for (const FieldFacts &f : facts.fields) {
+  for (FieldFacts &f : facts.fields) {
     if (f.record.type != fmt::kTypeDigits || f.record.format != fmt::kDigitsMask) continue;
     const std::string who = fieldLabel(f, names);
     const uint64_t start = pool + f.record.maskOffset();
@@ -328,7 +330,10 @@ void Walk::masks() {
     // them; the end of the file before either fails every record.
     const uint64_t zero = start < file.size() ? file.nextZero(start) : file.size();
     const uint64_t needed = std::min<uint64_t>(zero, start + f.record.displayLen);
-    if (start >= file.size() || (zero >= file.size() && needed > file.size()))
+    const bool cut = start >= file.size() || (zero >= file.size() && needed > file.size());
+    if (!cut)
+      f.mask.emplace(reinterpret_cast<const char *>(file.data(static_cast<uint32_t>(start))), needed - start);
+    if (cut)
       add("mask-outside-file", Severity::Problem,
           who + ": its mask (offset " + std::to_string(f.record.maskOffset()) +
               " in the text pool) runs past the end of the file; every record fails at this field",

@@ -30,6 +30,8 @@ struct Column {
   // decimal number column (numberFormat 4), 0 for other float columns, -1 for
   // columns that are not floating point.
   int decimals() const noexcept;
+
+  bool operator==(const Column &) const = default;
 };
 
 struct Value {
