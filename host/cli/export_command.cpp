@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -151,20 +150,11 @@ class ExportSink final : public zuved::RowSink {
     // the export go on; it stops here and the writer rolls back.
     if (interrupts::interrupted()) throw WriteError("interrupted");
     writer_.row(dates_ != nullptr ? dates_->apply(row) : row);
-    noteScanStart(row.position);
     ++written_;
     if ((written_ & 1023) == 0) progress_.update(job_, written_, row.position);
     return !limit_ || written_ < *limit_;
   }
   uint64_t written() const { return written_; }
-  // The record length as the scan positions show it: every scan starts a
-  // whole number of records after the one before, so their differences
-  // (and the distance to where reading stopped) share the length as their
-  // greatest common divisor once two records lay side by side. 0: unknown.
-  uint64_t recordLengthSeen(uint64_t stopOffset) const {
-    if (written_ == 0 || stopOffset <= lastStart_) return 0;
-    return std::gcd(gaps_, stopOffset - lastStart_);
-  }
   // Rows written by a reader of its own.
   void counted(uint64_t written, uint32_t position) {
     written_ = written;
@@ -172,24 +162,12 @@ class ExportSink final : public zuved::RowSink {
   }
 
  private:
-  void noteScanStart(uint64_t start) {
-    // Nearly every gap is the one before (no deleted record between): no
-    // division for those.
-    if (written_ > 0 && start - lastStart_ != lastGap_ && start > lastStart_) {
-      lastGap_ = start - lastStart_;
-      gaps_ = std::gcd(gaps_, lastGap_);
-    }
-    lastStart_ = start;
-  }
   Writer &writer_;
   std::optional<uint64_t> limit_;
   Progress &progress_;
   size_t job_;
   IsoDateRewriter *dates_;
   uint64_t written_ = 0;
-  uint64_t lastStart_ = 0;
-  uint64_t lastGap_ = 0;
-  uint64_t gaps_ = 0;
 };
 
 struct Shared {
@@ -284,7 +262,6 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   const std::string dataPath = doc->dataPath().empty() ? job.database : doc->dataPath();
   const uint64_t size = doc->dataFileSize();
   int stopStatus = -1;  // the status byte where reading stopped short, or -1
-  uint64_t recordLength = 0;  // as the records read show it; 0: unknown
   bool shortfall = false;
   bool putInPlace = false;
   std::unique_ptr<Writer> writer;
@@ -311,7 +288,6 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
       result.stopOffset = pos.recordPos;
     }
     written = sink.written();
-    recordLength = sink.recordLengthSeen(result.stopOffset);
     shared.progress.update(index, written, result.stopOffset);
     if (result.end == zuved::ReadResult::End::EndOfData && !doc->dataPath().empty()) {
       // A data file cut short while it was read ends the data early, and
@@ -373,6 +349,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
         std::to_string(result.damagedValues) + " of its values had been read" + notWritten);
   } else if (shortfall) {
     const uint64_t left = size - result.stopOffset;
+    const uint64_t recordLength = doc->recordLength();  // 0: unknown
     char status[16];
     std::snprintf(status, sizeof status, "0x%02x", stopStatus < 0 ? 0 : stopStatus);
     say(job.database + ": reading stopped at offset " + std::to_string(result.stopOffset) + " of " + dataPath +

@@ -130,13 +130,15 @@ TEST(CliOutputs, TheNullTextAndEmptyValuesAreWrittenAsValues) {
       {{"--columns", "B", "--no-header"}, "\"\"\r\n"},
       {{"--columns", "B", "--null", "-"}, "B\r\n-\r\n"},
   };
-  for (const Case &c : cases) {
-    std::vector<std::string> args{"export", path, "-q"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const CliResult r = runZuved(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, c.out) << c.options.back();
-  }
+  // Rows formatted on the reading threads are written as the writer writes them.
+  for (const char *threads : {"1", "4"})
+    for (const Case &c : cases) {
+      std::vector<std::string> args{"export", path, "-q", "--threads", threads};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const CliResult r = runZuved(args);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out, c.out) << c.options.back() << ", --threads " << threads;
+    }
 }
 
 TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
