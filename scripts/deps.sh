@@ -8,6 +8,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   clang libclang-rt-14-dev llvm
   postgresql valgrind binutils
+  libxlsxwriter-dev python3-openpyxl
 )
 
 missing=()

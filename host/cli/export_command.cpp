@@ -67,10 +67,17 @@ bool isDirectory(const std::string &path) {
   return !path.empty() && fs::is_directory(path, ec);
 }
 
+// Whether the databases all go into the one file --output names.
+bool intoOneFile(const ExportOptions &options, const FormatInfo &format) {
+  return format.severalTables && options.databases.size() > 1 && !options.output.empty() &&
+         !isDirectory(options.output);
+}
+
 std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format) {
   std::vector<Job> jobs;
   const bool intoDirectory = isDirectory(options.output);
-  if (options.databases.size() > 1 && !intoDirectory)
+  const bool oneFile = intoOneFile(options, format);
+  if (options.databases.size() > 1 && !intoDirectory && !oneFile)
     throw UsageError("several databases need --output naming an existing directory");
   std::set<std::string> targets;
   for (const std::string &db : options.databases) {
@@ -81,7 +88,7 @@ std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format
     } else {
       job.outputPath = options.output;
     }
-    if (!job.outputPath.empty() && !targets.insert(job.outputPath).second)
+    if (!oneFile && !job.outputPath.empty() && !targets.insert(job.outputPath).second)
       throw UsageError("two databases would be written to " + job.outputPath);
     jobs.push_back(std::move(job));
   }
@@ -126,19 +133,34 @@ struct Shared {
   Progress &progress;
 };
 
-int exportOneChecked(const Shared &shared, const Job &job, size_t index);
+WriterOptions writerOptionsFor(const Shared &shared) {
+  const ExportOptions &options = shared.options;
+  WriterOptions writerOptions;
+  writerOptions.text.codePage = &shared.codePage;
+  writerOptions.text.exact = options.exact;
+  writerOptions.nullText = options.nullText;
+  writerOptions.delimiter = options.delimiter[0];
+  writerOptions.header = !options.noHeader;
+  writerOptions.sqlDialect = options.sqlDialect;
+  writerOptions.append = options.append;
+  return writerOptions;
+}
+
+int exportOneChecked(const Shared &shared, const Job &job, size_t index, Writer *intoFile);
 
 // Nothing may escape a worker thread: whatever is thrown fails that job.
-int exportOne(const Shared &shared, const Job &job, size_t index) {
+// `intoFile`: the writer of a file that takes several databases, which its
+// caller finishes; null for a file of this database alone.
+int exportOne(const Shared &shared, const Job &job, size_t index, Writer *intoFile = nullptr) {
   try {
-    return exportOneChecked(shared, job, index);
+    return exportOneChecked(shared, job, index, intoFile);
   } catch (const std::exception &err) {
     shared.progress.message("zuved: " + job.database + ": " + err.what());
     return kExitCannotOpen;
   }
 }
 
-int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
+int exportOneChecked(const Shared &shared, const Job &job, size_t index, Writer *intoFile) {
   const ExportOptions &options = shared.options;
   auto say = [&](const std::string &line) { shared.progress.message("zuved: " + line); };
 
@@ -160,16 +182,8 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     return kExitUsage;
   }
 
-  WriterOptions writerOptions;
-  writerOptions.text.codePage = &shared.codePage;
-  writerOptions.text.exact = options.exact;
-  writerOptions.nullText = options.nullText;
-  writerOptions.delimiter = options.delimiter[0];
-  writerOptions.header = !options.noHeader;
-  writerOptions.sqlDialect = options.sqlDialect;
-  writerOptions.append = options.append;
   std::optional<IsoDateRewriter> dates;
-  if (options.isoDates)
+  if (options.isoDates || shared.format.typedDates)
     dates.emplace(table, IsoDateRule{*parseDateOrder(options.dateOrder), options.centuryPivot});
 
   std::unique_ptr<AtomicFile> file;
@@ -177,7 +191,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   WriterTarget target;
   target.path = job.outputPath;
   try {
-    if (shared.format.byteStream) {
+    if (shared.format.byteStream && intoFile == nullptr) {
       if (!job.outputPath.empty()) {
         file = std::make_unique<AtomicFile>(job.outputPath);
         stream = std::make_unique<FdOutput>(file->fd());
@@ -194,8 +208,12 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   zuved::ReadResult result;
   uint64_t written = 0;
   std::optional<int64_t> shrunkTo;
+  std::string writerNote;
+  std::vector<std::string> writerWarnings;
   try {
-    std::unique_ptr<Writer> writer = shared.format.make(writerOptions, target);
+    std::unique_ptr<Writer> ownWriter;
+    if (intoFile == nullptr) ownWriter = shared.format.make(writerOptionsFor(shared), target);
+    Writer *writer = intoFile != nullptr ? intoFile : ownWriter.get();
     writer->begin(table);
     ExportSink sink(*writer, options.limit, shared.progress, index, dates ? &*dates : nullptr);
     if (!options.limit || *options.limit > 0) {
@@ -217,13 +235,15 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
       }
     }
     if (result.end != zuved::ReadResult::End::Damaged) {
-      writer->finish();
+      if (ownWriter) ownWriter->finish();
+      writerNote = writer->summaryNote();
+      writerWarnings = writer->warnings();
       if (stream) stream->flush();
       if (file) file->commit();
     } else {
       // Rows already written to stdout stay written; a file is dropped.
       if (stream && !file) stream->flush();
-      writer.reset();
+      ownWriter.reset();
       stream.reset();
       if (file) file->abandon();
     }
@@ -236,19 +256,23 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
 
   const std::string dataPath = doc->dataPath().empty() ? job.database : doc->dataPath();
   const bool damaged = result.end == zuved::ReadResult::End::Damaged;
+  // A file of its own format is dropped as well, unless --append changed
+  // one in place (which then stays as it was).
+  const bool fileDropped = file || (!shared.format.byteStream && !options.append);
   if (damaged && shrunkTo) {
     say(job.database + ": " + dataPath + " changed during the export (" +
         std::to_string(doc->dataFileSize()) + " bytes when opened, " +
         (*shrunkTo < 0 ? std::string("gone") : std::to_string(*shrunkTo) + " bytes") +
         " at the end), after " + records(written) +
-        (file ? "; " + job.outputPath + " was not written" : ""));
+        (fileDropped ? "; " + job.outputPath + " was not written" : ""));
   } else if (damaged) {
     say(job.database + ": damaged record at offset " + std::to_string(result.stopOffset) + " of " +
         dataPath + ", after " + records(result.recordCount) + "; " +
         std::to_string(result.damagedValues) + " of its values had been read" +
-        (file ? "; " + job.outputPath + " was not written" : ""));
+        (fileDropped ? "; " + job.outputPath + " was not written" : ""));
   }
   if (dates && dates->invalidCount() > 0) say(job.database + ": " + invalidDatesWarning(dates->invalidCount()));
+  for (const std::string &warning : writerWarnings) say(job.database + ": " + warning);
   if (!shared.common.quiet) {
     const uint64_t size = doc->dataFileSize();
     std::string line = job.database + ": " + records(written) + (damaged ? " read" : " exported") +
@@ -261,9 +285,41 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
       if (status >= kFirstEndStatus) line += " (end mark)";
       else line += " (" + std::to_string(size - result.stopOffset) + " bytes left unread)";
     }
-    say(line);
+    say(line + writerNote);
   }
   return result.end == zuved::ReadResult::End::Damaged ? kExitDamaged : kExitOk;
+}
+
+// Every database into the one file of --output, one after another; the
+// file appears only if all of them went in whole.
+std::vector<int> exportIntoOneFile(const Shared &shared, const std::vector<Job> &jobs) {
+  std::vector<int> codes(jobs.size(), kExitOk);
+  const std::string &path = shared.options.output;
+  auto dropped = [&] { shared.progress.message("zuved: " + path + " was not written"); };
+  std::unique_ptr<Writer> writer;
+  try {
+    writer = shared.format.make(writerOptionsFor(shared), WriterTarget{nullptr, path});
+  } catch (const std::exception &err) {
+    shared.progress.message(std::string("zuved: ") + err.what());
+    codes.assign(jobs.size(), kExitCannotOpen);
+    return codes;
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    codes[i] = exportOne(shared, jobs[i], i, writer.get());
+    if (codes[i] != kExitOk) {
+      // The databases after it are not read: the file will not be written.
+      if (codes[i] != kExitDamaged) dropped();
+      return codes;
+    }
+  }
+  try {
+    writer->finish();
+  } catch (const std::exception &err) {
+    shared.progress.message(std::string("zuved: ") + err.what());
+    dropped();
+    codes.back() = kExitCannotOpen;
+  }
+  return codes;
 }
 
 }  // namespace
@@ -283,7 +339,7 @@ int runExport(const CommonOptions &common, const ExportOptions &options) {
     printError("--append works with --format sqlite only");
     return kExitUsage;
   }
-  if (options.isoDates && !parseDateOrder(options.dateOrder)) {
+  if ((options.isoDates || format->typedDates) && !parseDateOrder(options.dateOrder)) {
     printError("--date-order must be mdy, dmy or ymd");
     return kExitUsage;
   }
@@ -313,7 +369,9 @@ int runExport(const CommonOptions &common, const ExportOptions &options) {
   Shared shared{common, options, *format, *codePage, filter, progress};
   std::vector<int> codes(jobs.size(), kExitOk);
   const size_t threads = std::min<size_t>(std::max(1u, options.jobs), jobs.size());
-  if (threads <= 1) {
+  if (intoOneFile(options, *format)) {
+    codes = exportIntoOneFile(shared, jobs);
+  } else if (threads <= 1) {
     for (size_t i = 0; i < jobs.size(); ++i) codes[i] = exportOne(shared, jobs[i], i);
   } else {
     std::atomic<size_t> next{0};
