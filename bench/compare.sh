@@ -100,6 +100,15 @@ if ((has_sqlite_format)); then
   names+=(zuved-sqlite)
   cmds+=("rm -f out.sqlite; $zuved export -q --format sqlite $db -o out.sqlite")
 fi
+has_xlsx_format=0
+if [[ "$help_text" == *xlsx* ]]; then has_xlsx_format=1; fi
+if ((has_xlsx_format)); then
+  # A workbook from the database, beside what a user would pick instead: a
+  # workbook from the dBase copy.
+  names+=(zuved-xlsx ogr2ogr-xlsx)
+  cmds+=("$zuved export -q --format xlsx $db -o out.xlsx"
+         "rm -f og.xlsx; ogr2ogr -f XLSX og.xlsx bench.dbf")
+fi
 names+=(sqlite3-csv ogr2ogr-csv dbfread dbview)
 cmds+=("sqlite3 -csv bench.sqlite 'SELECT * FROM bench'"
        "ogr2ogr -f CSV /vsistdout/ bench.dbf"
@@ -124,6 +133,11 @@ peak_kb() {  # command... ; prints the maximum resident set size in KiB
     rm -f s.sqlite; echo "zuved-sqlite-1k $(peak_kb "$zuved" export -q --format sqlite small/BENCH.DBA -o s.sqlite)"
     rm -f s.sqlite; echo "zuved-sqlite-${ROWS} $(peak_kb "$zuved" export -q --format sqlite "$db" -o s.sqlite)"
   fi
+  if ((has_xlsx_format)); then
+    echo "zuved-xlsx-1k $(peak_kb "$zuved" export -q --format xlsx small/BENCH.DBA -o s.xlsx)"
+    echo "zuved-xlsx-${ROWS} $(peak_kb "$zuved" export -q --format xlsx "$db" -o s.xlsx)"
+    rm -f og.xlsx; echo "ogr2ogr-xlsx $(peak_kb ogr2ogr -f XLSX og.xlsx bench.dbf)"
+  fi
   echo "floor $(peak_kb "$floor" "$data" "$record_length")"
   echo "sqlite3-csv $(peak_kb sqlite3 -csv bench.sqlite 'SELECT * FROM bench')"
   echo "dbview $(peak_kb dbview -b -t bench.dbf)"
@@ -147,6 +161,8 @@ print(f"goal csv faster than dbview:             {med['dbview'] / c:.2f}x faster
 print(f"goal csv within 4x the floor:            {c / floor:.2f}x the floor")
 if "zuved-sqlite" in med:
     print(f"goal sqlite export >= 500k records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
+if "zuved-xlsx" in med:
+    print(f"goal xlsx >= 3x faster than ogr2ogr:     {med['ogr2ogr-xlsx'] / med['zuved-xlsx']:.2f}x faster")
 print("\npeak memory (maximum resident set size)")
 for line in open("memory.txt"):
     name, kb = line.split()
