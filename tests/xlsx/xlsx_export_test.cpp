@@ -194,6 +194,11 @@ TEST_F(XlsxExport, AFailedExportWritesNoBook) {
     EXPECT_NE(r.err.find(book.string() + " was not written"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(book.string()), "before");
   }
+  // Standard output here is a pipe, in which a workbook cannot be finished.
+  const CliResult piped = runZuved({"export", "-f", "xlsx", "-o", "/dev/stdout", path("ALL.DBA")});
+  EXPECT_EQ(piped.exitCode, 2);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_NE(piped.err.find("cannot write a workbook into a pipe"), std::string::npos) << piped.err;
   for (const auto &entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }

@@ -5,9 +5,11 @@
 // repeated. Numbers are number cells, dates and times date and time cells
 // (the export command has already turned valid dates into YYYY-MM-DD), and
 // everything else text cells, never formulas.
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -73,6 +75,10 @@ class XlsxWriter final : public Writer {
  public:
   XlsxWriter(const WriterOptions &options, const WriterTarget &target)
       : options_(options), finalPath_(target.path.string()), file_(finalPath_) {
+    // A zip file is finished by going back to its members' headers: a pipe
+    // would get a part of the book and then an error.
+    if (::lseek(file_.fd(), 0, SEEK_CUR) < 0 && errno == ESPIPE)
+      throw std::runtime_error("cannot write a workbook into a pipe (" + finalPath_ + "); name a file");
     // The library's own temporary files go beside the output too, not into
     // a /tmp that may be small or held in memory.
     std::string tmpdir = target.path.parent_path().string();
