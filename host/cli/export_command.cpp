@@ -103,10 +103,17 @@ bool exists(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// Whether the databases all go into the one file --output names.
+bool intoOneFile(const ExportOptions &options, const FormatInfo &format) {
+  return format.severalTables && options.databases.size() > 1 && !options.output.empty() &&
+         !isDirectory(options.output);
+}
+
 std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format, const InputFiles &inputs) {
   std::vector<Job> jobs;
   const bool intoDirectory = isDirectory(options.output);
-  if (options.databases.size() > 1 && !intoDirectory)
+  const bool oneFile = intoOneFile(options, format);
+  if (options.databases.size() > 1 && !intoDirectory && !oneFile)
     throw UsageError("several databases need --output naming an existing directory");
   std::set<std::string> targets;
   for (const std::string &db : options.databases) {
@@ -117,7 +124,7 @@ std::vector<Job> planJobs(const ExportOptions &options, const FormatInfo &format
     } else {
       job.outputPath = options.output;
     }
-    if (!job.outputPath.empty() && !targets.insert(job.outputPath).second)
+    if (!oneFile && !job.outputPath.empty() && !targets.insert(job.outputPath).second)
       throw UsageError("two databases would be written to " + job.outputPath);
     try {
       inputs.refuseAsOutput(job.outputPath);
@@ -179,12 +186,27 @@ struct Shared {
   Progress &progress;
 };
 
-int exportOneChecked(const Shared &shared, const Job &job, size_t index);
+WriterOptions writerOptionsFor(const Shared &shared) {
+  const ExportOptions &options = shared.options;
+  WriterOptions writerOptions;
+  writerOptions.text.codePage = &shared.codePage;
+  writerOptions.text.exact = options.exact;
+  writerOptions.nullText = options.nullText;
+  writerOptions.delimiter = options.delimiter[0];
+  writerOptions.header = !options.noHeader;
+  writerOptions.sqlDialect = options.sqlDialect;
+  writerOptions.append = options.append;
+  return writerOptions;
+}
+
+int exportOneChecked(const Shared &shared, const Job &job, size_t index, Writer *intoFile);
 
 // Nothing may escape a worker thread: whatever is thrown fails that job.
-int exportOne(const Shared &shared, const Job &job, size_t index) {
+// `intoFile`: the writer of a file that takes several databases, which its
+// caller finishes; null for a file of this database alone.
+int exportOne(const Shared &shared, const Job &job, size_t index, Writer *intoFile = nullptr) {
   try {
-    return exportOneChecked(shared, job, index);
+    return exportOneChecked(shared, job, index, intoFile);
   } catch (const RefusedOutput &err) {
     shared.progress.message("zuved: " + job.database + ": " + err.what());
     return kExitUsage;
@@ -197,7 +219,7 @@ int exportOne(const Shared &shared, const Job &job, size_t index) {
   }
 }
 
-int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
+int exportOneChecked(const Shared &shared, const Job &job, size_t index, Writer *intoFile) {
   const ExportOptions &options = shared.options;
   auto say = [&](const std::string &line) { shared.progress.message("zuved: " + line); };
 
@@ -225,16 +247,8 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     return kExitUsage;
   }
 
-  WriterOptions writerOptions;
-  writerOptions.text.codePage = &shared.codePage;
-  writerOptions.text.exact = options.exact;
-  writerOptions.nullText = options.nullText;
-  writerOptions.delimiter = options.delimiter[0];
-  writerOptions.header = !options.noHeader;
-  writerOptions.sqlDialect = options.sqlDialect;
-  writerOptions.append = options.append;
   std::optional<IsoDateRewriter> dates;
-  if (options.isoDates)
+  if (options.isoDates || shared.format.typedDates)
     dates.emplace(table, IsoDateRule{*parseDateOrder(options.dateOrder), options.centuryPivot});
 
   std::unique_ptr<AtomicFile> file;
@@ -242,7 +256,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   WriterTarget target;
   target.path = job.outputPath;
   try {
-    if (shared.format.byteStream) {
+    if (shared.format.byteStream && intoFile == nullptr) {
       if (!job.outputPath.empty()) {
         file = std::make_unique<AtomicFile>(job.outputPath);
         stream = std::make_unique<FdOutput>(file->fd());
@@ -264,9 +278,12 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
   int stopStatus = -1;  // the status byte where reading stopped short, or -1
   bool shortfall = false;
   bool putInPlace = false;
-  std::unique_ptr<Writer> writer;
+  std::string writerNote;
+  std::vector<std::string> writerWarnings;
+  std::unique_ptr<Writer> ownWriter;
   try {
-    writer = shared.format.make(writerOptions, target);
+    if (intoFile == nullptr) ownWriter = shared.format.make(writerOptionsFor(shared), target);
+    Writer *writer = intoFile != nullptr ? intoFile : ownWriter.get();
     writer->begin(table);
     ExportSink sink(*writer, options.limit, shared.progress, index, dates ? &*dates : nullptr);
     // A format that builds a file of its own takes every row on this
@@ -308,28 +325,33 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     const bool incomplete = shortfall || result.end == zuved::ReadResult::End::Damaged;
     putInPlace = !incomplete || options.partial;
     if (putInPlace) {
-      writer->finish();
+      if (ownWriter) ownWriter->finish();
+      writerNote = writer->summaryNote();
+      writerWarnings = writer->warnings();
       if (stream) stream->flush();
       if (file) file->commit();
     } else {
       // Rows already written to stdout stay written; a file is dropped.
       if (stream && !file) stream->flush();
-      writer.reset();
+      ownWriter.reset();
       stream.reset();
       if (file) file->abandon();
     }
   } catch (...) {
-    writer.reset();  // rolls back an --append before anything else
+    ownWriter.reset();  // rolls back an --append before anything else
     stream.reset();
     if (file) file->abandon();
     throw;
   }
 
   const bool damaged = result.end == zuved::ReadResult::End::Damaged;
+  // A file of its own format is dropped as well, unless --append changed
+  // one in place (which then stays as it was).
+  const bool ownFile = file || (!shared.format.byteStream && !options.append);
   const std::string notWritten =
-      file && !putInPlace ? "; " + job.outputPath + " was not written"
-      : file && options.partial && (damaged || shortfall) ? "; what was read is in " + job.outputPath + " (--partial)"
-                                                          : "";
+      ownFile && !putInPlace ? "; " + job.outputPath + " was not written"
+      : ownFile && options.partial && (damaged || shortfall) ? "; what was read is in " + job.outputPath + " (--partial)"
+                                                             : "";
   if (damaged && shrunkTo) {
     say(job.database + ": " + dataPath + " changed during the export (" + std::to_string(size) +
         " bytes when opened, " + (*shrunkTo < 0 ? std::string("gone") : std::to_string(*shrunkTo) + " bytes") +
@@ -360,6 +382,7 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
         notWritten);
   }
   if (dates && dates->invalidCount() > 0) say(job.database + ": " + invalidDatesWarning(dates->invalidCount()));
+  for (const std::string &warning : writerWarnings) say(job.database + ": " + warning);
   if (!shared.common.quiet) {
     std::string line = job.database + ": " + records(written) + (damaged || shortfall ? " read" : " exported") +
                        "; data file " + std::to_string(size) + " bytes; reading stopped at offset " +
@@ -369,9 +392,47 @@ int exportOneChecked(const Shared &shared, const Job &job, size_t index) {
     } else if (!damaged && !shortfall && result.stopOffset < size) {
       line += " (end mark)";
     }
-    say(line);
+    say(line + writerNote);
   }
   return damaged || shortfall ? kExitDamaged : kExitOk;
+}
+
+// Every database into the one file of --output, one after another; the
+// file appears only if all of them went in (whole, or as far as they could
+// be read with --partial).
+std::vector<int> exportIntoOneFile(const Shared &shared, const std::vector<Job> &jobs) {
+  std::vector<int> codes(jobs.size(), kExitOk);
+  const std::string &path = shared.options.output;
+  auto dropped = [&] { shared.progress.message("zuved: " + path + " was not written"); };
+  std::unique_ptr<Writer> writer;
+  try {
+    writer = shared.format.make(writerOptionsFor(shared), WriterTarget{nullptr, path});
+  } catch (const std::exception &err) {
+    shared.progress.message(std::string("zuved: ") + err.what());
+    codes.assign(jobs.size(), kExitCannotOpen);
+    return codes;
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    codes[i] = exportOne(shared, jobs[i], i, writer.get());
+    if (codes[i] == kExitDamaged && shared.options.partial) continue;
+    if (codes[i] != kExitOk) {
+      // The databases after it are not read: the file will not be written.
+      if (codes[i] != kExitDamaged) dropped();
+      return codes;
+    }
+  }
+  try {
+    writer->finish();
+  } catch (const WriteError &err) {
+    shared.progress.message(std::string("zuved: ") + err.what());
+    dropped();
+    codes.back() = std::max(codes.back(), static_cast<int>(kExitWriteFailed));
+  } catch (const std::exception &err) {
+    shared.progress.message(std::string("zuved: ") + err.what());
+    dropped();
+    codes.back() = std::max(codes.back(), static_cast<int>(kExitCannotOpen));
+  }
+  return codes;
 }
 
 // Options that mean something for some formats only; given with another
@@ -406,8 +467,10 @@ std::optional<std::string> refusedOptions(const ExportOptions &options, const Fo
       list += (i == 0 ? "" : i + 1 == o.formats.size() ? " or " : ", ") + std::string(o.formats[i]);
     return std::string(o.name) + " works with --format " + list + " only";
   }
+  // A format of typed dates reads them by the --dates iso rules anyway.
   for (const char *name : {"--date-order", "--century-pivot"})
-    if (given(options, name) && !options.isoDates) return std::string(name) + " works with --dates iso only";
+    if (given(options, name) && !options.isoDates && !format.typedDates)
+      return std::string(name) + " works with --dates iso only, or with --format xlsx";
   if (options.append && options.replace) return std::string("--append and --replace exclude each other");
   return std::nullopt;
 }
@@ -465,7 +528,7 @@ int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
     options.limit = n;
   }
   if (options.output == "-") options.output.clear();  // standard output
-  if (options.isoDates && !parseDateOrder(options.dateOrder)) {
+  if ((options.isoDates || format->typedDates) && !parseDateOrder(options.dateOrder)) {
     printError("--date-order must be mdy, dmy or ymd");
     return kExitUsage;
   }
@@ -496,7 +559,9 @@ int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
   std::vector<int> codes(jobs.size(), kExitOk);
   const size_t threads =
       concurrencyAllowedByDescriptors(std::min<size_t>(std::max(1u, options.jobs), jobs.size()));
-  if (threads <= 1) {
+  if (intoOneFile(options, *format)) {
+    codes = exportIntoOneFile(shared, jobs);
+  } else if (threads <= 1) {
     for (size_t i = 0; i < jobs.size(); ++i) codes[i] = exportOne(shared, jobs[i], i);
   } else {
     std::atomic<size_t> next{0};

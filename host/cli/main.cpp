@@ -58,8 +58,9 @@ int main(int argc, char **argv) {
   exportCmd->add_option("DB", exp.databases, "definition files")->required();
   std::string formatNames;
   exportCmd->add_option("-f,--format", exp.format,
-                        "csv (default), tsv, json, ndjson, markdown, sql (a script) or sqlite (a database "
-                        "file; needs --output); sql and sqlite keep floats at full precision");
+                        "csv (default), tsv, json, ndjson, markdown, sql (a script), sqlite (a database "
+                        "file; needs --output) or xlsx (a workbook, several databases into one; needs "
+                        "--output); sql, sqlite and xlsx keep floats at full precision");
   exportCmd->add_option("-o,--output", exp.output,
                         "output file (- for stdout), or an existing directory (one file per database); "
                         "default stdout");
@@ -90,10 +91,10 @@ int main(int argc, char **argv) {
                         "times unchanged; a date that is no calendar date stays as delivered and is counted in a "
                         "warning")
       ->check(CLI::IsMember({"delivered", "iso"}));
-  exportCmd->add_option("--date-order", exp.dateOrder, "for --dates iso, the order dates were kept in: mdy (default), dmy or ymd")
+  exportCmd->add_option("--date-order", exp.dateOrder, "for --dates iso and --format xlsx, the order dates were kept in: mdy (default), dmy or ymd")
       ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
   exportCmd->add_option("--century-pivot", exp.centuryPivot,
-                        "for --dates iso: a two-digit year below YY is 20YY, any other 19YY (default 50)")
+                        "for --dates iso and --format xlsx: a two-digit year below YY is 20YY, any other 19YY (default 50)")
       ->check(CLI::Range(0, 100));
   exportCmd->add_flag("-q,--quiet", common.quiet, "no summary line on stderr");
   addCommon(exportCmd);

@@ -46,7 +46,9 @@ TEST_P(CliThreads, EveryFormatAsWithOneThread) {
         std::vector<std::string> args{"export", db, "--threads", k == 0 ? "1" : "4"};
         args.insert(args.end(), format.begin(), format.end());
         args.insert(args.end(), variant.begin(), variant.end());
-        const fs::path out = dir / (std::to_string(k) + ".sqlite");
+        // One name for both runs, which messages may give; each run's file
+        // is read and removed before the next.
+        const fs::path out = dir / "out.sqlite";
         if (sqlite) args.insert(args.end(), {"--output", out.string()});
         results[k] = runZuved(args);
         if (sqlite && fs::exists(out)) {
