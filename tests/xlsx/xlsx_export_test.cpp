@@ -195,6 +195,19 @@ TEST_F(XlsxExport, AFailedExportWritesNoBook) {
     EXPECT_NE(r.err.find(book.string() + " was not written"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(book.string()), "before");
   }
+  // With --partial the book takes what was read of the damaged database
+  // and goes on with the next, and the export still says it fell short.
+  const CliResult partial = runZuved({"export", "-f", "xlsx", "-o", book.string(), "-q", "--partial",
+                                      "--date-order", "dmy", path("DAMAGED.DBA"), path("ALL.DBA")});
+  EXPECT_EQ(partial.exitCode, 3) << partial.err;
+  EXPECT_NE(partial.err.find("what was read is in " + book.string() + " (--partial)"), std::string::npos)
+      << partial.err;
+  const json wb = readWorkbook(book);
+  ASSERT_EQ(wb["sheets"].size(), 2u);
+  EXPECT_EQ(wb["sheets"][0]["rows"].size(), 2u);  // the header and the first record
+  expectSameCells(wb["sheets"][1], csvOf("ALL.DBA"));
+  fs::remove(book);
+
   // Standard output here is a pipe, in which a workbook cannot be finished.
   const CliResult piped = runZuved({"export", "-f", "xlsx", "-o", "/dev/stdout", path("ALL.DBA")});
   EXPECT_EQ(piped.exitCode, 2);
