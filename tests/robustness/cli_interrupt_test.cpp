@@ -129,7 +129,10 @@ TEST(CliInterrupt, ExportIntoAFileLeavesNoTemporaryFile) {
       const Background exp = startProgram({ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-f", format,
                                            "--threads", threads, "-o", (out / "big.out").string()},
                                           (dir / "stdout").string(), (dir / "stderr").string());
-      waitUntil([&] { return partialFiles(out, 1) == 1 || hasEnded(exp); });
+      // A workbook's own file stays empty until the book is closed at the
+      // very end: its being there is part-way enough.
+      const uintmax_t begun = std::string(format) == "xlsx" ? 0 : 1;
+      waitUntil([&] { return partialFiles(out, begun) == 1 || hasEnded(exp); });
       partWay = stopProgram(exp);
       ::kill(exp.pid, c.sig);
       ::kill(exp.pid, SIGCONT);
