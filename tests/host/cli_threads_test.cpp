@@ -63,9 +63,10 @@ TEST_P(CliThreads, EveryFormatAsWithOneThread) {
       EXPECT_TRUE(results[1].out == results[0].out) << what;
       EXPECT_TRUE(files[1] == files[0]) << what;
       // The table is really read: a read that gave nothing would pass too.
-      if (c.end != TableEnd::Damaged && !sqlite)
+      if (c.end != TableEnd::Damaged && !sqlite) {
         EXPECT_GT(results[0].out.size(), variant.empty() || variant[0] != "--limit" ? 100000u : 20u)
             << what;
+      }
     }
   }
 }
