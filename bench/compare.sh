@@ -98,6 +98,15 @@ if ((has_sqlite_format)); then
   names+=(zuved-sqlite)
   cmds+=("rm -f out.sqlite; $zuved export -q --format sqlite $db -o out.sqlite")
 fi
+has_xlsx_format=0
+if [[ "$help_text" == *xlsx* ]]; then has_xlsx_format=1; fi
+if ((has_xlsx_format)); then
+  # A workbook from the database, beside what a user would pick instead: a
+  # workbook from the dBase copy.
+  names+=(zuved-xlsx ogr2ogr-xlsx)
+  cmds+=("$zuved export -q --format xlsx $db -o out.xlsx"
+         "rm -f og.xlsx; ogr2ogr -f XLSX og.xlsx bench.dbf")
+fi
 names+=(sqlite3-csv ogr2ogr-csv dbfread dbview)
 cmds+=("sqlite3 -csv bench.sqlite 'SELECT * FROM bench'"
        "ogr2ogr -f CSV /vsistdout/ bench.dbf"
@@ -123,6 +132,11 @@ peak_kb() {  # command... ; prints the maximum resident set size in KiB
   if ((has_sqlite_format)); then
     rm -f s.sqlite; echo "zuved-sqlite-1k $(peak_kb "$zuved" export -q --format sqlite small/BENCH.DBA -o s.sqlite)"
     rm -f s.sqlite; echo "zuved-sqlite-${ROWS} $(peak_kb "$zuved" export -q --format sqlite "$db" -o s.sqlite)"
+  fi
+  if ((has_xlsx_format)); then
+    echo "zuved-xlsx-1k $(peak_kb "$zuved" export -q --format xlsx small/BENCH.DBA -o s.xlsx)"
+    echo "zuved-xlsx-${ROWS} $(peak_kb "$zuved" export -q --format xlsx "$db" -o s.xlsx)"
+    rm -f og.xlsx; echo "ogr2ogr-xlsx $(peak_kb ogr2ogr -f XLSX og.xlsx bench.dbf)"
   fi
   echo "floor $(peak_kb "$floor" "$data" "$record_length")"
   echo "sqlite3-csv $(peak_kb sqlite3 -csv bench.sqlite 'SELECT * FROM bench')"
@@ -150,6 +164,8 @@ print(f"goal csv --threads 1 <= 6x floor:        {c1 / floor:.2f}x the floor")
 print(f"goal ndjson within 1.2x of csv:          {n / c:.2f}x (default), {n1 / c1:.2f}x (--threads 1)")
 if "zuved-sqlite" in med:
     print(f"goal sqlite export >= 1.2M records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
+if "zuved-xlsx" in med:
+    print(f"goal xlsx >= 3x faster than ogr2ogr:     {med['ogr2ogr-xlsx'] / med['zuved-xlsx']:.2f}x faster")
 print("\ncsv by thread count (speed-up over --threads 1)")
 for name in ("zuved-csv-t1", "zuved-csv-t2", "zuved-csv-t4", "zuved-csv-t8", "zuved-csv"):
     print(f"  {name:<14} {med[name]:7.3f} s {c1 / med[name]:6.2f}x")

@@ -1,6 +1,9 @@
-// The zuved command: reads "DataEase 4.x" databases and exports them.
+// The zuved command: reads "DataEase 4.x" databases and exports them. Each
+// subcommand is registered by a function of its own; main parses and runs
+// the one chosen.
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <optional>
 
 #include "check/check_command.h"
 #include "commands.h"
@@ -15,6 +18,159 @@
 
 using namespace zuved::cli;
 
+namespace {
+
+// Every subcommand's options, filled in by the parse, and the one chosen.
+struct Commands {
+  explicit Commands(CLI::App &app) : app(app) {}
+
+  // The options that every subcommand reading a database takes.
+  void addCommon(CLI::App *cmd) {
+    cmd->add_option("--filter", filterPath,
+                    "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)");
+    cmd->add_option("--encoding", common.encoding,
+                    "code page of the database's text: cp437 (default), raw, or any single-byte code page iconv knows");
+    cmd->footer(kExitCodeHelp);
+  }
+
+  CLI::App &app;
+  CommonOptions common;
+  std::string filterPath;
+  InfoOptions info;
+  SchemaOptions schema;
+  ExportOptions exp;
+  std::string exportDates = "delivered";
+  CheckOptions check;
+  MakeOptions mk;
+  ViewOptions view;
+  std::function<int()> run;  // the chosen subcommand, once parsed
+};
+
+// zuved info
+void addInfo(Commands &c) {
+  CLI::App *infoCmd = c.app.add_subcommand("info", "the filter, both files as resolved, and the columns");
+  infoCmd->add_option("DB", c.info.database, "the definition file")->required();
+  c.addCommon(infoCmd);
+  infoCmd->callback([&c] { c.run = [&c] { return runInfo(c.common, c.info); }; });
+}
+
+// zuved schema
+void addSchema(Commands &c) {
+  CLI::App *schemaCmd = c.app.add_subcommand("schema", "the columns of a database");
+  schemaCmd->add_option("DB", c.schema.database, "the definition file")->required();
+  schemaCmd->add_flag("--json", c.schema.json, "print the columns as JSON");
+  schemaCmd->add_option("--sql", c.schema.sqlDialect, "print the CREATE TABLE statement for sqlite or postgres")
+      ->check(CLI::IsMember({"sqlite", "postgres"}))
+      ->excludes("--json");
+  c.addCommon(schemaCmd);
+  schemaCmd->callback([&c] { c.run = [&c] { return runSchema(c.common, c.schema); }; });
+}
+
+// zuved export
+void addExport(Commands &c) {
+  CLI::App *exportCmd = c.app.add_subcommand("export", "export the records of one or more databases");
+  exportCmd->add_option("DB", c.exp.databases, "definition files")->required();
+  exportCmd->add_option("-f,--format", c.exp.format,
+                        "csv (default), tsv, json, ndjson, markdown, sql (a script), sqlite (a database "
+                        "file; needs --output) or xlsx (a workbook, several databases into one; needs "
+                        "--output); sql, sqlite and xlsx keep floats at full precision");
+  exportCmd->add_option("-o,--output", c.exp.output,
+                        "output file (- for stdout), or an existing directory (one file per database); "
+                        "default stdout");
+  exportCmd->add_option("--delimiter", c.exp.delimiter, "CSV field delimiter (default ,)");
+  exportCmd->add_option("--null", c.exp.nullText, "text written for a null value (default empty)");
+  exportCmd->add_flag("--no-header", c.exp.noHeader, "no header line (csv, tsv)");
+  exportCmd->add_option("--limit", c.exp.limitText, "export at most N records per database");
+  exportCmd->add_option("--columns", c.exp.columns, "only these columns, in this order: A,B,...");
+  exportCmd->add_option("-j,--jobs", c.exp.jobs, "databases exported at once (default 1)")
+      ->check(CLI::Range(1u, 1024u));
+  exportCmd->add_option("--threads", c.exp.threads,
+                        "threads reading one database (default: the cores available, at most " +
+                            std::to_string(kMaxDefaultThreads) + "; 1 reads on one thread)")
+      ->check(CLI::Range(1u, 256u));
+  exportCmd->add_flag("--exact", c.exp.exact,
+                      "floats as the shortest text that reads back exactly, not with the column's decimals");
+  exportCmd->add_option("--dialect", c.exp.sqlDialect, "for --format sql: sqlite (default) or postgres; postgres takes only UTF-8, so with --encoding raw "
+                        "text that is not UTF-8 stops the export")
+      ->check(CLI::IsMember({"sqlite", "postgres"}));
+  exportCmd->add_flag("--append", c.exp.append,
+                      "for --format sqlite: add the rows to the table of an existing file (created if missing), "
+                      "all or nothing; a table of the same name must have the same columns");
+  exportCmd->add_flag("--replace", c.exp.replace, "for --format sqlite: replace an existing file as a whole");
+  exportCmd->add_flag("--partial", c.exp.partial,
+                      "when reading stops short (exit 3), put what was read in place anyway");
+  exportCmd->add_option("--dates", c.exportDates, "delivered (default: as the database shows them) or iso: dates as YYYY-MM-DD in every format; "
+                        "times unchanged; a date that is no calendar date stays as delivered and is counted in a "
+                        "warning")
+      ->check(CLI::IsMember({"delivered", "iso"}));
+  exportCmd->add_option("--date-order", c.exp.dateOrder, "for --dates iso and --format xlsx, the order dates were kept in: mdy (default), dmy or ymd")
+      ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
+  exportCmd->add_option("--century-pivot", c.exp.centuryPivot,
+                        "for --dates iso and --format xlsx: a two-digit year below YY is 20YY, any other 19YY (default 50)")
+      ->check(CLI::Range(0, 100));
+  exportCmd->add_flag("-q,--quiet", c.common.quiet, "no summary line on stderr");
+  c.addCommon(exportCmd);
+  exportCmd->callback([&c, exportCmd] {
+    for (const CLI::Option *o : exportCmd->get_options())
+      if (o->count() > 0 && !o->get_lnames().empty()) c.exp.given.push_back("--" + o->get_lnames().front());
+    c.exp.isoDates = c.exportDates == "iso";
+    c.run = [&c] { return runExport(c.common, c.exp); };
+  });
+}
+
+// zuved check
+void addCheck(Commands &c) {
+  CLI::App *checkCmd = c.app.add_subcommand("check", "what both files of each database hold, what the library makes of them, and every problem");
+  checkCmd->add_option("DB", c.check.databases, "definition files")->required();
+  checkCmd->add_flag("--json", c.check.json, "one JSON object per database, one per line");
+  c.addCommon(checkCmd);
+  checkCmd->footer(kCheckExitCodeHelp);
+  checkCmd->callback([&c] { c.run = [&c] { return runCheck(c.common, c.check); }; });
+}
+
+// zuved make
+void addMake(Commands &c) {
+  CLI::App *makeCmd = c.app.add_subcommand("make", "make a database from a schema (JSON) and rows (CSV)");
+  makeCmd->add_option("SCHEMA", c.mk.schema, "the fields, as JSON")->required();
+  makeCmd->add_option("ROWS", c.mk.rows, "the records, as CSV in the text forms export prints")->required();
+  makeCmd->add_option("-o,--output", c.mk.output, "the definition file to write (NAME.DBA; its data file is NAME.dbm)")
+      ->required();
+  makeCmd->add_option("--encoding", c.mk.encoding, "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");
+  makeCmd->add_option("--delimiter", c.mk.delimiter, "CSV field delimiter (default ,)");
+  makeCmd->add_option("--null", c.mk.nullText, "a cell of this text is an empty field, as an empty cell is");
+  makeCmd->add_flag("--no-header", c.mk.noHeader, "the rows have no header line; their columns are the fields in schema order");
+  makeCmd->add_flag("-q,--quiet", c.mk.quiet, "no summary line on stderr");
+  makeCmd->footer(kMakeExitCodeHelp);
+  makeCmd->callback([&c] { c.run = [&c] { return runMake(c.mk); }; });
+}
+
+// zuved view
+void addView(Commands &c) {
+  CLI::App *viewCmd = c.app.add_subcommand("view", "look at a database in the terminal");
+  viewCmd->add_option("DB", c.view.database, "the definition file")->required();
+  c.addCommon(viewCmd);
+  viewCmd->footer(std::string("Keys: arrows, PgUp/PgDn/space, Home/End or g/G, NG or :N for record N,\n"
+                              "/text and ?text to search, n/N to repeat, q or Ctrl-C to quit.\n") +
+                  kExitCodeHelp);
+  viewCmd->callback([&c] { c.run = [&c] { return runView(c.common, c.view); }; });
+}
+
+// An unknown first word is a mistyped command, not a missing one: the
+// refusal that names it, or nothing.
+std::optional<std::string> unknownCommand(CLI::App &app, int argc, char **argv) {
+  std::string known;
+  bool isCommand = false;
+  for (CLI::App *sub : app.get_subcommands({})) {
+    known += (known.empty() ? "" : ", ") + sub->get_name();
+    if (argc > 1 && sub->check_name(argv[1])) isCommand = true;
+  }
+  if (argc > 1 && argv[1][0] != '-' && !isCommand)
+    return std::string("unknown command \"") + argv[1] + "\"; the commands are " + known;
+  return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
   CLI::App app{"zuved - reads \"DataEase 4.x\" databases and exports their records"};
   app.footer(kExitCodeHelp);
@@ -25,125 +181,16 @@ int main(int argc, char **argv) {
     return std::string("zuved: ") + e.what() + "\nRun with --help for more information.\n";
   });
 
-  CommonOptions common;
-  std::string filterPath;
-  auto addCommon = [&](CLI::App *cmd) {
-    cmd->add_option("--filter", filterPath,
-                    "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)");
-    cmd->add_option("--encoding", common.encoding,
-                    "code page of the database's text: cp437 (default), raw, or any single-byte code page iconv knows");
-    cmd->footer(kExitCodeHelp);
-  };
+  Commands c(app);
+  addInfo(c);
+  addSchema(c);
+  addExport(c);
+  addCheck(c);
+  addMake(c);
+  addView(c);
 
-  std::function<int()> run;
-
-  InfoOptions info;
-  CLI::App *infoCmd = app.add_subcommand("info", "the filter, both files as resolved, and the columns");
-  infoCmd->add_option("DB", info.database, "the definition file")->required();
-  addCommon(infoCmd);
-  infoCmd->callback([&] { run = [&] { return runInfo(common, info); }; });
-
-  SchemaOptions schema;
-  CLI::App *schemaCmd = app.add_subcommand("schema", "the columns of a database");
-  schemaCmd->add_option("DB", schema.database, "the definition file")->required();
-  schemaCmd->add_flag("--json", schema.json, "print the columns as JSON");
-  schemaCmd->add_option("--sql", schema.sqlDialect, "print the CREATE TABLE statement for sqlite or postgres")
-      ->check(CLI::IsMember({"sqlite", "postgres"}))
-      ->excludes("--json");
-  addCommon(schemaCmd);
-  schemaCmd->callback([&] { run = [&] { return runSchema(common, schema); }; });
-
-  ExportOptions exp;
-  CLI::App *exportCmd = app.add_subcommand("export", "export the records of one or more databases");
-  exportCmd->add_option("DB", exp.databases, "definition files")->required();
-  std::string formatNames;
-  exportCmd->add_option("-f,--format", exp.format,
-                        "csv (default), tsv, json, ndjson, markdown, sql (a script) or sqlite (a database "
-                        "file; needs --output); sql and sqlite keep floats at full precision");
-  exportCmd->add_option("-o,--output", exp.output,
-                        "output file (- for stdout), or an existing directory (one file per database); "
-                        "default stdout");
-  exportCmd->add_option("--delimiter", exp.delimiter, "CSV field delimiter (default ,)");
-  exportCmd->add_option("--null", exp.nullText, "text written for a null value (default empty)");
-  exportCmd->add_flag("--no-header", exp.noHeader, "no header line (csv, tsv)");
-  exportCmd->add_option("--limit", exp.limitText, "export at most N records per database");
-  exportCmd->add_option("--columns", exp.columns, "only these columns, in this order: A,B,...");
-  exportCmd->add_option("-j,--jobs", exp.jobs, "databases exported at once (default 1)")
-      ->check(CLI::Range(1u, 1024u));
-  exportCmd->add_option("--threads", exp.threads,
-                        "threads reading one database (default: the cores available, at most " +
-                            std::to_string(kMaxDefaultThreads) + "; 1 reads on one thread)")
-      ->check(CLI::Range(1u, 256u));
-  exportCmd->add_flag("--exact", exp.exact,
-                      "floats as the shortest text that reads back exactly, not with the column's decimals");
-  exportCmd->add_option("--dialect", exp.sqlDialect, "for --format sql: sqlite (default) or postgres; postgres takes only UTF-8, so with --encoding raw "
-                        "text that is not UTF-8 stops the export")
-      ->check(CLI::IsMember({"sqlite", "postgres"}));
-  exportCmd->add_flag("--append", exp.append,
-                      "for --format sqlite: add the rows to the table of an existing file (created if missing), "
-                      "all or nothing; a table of the same name must have the same columns");
-  exportCmd->add_flag("--replace", exp.replace, "for --format sqlite: replace an existing file as a whole");
-  exportCmd->add_flag("--partial", exp.partial,
-                      "when reading stops short (exit 3), put what was read in place anyway");
-  std::string dates = "delivered";
-  exportCmd->add_option("--dates", dates, "delivered (default: as the database shows them) or iso: dates as YYYY-MM-DD in every format; "
-                        "times unchanged; a date that is no calendar date stays as delivered and is counted in a "
-                        "warning")
-      ->check(CLI::IsMember({"delivered", "iso"}));
-  exportCmd->add_option("--date-order", exp.dateOrder, "for --dates iso, the order dates were kept in: mdy (default), dmy or ymd")
-      ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
-  exportCmd->add_option("--century-pivot", exp.centuryPivot,
-                        "for --dates iso: a two-digit year below YY is 20YY, any other 19YY (default 50)")
-      ->check(CLI::Range(0, 100));
-  exportCmd->add_flag("-q,--quiet", common.quiet, "no summary line on stderr");
-  addCommon(exportCmd);
-  exportCmd->callback([&] {
-    for (const CLI::Option *o : exportCmd->get_options())
-      if (o->count() > 0 && !o->get_lnames().empty()) exp.given.push_back("--" + o->get_lnames().front());
-    exp.isoDates = dates == "iso";
-    run = [&] { return runExport(common, exp); };
-  });
-
-  CheckOptions check;
-  CLI::App *checkCmd = app.add_subcommand("check", "what both files of each database hold, what the library makes of them, and every problem");
-  checkCmd->add_option("DB", check.databases, "definition files")->required();
-  checkCmd->add_flag("--json", check.json, "one JSON object per database, one per line");
-  addCommon(checkCmd);
-  checkCmd->footer(kCheckExitCodeHelp);
-  checkCmd->callback([&] { run = [&] { return runCheck(common, check); }; });
-
-  MakeOptions mk;
-  CLI::App *makeCmd = app.add_subcommand("make", "make a database from a schema (JSON) and rows (CSV)");
-  makeCmd->add_option("SCHEMA", mk.schema, "the fields, as JSON")->required();
-  makeCmd->add_option("ROWS", mk.rows, "the records, as CSV in the text forms export prints")->required();
-  makeCmd->add_option("-o,--output", mk.output, "the definition file to write (NAME.DBA; its data file is NAME.dbm)")
-      ->required();
-  makeCmd->add_option("--encoding", mk.encoding, "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");
-  makeCmd->add_option("--delimiter", mk.delimiter, "CSV field delimiter (default ,)");
-  makeCmd->add_option("--null", mk.nullText, "a cell of this text is an empty field, as an empty cell is");
-  makeCmd->add_flag("--no-header", mk.noHeader, "the rows have no header line; their columns are the fields in schema order");
-  makeCmd->add_flag("-q,--quiet", mk.quiet, "no summary line on stderr");
-  makeCmd->footer(kMakeExitCodeHelp);
-  makeCmd->callback([&] { run = [&] { return runMake(mk); }; });
-
-  ViewOptions view;
-  CLI::App *viewCmd = app.add_subcommand("view", "look at a database in the terminal");
-  viewCmd->add_option("DB", view.database, "the definition file")->required();
-  addCommon(viewCmd);
-  viewCmd->footer(std::string("Keys: arrows, PgUp/PgDn/space, Home/End or g/G, NG or :N for record N,\n"
-                              "/text and ?text to search, n/N to repeat, q or Ctrl-C to quit.\n") +
-                  kExitCodeHelp);
-  viewCmd->callback([&] { run = [&] { return runView(common, view); }; });
-
-  // An unknown first word is a mistyped command, not a missing one.
-  std::string known;
-  bool isCommand = false;
-  for (CLI::App *sub : app.get_subcommands({})) {
-    known += (known.empty() ? "" : ", ") + sub->get_name();
-    if (argc > 1 && sub->check_name(argv[1])) isCommand = true;
-  }
-  if (argc > 1 && argv[1][0] != '-' && !isCommand) {
-    printError(std::string("unknown command \"") + argv[1] + "\"; the commands are " + known);
+  if (std::optional<std::string> refusal = unknownCommand(app, argc, argv)) {
+    printError(*refusal);
     return kExitUsage;
   }
   interrupts::install();
@@ -159,6 +206,6 @@ int main(int argc, char **argv) {
     app.exit(e);
     return kExitUsage;
   }
-  if (!filterPath.empty()) common.filterPath = filterPath;
-  return run ? run() : kExitUsage;
+  if (!c.filterPath.empty()) c.common.filterPath = c.filterPath;
+  return c.run ? c.run() : kExitUsage;
 }

@@ -42,7 +42,8 @@ void FdOutput::drain(const char *bytes, size_t size) {
     const ssize_t n = ::write(fd_, bytes, size);
     if (n < 0) {
       if (errno == EINTR && !interrupts::interrupted()) continue;
-      throw WriteError(std::string("cannot write the output: ") + std::strerror(errno));
+      throw WriteError(name_.empty() ? std::string("cannot write the output: ") + std::strerror(errno)
+                                     : name_ + ": cannot be written: " + std::strerror(errno));
     }
     bytes += n;
     size -= static_cast<size_t>(n);

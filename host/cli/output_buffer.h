@@ -53,10 +53,11 @@ class OutputBuffer {
   size_t used_ = 0;
 };
 
-// Writes to a file descriptor that it does not own.
+// Writes to a file descriptor that it does not own; a failed write throws
+// WriteError, naming `name` when one is given.
 class FdOutput final : public OutputBuffer {
  public:
-  explicit FdOutput(int fd) : fd_(fd) {}
+  explicit FdOutput(int fd, std::string name = {}) : fd_(fd), name_(std::move(name)) {}
   ~FdOutput() override;
 
  protected:
@@ -64,6 +65,7 @@ class FdOutput final : public OutputBuffer {
 
  private:
   int fd_;
+  std::string name_;
 };
 
 // Collects everything in a string (tests, small outputs).

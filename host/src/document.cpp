@@ -9,6 +9,7 @@
 
 #include "document_registry.h"
 #include "record_assembly.h"
+#include "record_length.h"
 #include "zuved/error.h"
 
 namespace zuved {
@@ -35,6 +36,7 @@ struct DocumentState {
   const EntryPoints *e = nullptr;
   std::unique_ptr<DirectoryOpenService> ownService;
   OpenService *service = nullptr;
+  const MemoryOpenService *memory = nullptr;  // a database in memory
   uint64_t pastEndBefore = 0;  // the service's count when the read began
   HostFile *hostFile = nullptr;
   CharFile *charFile = nullptr;
@@ -323,6 +325,7 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenS
   d->filter = std::move(filter);
   d->definitionPath = definitionName;
   d->service = &database;
+  d->memory = &database;
   d->hostFile = database.openFile(definitionName);
   if (d->hostFile == nullptr)
     throw Error(ErrorCode::CannotOpenFile, definitionName, definitionName + ": no such file in memory");
@@ -334,6 +337,12 @@ const FilterInfo &Document::filterInfo() const noexcept { return impl_->info; }
 const std::string &Document::definitionPath() const noexcept { return impl_->definitionPath; }
 const std::string &Document::dataPath() const noexcept { return impl_->dataPath; }
 uint64_t Document::dataFileSize() const noexcept { return impl_->dataSize; }
+
+uint32_t Document::recordLength() const {
+  if (impl_->memory == nullptr) return detail::recordLengthOfDefinitionFile(impl_->definitionPath);
+  const std::vector<unsigned char> *bytes = impl_->memory->find(impl_->definitionPath);
+  return bytes == nullptr ? 0 : detail::recordLengthOfDefinition(*bytes);
+}
 
 ReadResult Document::read(RowSink &sink) {
   const uint32_t before = impl_->delivered;

@@ -8,7 +8,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <numeric>
 #include <thread>
 
 namespace zuved {
@@ -20,6 +19,7 @@ struct RangeEnd {
   ReadResult::End end = ReadResult::End::EndOfData;
   uint32_t stopOffset = 0;
   uint32_t damagedValues = 0;
+  bool definitionEnded = false;
 };
 
 // Hands a batch on with the data-file end of each of its rows and its size;
@@ -90,6 +90,7 @@ std::optional<RangeEnd> readRange(Document &doc, uint32_t from, uint32_t to, boo
     end.end = r.end;
     end.stopOffset = r.stopOffset;
     end.damagedValues = r.damagedValues;
+    end.definitionEnded = r.definitionEnded;
   }
   return end;
 }
@@ -123,6 +124,7 @@ class Merger {
       r.end = end->end;
       r.stopOffset = end->stopOffset;
       r.damagedValues = end->damagedValues;
+      r.definitionEnded = end->definitionEnded;
     }
     return r;
   }
@@ -265,33 +267,10 @@ uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelRead
 
 }  // namespace
 
-uint32_t recordStride(Document &document) {
-  constexpr uint32_t kProbeRecords = 8;
-  class Probe final : public RowSink {
-   public:
-    Probe(Document &doc) : doc_(doc), last_(doc.position().recordPos) {}
-    bool row(const Row &) override {
-      const uint32_t end = doc_.position().recordPos;
-      stride_ = std::gcd(stride_, end - last_);
-      last_ = end;
-      return ++rows_ < kProbeRecords;
-    }
-    uint32_t stride() const { return stride_; }
-
-   private:
-    Document &doc_;
-    uint32_t last_;
-    uint32_t stride_ = 0;
-    uint32_t rows_ = 0;
-  } probe(document);
-  document.read(probe);
-  return probe.stride();
-}
-
 ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &consumer,
                           const ParallelReadOptions &options) {
   Document first = open();
-  const uint32_t stride = recordStride(first);
+  const uint32_t stride = first.recordLength();
   const unsigned threads = std::max(1u, options.threads);
   const uint64_t dataSize = first.dataFileSize();
   Merger merger(consumer, options.limit);

@@ -82,13 +82,16 @@ TEST(CliErrors, AChoiceOrMaskCutShortNamesItsColumnAndTheDefinitionFile) {
     db.truncateDefinition(db.build().definition.size() - 2);
     db.writeTo(dir, c.file);
     const std::string path = (dir / c.file).string();
-    const CliResult r = runZuved({"export", path, "-q", "-o", (outDir / "out.csv").string()});
-    EXPECT_EQ(r.exitCode, 3) << c.file;
-    EXPECT_TRUE(contains(r.err, std::string("the value of column \"") + c.column + "\" in the record at offset 0 of " +
-                                    (dir / c.file).replace_extension(".dbm").string() + " cannot be read")) << r.err;
-    EXPECT_TRUE(contains(r.err, "lies past the end of the definition file " + path)) << r.err;
-    EXPECT_FALSE(contains(r.err, "damaged record")) << r.err;
-    EXPECT_TRUE(fs::is_empty(outDir));
+    for (const char *threads : {"1", "4"}) {
+      const CliResult r =
+          runZuved({"export", path, "-q", "--threads", threads, "-o", (outDir / "out.csv").string()});
+      EXPECT_EQ(r.exitCode, 3) << c.file;
+      EXPECT_TRUE(contains(r.err, std::string("the value of column \"") + c.column + "\" in the record at offset 0 of " +
+                                      (dir / c.file).replace_extension(".dbm").string() + " cannot be read")) << r.err;
+      EXPECT_TRUE(contains(r.err, "lies past the end of the definition file " + path)) << r.err;
+      EXPECT_FALSE(contains(r.err, "damaged record")) << r.err;
+      EXPECT_TRUE(fs::is_empty(outDir));
+    }
   }
 }
 

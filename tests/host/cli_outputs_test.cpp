@@ -41,6 +41,8 @@ TEST(CliOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
       {{"export", t, "-o", (dir / "link.csv").string()}},                 // a symlink to the data file
       {{"export", t, "-o", (dir / "." / "T.dbm").string()}},              // another name for it
       {{"export", u, "-f", "json", "-o", (dir / "U.dbm").string()}},       // its own data file
+      {{"export", t, "-f", "xlsx", "-o", (dir / "T.dbm").string()}},
+      {{"export", t, u, "-f", "xlsx", "-o", (dir / "U.dbm").string()}},    // one book of both
   };
   for (const Case &c : cases) {
     const CliResult r = runZuved(c.args);
@@ -56,7 +58,7 @@ TEST(CliOutputs, AReplacedFileKeepsItsModeAndOwnerAndANewOneTheUmask) {
   const fs::path dir = freshDirectory("cli-output-mode");
   numbered(3).writeTo(dir, "T.DBA");
   const std::string db = (dir / "T.DBA").string();
-  for (const char *format : {"csv", "sqlite"}) {
+  for (const char *format : {"csv", "sqlite", "xlsx"}) {
     SCOPED_TRACE(format);
     const fs::path out = dir / (std::string("out.") + format);
     fs::remove(out);
@@ -98,6 +100,7 @@ TEST(CliOutputs, AFailedWriteExitsWithFourForEveryCommand) {
            z + " schema " + db + " --sql postgres > /dev/full",
            z + " export " + db + " -q > /dev/full",
            z + " export " + db + " -q -f json -o /dev/full",
+           z + " export " + db + " -q -f xlsx -o /dev/full",
        }) {
     const CliResult r = shell(line);
     EXPECT_EQ(r.exitCode, 4) << line;
@@ -130,13 +133,15 @@ TEST(CliOutputs, TheNullTextAndEmptyValuesAreWrittenAsValues) {
       {{"--columns", "B", "--no-header"}, "\"\"\r\n"},
       {{"--columns", "B", "--null", "-"}, "B\r\n-\r\n"},
   };
-  for (const Case &c : cases) {
-    std::vector<std::string> args{"export", path, "-q"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const CliResult r = runZuved(args);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, c.out) << c.options.back();
-  }
+  // Rows formatted on the reading threads are written as the writer writes them.
+  for (const char *threads : {"1", "4"})
+    for (const Case &c : cases) {
+      std::vector<std::string> args{"export", path, "-q", "--threads", threads};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const CliResult r = runZuved(args);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out, c.out) << c.options.back() << ", --threads " << threads;
+    }
 }
 
 TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
@@ -164,6 +169,11 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
       {{"export", t, "--date-order", "dmy"}, "--date-order works with --dates iso only"},
       {{"export", t, "--century-pivot", "30"}, "--century-pivot works with --dates iso only"},
       {{"export", t, "--replace"}, "--replace works with --format sqlite only"},
+      {{"export", t, "-f", "xlsx", "-o", (dir / "x.xlsx").string(), "--null", "-"},
+       "--null works with --format csv, tsv or markdown only"},
+      {{"export", t, "-f", "xlsx", "-o", (dir / "x.xlsx").string(), "--exact"},
+       "--exact works with --format csv, tsv, json, ndjson or markdown only"},
+      {{"export", t, "-f", "xlsx", "-o", "-"}, "--format xlsx needs --output"},
       {{"export", t, "-f", "sqlite", "-o", (dir / "x.sqlite").string(), "--append", "--replace"},
        "--append and --replace exclude each other"},
       {{"export", t, "-f", "sqlite", "-o", "-"}, "--format sqlite needs --output"},

@@ -46,7 +46,9 @@ TEST_P(CliThreads, EveryFormatAsWithOneThread) {
         std::vector<std::string> args{"export", db, "--threads", k == 0 ? "1" : "4"};
         args.insert(args.end(), format.begin(), format.end());
         args.insert(args.end(), variant.begin(), variant.end());
-        const fs::path out = dir / (std::to_string(k) + ".sqlite");
+        // One name for both runs, which messages may give; each run's file
+        // is read and removed before the next.
+        const fs::path out = dir / "out.sqlite";
         if (sqlite) args.insert(args.end(), {"--output", out.string()});
         results[k] = runZuved(args);
         if (sqlite && fs::exists(out)) {
@@ -61,9 +63,10 @@ TEST_P(CliThreads, EveryFormatAsWithOneThread) {
       EXPECT_TRUE(results[1].out == results[0].out) << what;
       EXPECT_TRUE(files[1] == files[0]) << what;
       // The table is really read: a read that gave nothing would pass too.
-      if (c.end != TableEnd::Damaged && !sqlite)
+      if (c.end != TableEnd::Damaged && !sqlite) {
         EXPECT_GT(results[0].out.size(), variant.empty() || variant[0] != "--limit" ? 100000u : 20u)
             << what;
+      }
     }
   }
 }

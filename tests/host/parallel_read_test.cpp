@@ -148,26 +148,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"DeletedAtEnd", test::TableEnd::DeletedAtEnd, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ParallelReadStride, IsAMultipleOfTheRecordLengthPastLeadingDeletedRecords) {
+// The ranges are cut at multiples of the record length that the definition
+// file gives, whatever the data file holds: deleted records first, no
+// record at all, a database on disk or in memory.
+TEST(ParallelReadRecordLength, ComesFromTheDefinitionFile) {
   auto filter = FilterLibrary::load(ZUVED_TEST_FILTER);
-  const auto dir = test::freshDirectory("parallel-stride");
+  const auto dir = test::freshDirectory("parallel-record-length");
   maker::DatabaseBuilder db;
   db.text("NAME", 12);
   db.number("N", 4);
-  for (int i = 0; i < 3; ++i) db.deletedRow({"x", i});
-  db.row({"a", 1});
-  db.deletedRow({"y", 2});
-  db.row({"b", 2});
-  db.row({"c", 3});
+  db.choice("C", {"a", "b"});
+  for (int i = 0; i < 3; ++i) db.deletedRow({"x", i, "a"});
+  db.row({"a", 1, "b"});
   db.writeTo(dir, "S.DBA");
-  Document doc = Document::open(filter, (dir / "S.DBA").string());
-  EXPECT_EQ(recordStride(doc), db.recordLength());
+  EXPECT_EQ(Document::open(filter, (dir / "S.DBA").string()).recordLength(), db.recordLength());
 
   maker::DatabaseBuilder empty;
-  empty.text("NAME", 12);
+  for (int i = 0; i < 9; ++i) empty.text("T" + std::to_string(i), 3);  // the count's own byte rule
   empty.writeTo(dir, "E.DBA");
-  Document none = Document::open(filter, (dir / "E.DBA").string());
-  EXPECT_EQ(recordStride(none), 0u);
+  EXPECT_EQ(Document::open(filter, (dir / "E.DBA").string()).recordLength(), empty.recordLength());
+
+  const maker::BuiltDatabase built = db.build();
+  MemoryOpenService memory;
+  memory.add("M.DBA", built.definition);
+  memory.add("M.dbm", built.data);
+  EXPECT_EQ(Document::open(filter, memory, "M.DBA").recordLength(), db.recordLength());
 }
 
 TEST(ParallelReadFailure, AConsumerErrorEndsTheReadAndReachesTheCaller) {

@@ -122,14 +122,17 @@ TEST(CliBadInput, DataFileCutInsideARecordIsAShortfallEvenWhenQuiet) {
   db.truncateData(4 * length + length / 2);
   db.writeTo(dir, "CUT.DBA");
   const std::string out = (outDir / "cut.ndjson").string();
-  CliResult r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "-o", out});
-  EXPECT_EQ(r.exitCode, 3) << r.err;
-  EXPECT_TRUE(contains(r.err, "reading stopped at offset " + std::to_string(4 * length))) << r.err;
-  EXPECT_TRUE(contains(r.err, "after 3 records: " + std::to_string(length / 2) + " bytes left")) << r.err;
-  EXPECT_TRUE(contains(r.err, "not an end mark: a record cut short, " + std::to_string(length / 2) + " of its " +
-                                  std::to_string(length) + " bytes")) << r.err;
-  EXPECT_TRUE(contains(r.err, out + " was not written")) << r.err;
-  EXPECT_TRUE(fs::is_empty(outDir));
+  CliResult r;
+  for (const char *threads : {"1", "4"}) {
+    r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "--threads", threads, "-o", out});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_TRUE(contains(r.err, "reading stopped at offset " + std::to_string(4 * length))) << r.err;
+    EXPECT_TRUE(contains(r.err, "after 3 records: " + std::to_string(length / 2) + " bytes left")) << r.err;
+    EXPECT_TRUE(contains(r.err, "not an end mark: a record cut short, " + std::to_string(length / 2) + " of its " +
+                                    std::to_string(length) + " bytes")) << r.err;
+    EXPECT_TRUE(contains(r.err, out + " was not written")) << r.err;
+    EXPECT_TRUE(fs::is_empty(outDir));
+  }
 
   // --partial puts the three whole records in place, and still says so.
   r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "--partial", "-o", out});

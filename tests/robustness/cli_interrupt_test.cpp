@@ -114,18 +114,25 @@ TEST(CliInterrupt, ExportIntoAFileLeavesNoTemporaryFile) {
   const fs::path out = dir / "out";
   fs::create_directory(out);
   robustness::everyTypeDatabase(200000, 3).writeTo(dir, "BIG.DBA");
+  // Read on this thread, and on several: the signal may reach any of them;
+  // and a workbook, whose library keeps files of its own beside it.
+  const std::pair<const char *, const char *> runs[] = {{"json", "1"}, {"json", "4"}, {"xlsx", "1"}};
+  for (const auto &[format, threads] : runs)
   for (const SignalCase &c : kSignals) {
-    SCOPED_TRACE(c.sig);
+    SCOPED_TRACE(std::string(format) + " --threads " + threads + ", signal " + std::to_string(c.sig));
     // On a busy machine the export may end before the test looks: then
     // its output is complete, and the test tries again.
     bool partWay = false;
     for (int attempt = 0; attempt < 5 && !partWay; ++attempt) {
       fs::remove_all(out);
       fs::create_directory(out);
-      const Background exp = startProgram(
-          {ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-f", "json", "-o", (out / "big.json").string()},
-          (dir / "stdout").string(), (dir / "stderr").string());
-      waitUntil([&] { return partialFiles(out, 1) == 1 || hasEnded(exp); });
+      const Background exp = startProgram({ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-f", format,
+                                           "--threads", threads, "-o", (out / "big.out").string()},
+                                          (dir / "stdout").string(), (dir / "stderr").string());
+      // A workbook's own file stays empty until the book is closed at the
+      // very end: its being there is part-way enough.
+      const uintmax_t begun = std::string(format) == "xlsx" ? 0 : 1;
+      waitUntil([&] { return partialFiles(out, begun) == 1 || hasEnded(exp); });
       partWay = stopProgram(exp);
       ::kill(exp.pid, c.sig);
       ::kill(exp.pid, SIGCONT);

@@ -17,6 +17,7 @@
 #include "atomic_file.h"
 #include "code_page.h"
 #include "commands.h"
+#include "csv_delimiter.h"
 #include "database_format.h"
 #include "exit_codes.h"
 #include "make/csv_reader.h"
@@ -25,6 +26,7 @@
 #include "make/rows_reader.h"
 #include "make/schema_reader.h"
 #include "make/text_encoder.h"
+#include "output_buffer.h"
 #include "output_safety.h"
 #include "zuved/maker/data_file_name.h"
 
@@ -46,35 +48,8 @@ std::string readWhole(const std::string &path) {
 }
 
 // Writes records through a buffer of its own into the file descriptor.
-class RecordSink {
- public:
-  RecordSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) { buffer_.reserve(kSize); }
-  void put(std::span<const uint8_t> bytes) {
-    if (buffer_.size() + bytes.size() > kSize) flush();
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  }
-  void flush() {
-    size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw MakeError(MakeError::Kind::Write, path_ + ": cannot be written: " + std::strerror(errno));
-      done += static_cast<size_t>(n);
-    }
-    buffer_.clear();
-  }
-
- private:
-  static constexpr size_t kSize = 1 << 20;
-  int fd_;
-  std::string path_;
-  std::vector<uint8_t> buffer_;
-};
-
-void writeAll(int fd, const std::vector<uint8_t> &bytes, const std::string &path) {
-  RecordSink sink(fd, path);
-  sink.put(bytes);
-  sink.flush();
+void put(FdOutput &out, std::span<const uint8_t> bytes) {
+  out.append(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }
 
 // Puts both files in place or neither: signals wait until both are renamed,
@@ -134,9 +109,7 @@ struct Outcome {
 };
 
 Outcome makeDatabase(const MakeOptions &options) {
-  if (options.delimiter.size() != 1 || options.delimiter == "\"" || options.delimiter == "\r" ||
-      options.delimiter == "\n")
-    throw make::badInput("--delimiter takes one character other than a quote or a line end");
+  if (!usableDelimiter(options.delimiter)) throw make::badInput(std::string("--delimiter takes ") + kDelimiterRule);
   CodePage page;
   try {
     page = CodePage::load(options.encoding);
@@ -197,21 +170,25 @@ Outcome makeDatabase(const MakeOptions &options) {
   // below throws; only the renames at the end make them appear.
   auto dataFile = create(outcome.data);
   auto definitionFile = create(outcome.definition);
-  RecordSink sink(dataFile->fd(), outcome.data);
-  std::vector<uint8_t> record(layout.recordLength);
-  uint64_t size = 0;
-  while (rows.next(record)) {
-    size += record.size();
-    if (size > kLargestDataFile)
-      throw make::badInput(options.rows + ": line " + std::to_string(csv.line()) +
-                           ": the data file would pass the 4 GiB that a reader's positions reach");
-    sink.put(record);
-    ++outcome.records;
-    if (format::statusDeleted(rows.status())) ++outcome.deleted;
-  }
-  sink.flush();
-  writeAll(definitionFile->fd(), definition, outcome.definition);
   try {
+    {  // both written before either is synced and closed
+      FdOutput sink(dataFile->fd(), outcome.data);
+      std::vector<uint8_t> record(layout.recordLength);
+      uint64_t size = 0;
+      while (rows.next(record)) {
+        size += record.size();
+        if (size > kLargestDataFile)
+          throw make::badInput(options.rows + ": line " + std::to_string(csv.line()) +
+                               ": the data file would pass the 4 GiB that a reader's positions reach");
+        put(sink, record);
+        ++outcome.records;
+        if (format::statusDeleted(rows.status())) ++outcome.deleted;
+      }
+      sink.flush();
+      FdOutput definitionOut(definitionFile->fd(), outcome.definition);
+      put(definitionOut, definition);
+      definitionOut.flush();
+    }
     publishBoth(*dataFile, *definitionFile);
   } catch (const WriteError &e) {
     throw MakeError(MakeError::Kind::Write, std::string(e.what()));

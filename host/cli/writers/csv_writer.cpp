@@ -44,10 +44,7 @@ class DelimitedWriter : public Writer {
   }
 
   void begin(const Table &table) override {
-    columns_ = &table.columns;
-    // One column: an empty field would be a blank line, which CSV readers
-    // skip, so it is written as "".
-    lone_ = !tsv_ && table.columns.size() == 1;
+    setColumns(table.columns);
     if (!options_.header) return;
     for (size_t i = 0; i < table.columns.size(); ++i) {
       if (i > 0) out_.put(separator());
@@ -93,12 +90,19 @@ class DelimitedWriter : public Writer {
 
   std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
     auto w = std::make_unique<DelimitedWriter>(options_, out, tsv_);
-    w->columns_ = columns_;
+    w->setColumns(*columns_);
     return w;
   }
   void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
 
  private:
+  // What the table's columns decide, for the writer and its formatters alike.
+  void setColumns(const std::vector<OutputColumn> &columns) {
+    columns_ = &columns;
+    // One column: an empty field would be a blank line, which CSV readers
+    // skip, so it is written as "".
+    lone_ = !tsv_ && columns.size() == 1;
+  }
   char separator() const { return tsv_ ? '\t' : options_.delimiter; }
   bool isPlain(std::string_view text) const {
     if (!wordwise_) {

@@ -15,6 +15,7 @@ constexpr FormatInfo kFormats[] = {
     {"markdown", "md", true, makeMarkdownWriter},
     {"sql", "sql", true, makeSqlWriter},
     {"sqlite", "sqlite", false, makeSqliteWriter},
+    {"xlsx", "xlsx", false, makeXlsxWriter, true, true},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -31,6 +32,9 @@ struct Table {
   std::vector<OutputColumn> columns;
 };
 
+// The rows of a worksheet, its header row included.
+inline constexpr uint32_t kWorksheetRows = 1048576;
+
 struct WriterOptions {
   ValueTextOptions text;
   std::string nullText;  // for formats that have no null of their own
@@ -38,6 +42,7 @@ struct WriterOptions {
   bool header = true;    // csv, tsv
   std::string sqlDialect = "sqlite";  // sql: sqlite or postgres
   bool append = false;                // sqlite: add to an existing file's table
+  uint32_t sheetRows = kWorksheetRows;  // xlsx: rows of a sheet before the next one
 };
 
 struct WriterTarget {
@@ -64,6 +69,11 @@ class Writer {
   // Takes the bytes that rowFormatter() writers wrote for `rows` rows, the
   // next rows of the table in order, as if row() had been called for each.
   virtual void appendFormatted(std::string_view bytes, size_t rows);
+
+  // About the table since the last begin: what the summary line adds, and
+  // what is worth a warning.
+  virtual std::string summaryNote() const { return {}; }
+  virtual std::vector<std::string> warnings() const { return {}; }
 };
 
 struct FormatInfo {
@@ -71,6 +81,10 @@ struct FormatInfo {
   std::string_view extension;  // of the files written into --output DIR
   bool byteStream;             // true: writes to WriterTarget::stream
   std::unique_ptr<Writer> (*make)(const WriterOptions &, const WriterTarget &);
+  // One file takes several databases, begin after begin (a workbook).
+  bool severalTables = false;
+  // Dates are typed: the --dates iso rules apply whatever --dates says.
+  bool typedDates = false;
 };
 
 std::span<const FormatInfo> formats();
@@ -84,5 +98,6 @@ std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions &, const WriterTarg
 std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions &, const WriterTarget &);
 std::unique_ptr<Writer> makeSqlWriter(const WriterOptions &, const WriterTarget &);
 std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions &, const WriterTarget &);
 
 }  // namespace zuved::cli

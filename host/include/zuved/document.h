@@ -64,6 +64,9 @@ class Document {
   const std::string &definitionPath() const noexcept;
   const std::string &dataPath() const noexcept;
   uint64_t dataFileSize() const noexcept;
+  // The length of the data file's records, as the definition file's field
+  // table gives it (read again from the file); 0 when it gives none.
+  uint32_t recordLength() const;
 
   // Streams records from the current position until the data ends, the
   // sink says stop, or a record is damaged. No allocation per value.

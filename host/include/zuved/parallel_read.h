@@ -72,12 +72,6 @@ struct ParallelReadOptions {
 ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &consumer,
                           const ParallelReadOptions &options);
 
-// A multiple of the data file's record length, learnt from where the first
-// records of `document` end (the filter moves its reading position by whole
-// records only), or 0 when the data ends within them. `document` is read
-// from its current position, which must be the start of a record.
-uint32_t recordStride(Document &document);
-
 // Rows copied out of the filter's buffers, for a consumer that needs whole
 // rows rather than work done on them.
 class OwnedRows {
