@@ -2,6 +2,12 @@
 #include "output_safety.h"
 
 #include <signal.h>
+#include <cerrno>
+#include <system_error>
+#include <filesystem>
+#include <sys/syscall.h>
+#include <pthread.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +39,8 @@ namespace {
 // copies that stay alive until forgotten.
 constexpr int kSlots = 4096;
 std::atomic<char *> temporaries[kSlots];
+constexpr int kDirectorySlots = 64;
+std::atomic<char *> temporaryDirectories[kDirectorySlots];
 std::atomic<int> caught{0};
 std::atomic<int> rollbackWork{0};
 
@@ -41,10 +49,40 @@ void say(const char *text) noexcept {
   (void)ignored;
 }
 
+// Empties and removes a directory with system calls only (no allocation,
+// no stdio), as a signal handler may.
+void removeDirectoryNow(const char *path) noexcept {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(8) char buffer[4096];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        // struct linux_dirent64: inode (8), offset (8), record length (2),
+        // type (1), then the name with its zero byte.
+        unsigned short length = 0;
+        std::memcpy(&length, buffer + at + 16, sizeof length);
+        const char *name = buffer + at + 19;
+        const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        if (!dots) ::unlinkat(fd, name, 0);
+        if (length == 0) break;
+        at += length;
+      }
+    }
+    ::close(fd);
+  }
+  ::rmdir(path);
+}
+
 [[noreturn]] void removeAndExit(int sig) noexcept {
   for (auto &slot : temporaries) {
     char *path = slot.exchange(nullptr);
     if (path != nullptr) ::unlink(path);  // not freed: the process ends here
+  }
+  for (auto &slot : temporaryDirectories) {
+    char *path = slot.exchange(nullptr);
+    if (path != nullptr) removeDirectoryNow(path);
   }
   say(sig == SIGINT ? "zuved: interrupted; unfinished outputs were removed or rolled back\n"
                     : "zuved: stopped by a signal; unfinished outputs were removed or rolled back\n");
@@ -86,6 +124,22 @@ void forget(int slot) noexcept {
   std::free(temporaries[slot].exchange(nullptr));
 }
 
+int rememberDirectory(const std::string &directory) noexcept {
+  char *copy = ::strdup(directory.c_str());
+  if (copy == nullptr) return -1;
+  for (int i = 0; i < kDirectorySlots; ++i) {
+    char *expected = nullptr;
+    if (temporaryDirectories[i].compare_exchange_strong(expected, copy)) return i;
+  }
+  std::free(copy);
+  return -1;
+}
+
+void forgetDirectory(int slot) noexcept {
+  if (slot < 0 || slot >= kDirectorySlots) return;
+  std::free(temporaryDirectories[slot].exchange(nullptr));
+}
+
 bool interrupted() noexcept { return caught.load() != 0; }
 int signalNumber() noexcept { return caught.load(); }
 
@@ -96,4 +150,30 @@ void endRollbackWork() noexcept {
 }
 
 }  // namespace interrupts
+
+TemporaryDirectory::TemporaryDirectory(const std::string &besidePath) {
+  const std::filesystem::path beside(besidePath);
+  std::filesystem::path parent = beside.parent_path();
+  if (parent.empty()) parent = ".";
+  std::string pattern = (parent / ("." + beside.filename().string() + ".tmp-XXXXXX")).string();
+  // Registered before it exists, with signals held off, so that no
+  // interrupt can fall between its making and its registration.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &before);
+  const bool made = ::mkdtemp(pattern.data()) != nullptr;
+  const int err = errno;
+  if (made) slot_ = interrupts::rememberDirectory(pattern);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!made) throw std::system_error(err, std::generic_category(), "cannot make a temporary directory beside " + besidePath);
+  path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+  interrupts::forgetDirectory(slot_);
+}
+
 }  // namespace zuved::cli

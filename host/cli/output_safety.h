@@ -51,11 +51,32 @@ void install();
 // Registers a temporary file; returns its slot for forget().
 int remember(const std::string &temporaryPath) noexcept;
 void forget(int slot) noexcept;
+// Registers a private directory of temporary files whose names others
+// choose (a library's own): an interrupt empties and removes it.
+int rememberDirectory(const std::string &directory) noexcept;
+void forgetDirectory(int slot) noexcept;
 bool interrupted() noexcept;
 int signalNumber() noexcept;
 void beginRollbackWork() noexcept;
 void endRollbackWork() noexcept;
 
 }  // namespace interrupts
+
+// A private directory beside an output, for the temporary files of a
+// library that names and removes them itself: it goes away with the output's
+// own temporary file, also when the command is interrupted.
+class TemporaryDirectory {
+ public:
+  // Made as ".NAME.tmp-XXXXXX" in the directory of `besidePath`.
+  explicit TemporaryDirectory(const std::string &besidePath);
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory &) = delete;
+  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+  const std::string &path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+  int slot_ = -1;
+};
 
 }  // namespace zuved::cli

@@ -139,7 +139,7 @@ TEST(CliInterrupt, ExportIntoAFileLeavesNoTemporaryFile) {
       const int code = waitForExit(exp);
       if (!partWay) continue;
       EXPECT_EQ(code, c.exitCode);
-      EXPECT_TRUE(fs::is_empty(out));
+      EXPECT_TRUE(fs::is_empty(out)) << ::testing::PrintToString(entries(out));
     }
     EXPECT_TRUE(partWay) << "the export always ended before it could be stopped part-way";
   }

@@ -81,9 +81,11 @@ class XlsxWriter final : public Writer {
     if (::lseek(file_.fd(), 0, SEEK_CUR) < 0 && errno == ESPIPE)
       throw std::runtime_error("cannot write a workbook into a pipe (" + finalPath_ + "); name a file");
     // The library's own temporary files go beside the output too, not into
-    // a /tmp that may be small or held in memory.
-    std::string tmpdir = target.path.parent_path().string();
-    if (tmpdir.empty()) tmpdir = ".";
+    // a /tmp that may be small or held in memory; in a directory of their
+    // own, since the library names them, so that an interrupt that falls
+    // between its making one and removing it leaves nothing behind.
+    libraryFiles_.emplace(finalPath_);
+    std::string tmpdir = libraryFiles_->path();
     lxw_workbook_options wbOptions{};
     wbOptions.constant_memory = LXW_TRUE;
     wbOptions.tmpdir = tmpdir.data();
@@ -280,6 +282,7 @@ class XlsxWriter final : public Writer {
   WriterOptions options_;
   std::string finalPath_;
   AtomicFile file_;
+  std::optional<TemporaryDirectory> libraryFiles_;  // the library's own temporary files
   lxw_workbook *workbook_ = nullptr;
   lxw_format *bold_ = nullptr;
   lxw_format *dateFormat_ = nullptr;
