@@ -3,7 +3,9 @@
 // values (no value is ever part of an SQL text), all rows in one
 // transaction. Rows are gathered and go in many to a statement: most of
 // what SQLite spends on a statement (its cursor, its start and its halt)
-// is spent per step, not per row.
+// is spent per step, not per row. A full batch goes to an inserting thread,
+// the one thread that uses the connection while rows are read, so that
+// reading the next batch and inserting this one overlap.
 //
 // A new file is built under a temporary name beside the final one and
 // renamed into place once complete. Nobody else can see it meanwhile and it
@@ -14,16 +16,21 @@
 // stops part-way is rolled back and leaves the file as it was: after any
 // failure the file is opened and read once more, so that SQLite plays back
 // a journal that a failed rollback left behind, and no journal remains.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "atomic_file.h"
@@ -117,7 +124,9 @@ class SqliteWriter final : public Writer {
   }
 
   ~SqliteWriter() override {
-    // Not finished: the export stopped. Roll back whatever went in.
+    // Not finished: the export stopped. The batch being inserted runs to
+    // its end; then whatever went in is rolled back.
+    stopInserter();
     if (insert_ != nullptr) sqlite3_finalize(insert_);
     if (tailInsert_ != nullptr) sqlite3_finalize(tailInsert_);
     if (db_ != nullptr) {
@@ -139,14 +148,17 @@ class SqliteWriter final : public Writer {
     tableName_ = names.table;
     batchRows_ = rowsPerInsert(table.columns.size());
     insert_ = prepareInsert(batchRows_);
-    cells_.resize(batchRows_ * table.columns.size());
-    texts_.reserve(batchRows_ * 256);
+    for (Batch *b : {&filling_, &inserting_}) {
+      b->cells.resize(batchRows_ * table.columns.size());
+      b->texts.reserve(batchRows_ * 256);
+    }
   }
 
   void row(const zuved::Row &row) override {
     const auto &columns = *columns_;
     const CodePage &codePage = *options_.text.codePage;
-    Cell *cell = cells_.data() + pending_ * columns.size();
+    Batch &batch = filling_;
+    Cell *cell = batch.cells.data() + batch.rows * columns.size();
     for (size_t i = 0; i < columns.size(); ++i, ++cell) {
       const zuved::Value &v = row.values[columns[i].sourceIndex];
       cell->type = v.type;
@@ -158,23 +170,25 @@ class SqliteWriter final : public Writer {
         case zuved::Value::Type::String: {
           // Kept until the statement has run: the row's own bytes are gone
           // once this call returns.
-          cell->offset = texts_.size();
+          cell->offset = batch.texts.size();
           if (codePage.isRaw() || (codePage.keepsAscii() && isAscii(v.text)))
-            texts_.append(v.text);
+            batch.texts.append(v.text);
           else
-            codePage.append(v.text, texts_);
-          cell->length = texts_.size() - cell->offset;
+            codePage.append(v.text, batch.texts);
+          cell->length = batch.texts.size() - cell->offset;
           break;
         }
       }
     }
-    if (++pending_ == batchRows_) insertPending(insert_);
+    if (++batch.rows == batchRows_) handOver();
   }
 
   void finish() override {
-    if (pending_ > 0) {
-      tailInsert_ = prepareInsert(pending_);
-      insertPending(tailInsert_);
+    waitForInserter();
+    stopInserter();
+    if (filling_.rows > 0) {
+      tailInsert_ = prepareInsert(filling_.rows);
+      insertBatch(tailInsert_, filling_);
     }
     sqlite3_finalize(insert_);
     insert_ = nullptr;
@@ -197,7 +211,7 @@ class SqliteWriter final : public Writer {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
   }
 
-  // One value of a gathered row; strings are kept in texts_.
+  // One value of a gathered row; strings are kept in its batch's texts.
   struct Cell {
     zuved::Value::Type type = zuved::Value::Type::Null;
     int32_t integer = 0;
@@ -205,6 +219,86 @@ class SqliteWriter final : public Writer {
     size_t offset = 0;
     size_t length = 0;
   };
+
+  // Rows gathered for one statement.
+  struct Batch {
+    std::vector<Cell> cells;  // batchRows_ rows of values
+    std::string texts;        // their strings, as stored
+    size_t rows = 0;
+  };
+
+  // The full batch in hand goes to the inserting thread once that is done
+  // with the one before; the emptied batch takes the next rows. A failure
+  // of an earlier batch is thrown here instead.
+  void handOver() {
+    if (!inserter_.joinable()) startInserter();
+    {
+      std::unique_lock guard(lock_);
+      idle_.wait(guard, [this] { return !work_; });
+      if (failure_) std::rethrow_exception(failure_);
+      std::swap(filling_, inserting_);
+      work_ = true;
+    }
+    wake_.notify_one();
+    filling_.rows = 0;
+    filling_.texts.clear();
+  }
+
+  void startInserter() {
+    // The thread takes no signals: they stay with the thread that reads,
+    // whose blocked calls they are meant to break.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+      inserter_ = std::thread([this] { insertHandedOver(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  // The inserting thread: each handed-over batch into the database, until
+  // told to stop. After a failure it inserts nothing more.
+  void insertHandedOver() noexcept {
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [this] { return work_ || quit_; });
+      if (!work_) return;
+      if (!failure_) {
+        guard.unlock();
+        std::exception_ptr failure;
+        try {
+          insertBatch(insert_, inserting_);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        guard.lock();
+        failure_ = failure;
+      }
+      work_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  // Until the batch handed over is in; its failure is thrown here.
+  void waitForInserter() {
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return !work_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // Ends the inserting thread once the batch it has is in (or failed).
+  void stopInserter() noexcept {
+    if (!inserter_.joinable()) return;
+    {
+      std::lock_guard guard(lock_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    inserter_.join();
+  }
 
   sqlite3_stmt *prepareInsert(size_t rows) {
     std::string sql = insertHead_;
@@ -221,12 +315,13 @@ class SqliteWriter final : public Writer {
     return statement;
   }
 
-  // Binds the gathered rows to `statement`, which has exactly that many
+  // Binds the batch's rows to `statement`, which has exactly that many
   // rows of parameters, and runs it.
-  void insertPending(sqlite3_stmt *statement) {
-    const size_t count = pending_ * columns_->size();
+  void insertBatch(sqlite3_stmt *statement, Batch &batch) {
+    const size_t count = batch.rows * columns_->size();
+    const char *texts = batch.texts.data();
     for (size_t k = 0; k < count; ++k) {
-      const Cell &c = cells_[k];
+      const Cell &c = batch.cells[k];
       const int param = static_cast<int>(k + 1);
       int rc = SQLITE_OK;
       switch (c.type) {
@@ -235,8 +330,8 @@ class SqliteWriter final : public Writer {
         case zuved::Value::Type::Float4:
         case zuved::Value::Type::Float8: rc = sqlite3_bind_double(statement, param, c.real); break;
         case zuved::Value::Type::String:
-          // texts_ is not touched until the statement has run.
-          rc = sqlite3_bind_text(statement, param, texts_.data() + c.offset,
+          // The batch's texts are not touched until the statement has run.
+          rc = sqlite3_bind_text(statement, param, texts + c.offset,
                                  static_cast<int>(c.length), SQLITE_STATIC);
           break;
       }
@@ -244,8 +339,8 @@ class SqliteWriter final : public Writer {
     }
     if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
     sqlite3_reset(statement);
-    pending_ = 0;
-    texts_.clear();
+    batch.rows = 0;
+    batch.texts.clear();
   }
 
   [[noreturn]] void fail(const std::string &what) {
@@ -310,9 +405,15 @@ class SqliteWriter final : public Writer {
   std::string insertHead_;
   std::string tableName_;
   size_t batchRows_ = 1;
-  size_t pending_ = 0;       // rows gathered in cells_
-  std::vector<Cell> cells_;  // batchRows_ rows of values
-  std::string texts_;        // the gathered rows' strings, as stored
+  Batch filling_;    // takes the rows as they come
+  Batch inserting_;  // the inserting thread's, while work_ is set
+  std::thread inserter_;
+  std::mutex lock_;
+  std::condition_variable wake_;  // work_ or quit_ was set
+  std::condition_variable idle_;  // work_ was cleared
+  bool work_ = false;
+  bool quit_ = false;
+  std::exception_ptr failure_;  // of the inserting thread
 };
 
 }  // namespace
