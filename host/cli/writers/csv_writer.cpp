@@ -91,6 +91,7 @@ class DelimitedWriter : public Writer {
   std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
     auto w = std::make_unique<DelimitedWriter>(options_, out, tsv_);
     w->columns_ = columns_;
+    w->lone_ = lone_;
     return w;
   }
   void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
