@@ -44,41 +44,48 @@ size_t fixedByScaling(double value, int decimals, char *out) noexcept {
   if (std::fabs(fraction - 0.5) <= ulp) return 0;
   uint64_t digits = truncated + (fraction > 0.5 ? 1 : 0);
   // The digits, at least decimals + 1 of them, right to left, two at a
-  // time.
+  // time, ending at digitsEnd; the buffer around them has room for the
+  // fixed-size copies below.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
   const bool nonZero = digits != 0;
-  char tmp[32];
-  int n = 0;
+  char buffer[64] = {};
+  char *const digitsEnd = buffer + 32;
+  char *p = digitsEnd;
   while (digits > UINT32_MAX) {
     const auto pair = static_cast<unsigned>(digits % 100);
     digits /= 100;
-    tmp[n++] = kPairs[2 * pair + 1];
-    tmp[n++] = kPairs[2 * pair];
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * pair, 2);
   }
   // The rest in 32 bits, where dividing by a constant is cheaper.
   auto low = static_cast<uint32_t>(digits);
   while (low >= 100) {
     const unsigned pair = low % 100;
     low /= 100;
-    tmp[n++] = kPairs[2 * pair + 1];
-    tmp[n++] = kPairs[2 * pair];
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * pair, 2);
   }
-  digits = low;
-  if (digits >= 10) {
-    tmp[n++] = kPairs[2 * digits + 1];
-    tmp[n++] = kPairs[2 * digits];
+  if (low >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * low, 2);
   } else {
-    tmp[n++] = static_cast<char>('0' + digits);
+    *--p = static_cast<char>('0' + low);
   }
-  while (n < decimals + 1) tmp[n++] = '0';
+  while (digitsEnd - p < decimals + 1) *--p = '0';
+  // At most 16 digits before the point (below 2^50) and 8 after it: copies
+  // of fixed sizes, of which only the digits are kept.
+  const auto whole = static_cast<size_t>(digitsEnd - p - decimals);
   size_t len = 0;
   if (value < 0 && nonZero) out[len++] = '-';  // "-0.00" loses its sign
-  for (int i = n - 1; i >= 0; --i) {
-    out[len++] = tmp[i];
-    if (i == decimals && decimals > 0) out[len++] = '.';
+  std::memcpy(out + len, p, 16);
+  len += whole;
+  if (decimals > 0) {
+    out[len++] = '.';
+    std::memcpy(out + len, p + whole, 8);
+    len += static_cast<size_t>(decimals);
   }
   return len;
 }

@@ -54,8 +54,13 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
           if (!pending) pending = std::current_exception();
           break;  // the record is not handed on
         }
+        // The arena moved: the strings before this one follow it.
+        for (uint32_t i = 0; i < index; ++i)
+          if (values_[i].type == Value::Type::String)
+            values_[i].text = std::string_view(arena_.data() + textStart_[i], textLength_[i]);
       }
       std::memcpy(arena_.data() + arenaUsed_, text, len);
+      v.text = std::string_view(arena_.data() + arenaUsed_, len);
       arenaUsed_ += len;
       textLength_[index] = static_cast<uint32_t>(len);
       break;
@@ -66,11 +71,6 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
 
 std::span<const Value> RecordAssembly::finish() noexcept {
   for (size_t i = count_; i < values_.size(); ++i) values_[i].type = Value::Type::Null;
-  for (size_t i = 0; i < values_.size() && i < count_; ++i) {
-    Value& v = values_[i];
-    if (v.type == Value::Type::String)
-      v.text = std::string_view(arena_.data() + textStart_[i], textLength_[i]);
-  }
   count_ = 0;
   return values_;
 }

@@ -12,8 +12,8 @@
 namespace zuved::detail {
 
 // Strings are copied into an arena whose size stays from record to record,
-// so that a value costs no allocation; their views are made only once the
-// record is whole, since the arena may move while it grows.
+// so that a value costs no allocation; when the arena grows and moves, the
+// views of the record's earlier strings are moved with it.
 class RecordAssembly {
  public:
   // Ready for records of these columns.

@@ -106,6 +106,30 @@ TEST(Document, DeliversTypedValuesOfEveryForm) {
   EXPECT_EQ(r.stopOffset, 4 * length);
 }
 
+// Strings of one record are kept together; a record whose texts outgrow
+// that room (digit masks make a short field a long text) moves them while
+// it is read, and every value still arrives whole.
+TEST(Document, LongTextsOfOneRecordAllArriveWhole) {
+  const std::string mask = std::string(120, '-') + "0" + std::string(120, '-') + "0";
+  maker::DatabaseBuilder wide;
+  std::vector<maker::Cell> cells;
+  for (int i = 0; i < 30; ++i) {
+    wide.mask("M" + std::to_string(i), mask);
+    cells.push_back(std::to_string(10 + i));
+  }
+  wide.row(cells);
+  wide.endRecord();
+  MemoryOpenService db = inMemory(wide);
+  Document doc = Document::open(filter(), db, "DB.DBA");
+  Collected c;
+  doc.read(c);
+  ASSERT_EQ(c.rows.size(), 1u);
+  for (int i = 0; i < 30; ++i) {
+    const std::string digits = std::to_string(10 + i);
+    EXPECT_EQ(c.rows[0][i].text, std::string(120, '-') + digits[0] + std::string(120, '-') + digits[1]) << i;
+  }
+}
+
 TEST(Document, DamagedRecordIsReportedAtItsOffsetNotAsTheEnd) {
   MemoryOpenService db = inMemory(test::damagedSecondRecord());
   Document doc = Document::open(filter(), db, "DB.DBA");

@@ -110,6 +110,35 @@ TEST_F(SqliteExport, AppendRefusesATableOfOtherColumns) {
   EXPECT_EQ(readFile(out), before);
 }
 
+// Rows go in batch after batch while later rows are read: a batch that
+// SQLite refuses well inside the table fails the export, and the existing
+// file keeps none of its rows, neither the batches before nor after.
+TEST_F(SqliteExport, ARowRefusedPartWayFailsTheExportAndLeavesTheFileAsItWas) {
+  numbered(2000).writeTo(dir_, "MANY.DBA");
+  const std::string out = path("refused.sqlite");
+  fs::remove(out);
+  const CommandResult made = runCommand(
+      {"sqlite3", out,
+       "CREATE TABLE \"MANY\" (\"NAME\" TEXT, \"N\" INTEGER CHECK (\"N\" <> 1500)); "
+       "INSERT INTO \"MANY\" VALUES ('kept', -1);"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string before = readFile(out);
+  const CliResult r =
+      runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--append", "--output", out});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("CHECK constraint failed"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(out), before);
+  EXPECT_FALSE(fs::exists(out + "-journal"));
+
+  // Without the constraint every row arrives, in order.
+  const std::string fresh = path("many.sqlite");
+  fs::remove(fresh);
+  const CliResult ok = runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--output", fresh});
+  ASSERT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_EQ(sqliteRows(fresh, "SELECT count(*), sum(\"N\"), min(rowid = \"N\" + 1) FROM \"MANY\""),
+            (Rows{{"2000", "1999000", "1"}}));
+}
+
 TEST_F(SqliteExport, NeedsAnOutputFileAndAppendOnlyForSqlite) {
   CliResult r = runZuved({"export", db(), "--format", "sqlite"});
   EXPECT_EQ(r.exitCode, 1);

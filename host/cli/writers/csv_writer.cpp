@@ -73,10 +73,7 @@ class DelimitedWriter : public Writer {
         }
         continue;
       }
-      if (v.type == T::String && isPlain(v.text) && !(lone_ && v.text.empty())) {
-        out_.append(v.text);
-        continue;
-      }
+      if (v.type == T::String && !(lone_ && v.text.empty()) && copyIfPlain(v.text)) continue;
       scratch_.clear();
       if (appendValueText(v, *c.source, options_.text, scratch_))
         field(scratch_);
@@ -115,32 +112,72 @@ class DelimitedWriter : public Writer {
     // never special here.
     const char *p = text.data();
     const size_t n = text.size();
-    if (n < 8) {
-      // Put together from loads of fixed widths: a copy of a variable
-      // length would be a call, and reading its result back a stall.
-      uint64_t word = 0;
-      size_t k = 0;
-      if (n & 4) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        word = w;
-        k = 4;
-      }
-      if (n & 2) {
-        uint16_t w;
-        std::memcpy(&w, p + k, 2);
-        word |= static_cast<uint64_t>(w) << (8 * k);
-        k += 2;
-      }
-      if (n & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
-      return specialIn(word) == 0;
-    }
+    if (n < 8) return specialIn(shortWord(p, n)) == 0;
     uint64_t hit = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) hit |= specialIn(load(p + i));
     if (i < n) hit |= specialIn(load(p + n - 8));
     return hit == 0;
   }
+  // A text of fewer than 8 bytes as one word padded with zero bytes, put
+  // together from loads of fixed widths: a copy of a variable length would
+  // be a call, and reading its result back a stall.
+  static uint64_t shortWord(const char *p, size_t n) {
+    uint64_t word = 0;
+    size_t k = 0;
+    if (n & 4) {
+      uint32_t w;
+      std::memcpy(&w, p, 4);
+      word = w;
+      k = 4;
+    }
+    if (n & 2) {
+      uint16_t w;
+      std::memcpy(&w, p + k, 2);
+      word |= static_cast<uint64_t>(w) << (8 * k);
+      k += 2;
+    }
+    if (n & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+    return word;
+  }
+
+  // Writes a text that needs neither quotes nor conversion straight into
+  // the output, tested word by word as it is copied; false, with nothing
+  // written, for any other text.
+  bool copyIfPlain(std::string_view text) {
+    const size_t n = text.size();
+    if (!wordwise_ || n > kLongestCopied) {
+      if (!isPlain(text)) return false;
+      out_.append(text);
+      return true;
+    }
+    char *at = out_.reserve(n + 8);
+    const char *p = text.data();
+    if (n < 8) {
+      const uint64_t word = shortWord(p, n);
+      if (specialIn(word) != 0) return false;
+      std::memcpy(at, &word, 8);
+      out_.commit(at + n);
+      return true;
+    }
+    uint64_t hit = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const uint64_t word = load(p + i);
+      hit |= specialIn(word);
+      std::memcpy(at + i, &word, 8);
+    }
+    if (i < n) {
+      // The last word overlaps the one before it.
+      const uint64_t word = load(p + n - 8);
+      hit |= specialIn(word);
+      std::memcpy(at + n - 8, &word, 8);
+    }
+    if (hit != 0) return false;
+    out_.commit(at + n);
+    return true;
+  }
+  static constexpr size_t kLongestCopied = 4096;
   static uint64_t load(const char *p) {
     uint64_t word;
     std::memcpy(&word, p, 8);

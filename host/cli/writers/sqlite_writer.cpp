@@ -3,7 +3,9 @@
 // values (no value is ever part of an SQL text), all rows in one
 // transaction. Rows are gathered and go in many to a statement: most of
 // what SQLite spends on a statement (its cursor, its start and its halt)
-// is spent per step, not per row.
+// is spent per step, not per row. A full batch goes to an inserting thread,
+// the one thread that uses the connection while rows are read, so that
+// reading the next batch and inserting this one overlap.
 //
 // A new file is built under a temporary name beside the final one and
 // renamed into place once complete. Nobody else can see it meanwhile and it
@@ -14,16 +16,22 @@
 // stops part-way is rolled back and leaves the file as it was: after any
 // failure the file is opened and read once more, so that SQLite plays back
 // a journal that a failed rollback left behind, and no journal remains.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "atomic_file.h"
@@ -43,6 +51,9 @@ constexpr const char kCachePragma[] = "PRAGMA cache_size = -2048";
 // least limit any SQLite build has.
 constexpr size_t kMaxRowsPerInsert = 64;
 constexpr size_t kMaxParameters = 999;
+// Statements' worth of rows handed to the inserting thread at a time: each
+// hand-over wakes a thread, which costs far more than a row.
+constexpr size_t kStatementsPerHandOver = 4;
 
 size_t rowsPerInsert(size_t columns) {
   if (columns == 0) return 1;
@@ -50,18 +61,67 @@ size_t rowsPerInsert(size_t columns) {
   return rows < 1 ? 1 : rows > kMaxRowsPerInsert ? kMaxRowsPerInsert : rows;
 }
 
-// Whether every byte is below 128, eight at a time.
-bool isAscii(std::string_view text) {
-  size_t i = 0;
+// Copies `text` to `to`, which has room for 8 bytes more, whole words where
+// it can; returns whether every byte is below 128.
+bool copyTestingAscii(std::string_view text, char *to) {
+  const char *p = text.data();
+  const size_t n = text.size();
   uint64_t bits = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
     uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
+    std::memcpy(&word, p + i, 8);
     bits |= word;
+    std::memcpy(to + i, &word, 8);
   }
-  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  if (i < n && n >= 8) {
+    // The last word overlaps the one before it.
+    uint64_t word;
+    std::memcpy(&word, p + n - 8, 8);
+    bits |= word;
+    std::memcpy(to + n - 8, &word, 8);
+  } else {
+    for (; i < n; ++i) {
+      to[i] = p[i];
+      bits |= static_cast<unsigned char>(p[i]);
+    }
+  }
   return (bits & 0x8080808080808080ULL) == 0;
 }
+
+// The strings of a batch as they are stored, in a buffer of our own that
+// takes whole-word copies.
+class TextStore {
+ public:
+  const char *data() const noexcept { return bytes_.get(); }
+  size_t size() const noexcept { return used_; }
+  void clear() noexcept { used_ = 0; }
+  void reserve(size_t capacity) {
+    if (capacity > capacity_) grow(capacity - used_);
+  }
+  // Room for `size` bytes and 8 more; commit() takes what was written.
+  char *room(size_t size) {
+    if (size + 8 > capacity_ - used_) grow(size + 8);
+    return bytes_.get() + used_;
+  }
+  void commit(size_t size) noexcept { used_ += size; }
+  void append(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+
+ private:
+  void grow(size_t more) {
+    const size_t capacity = std::max(2 * capacity_, used_ + more);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> bytes_;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+};
 
 bool fileExists(const std::string &path) {
   struct stat st {};
@@ -117,7 +177,9 @@ class SqliteWriter final : public Writer {
   }
 
   ~SqliteWriter() override {
-    // Not finished: the export stopped. Roll back whatever went in.
+    // Not finished: the export stopped. The batch being inserted runs to
+    // its end; then whatever went in is rolled back.
+    stopInserter();
     if (insert_ != nullptr) sqlite3_finalize(insert_);
     if (tailInsert_ != nullptr) sqlite3_finalize(tailInsert_);
     if (db_ != nullptr) {
@@ -139,14 +201,18 @@ class SqliteWriter final : public Writer {
     tableName_ = names.table;
     batchRows_ = rowsPerInsert(table.columns.size());
     insert_ = prepareInsert(batchRows_);
-    cells_.resize(batchRows_ * table.columns.size());
-    texts_.reserve(batchRows_ * 256);
+    handOverRows_ = batchRows_ * kStatementsPerHandOver;
+    for (Batch *b : {&filling_, &inserting_}) {
+      b->cells.resize(handOverRows_ * table.columns.size());
+      b->texts.reserve(handOverRows_ * 256);
+    }
   }
 
   void row(const zuved::Row &row) override {
     const auto &columns = *columns_;
     const CodePage &codePage = *options_.text.codePage;
-    Cell *cell = cells_.data() + pending_ * columns.size();
+    Batch &batch = filling_;
+    Cell *cell = batch.cells.data() + batch.rows * columns.size();
     for (size_t i = 0; i < columns.size(); ++i, ++cell) {
       const zuved::Value &v = row.values[columns[i].sourceIndex];
       cell->type = v.type;
@@ -158,24 +224,28 @@ class SqliteWriter final : public Writer {
         case zuved::Value::Type::String: {
           // Kept until the statement has run: the row's own bytes are gone
           // once this call returns.
-          cell->offset = texts_.size();
-          if (codePage.isRaw() || (codePage.keepsAscii() && isAscii(v.text)))
-            texts_.append(v.text);
-          else
-            codePage.append(v.text, texts_);
-          cell->length = texts_.size() - cell->offset;
+          const size_t offset = batch.texts.size();
+          const bool ascii = copyTestingAscii(v.text, batch.texts.room(v.text.size()));
+          if (codePage.isRaw() || (codePage.keepsAscii() && ascii)) {
+            batch.texts.commit(v.text.size());
+          } else {
+            converted_.clear();
+            codePage.append(v.text, converted_);
+            batch.texts.append(converted_);
+          }
+          cell->offset = offset;
+          cell->length = static_cast<uint32_t>(batch.texts.size() - offset);
           break;
         }
       }
     }
-    if (++pending_ == batchRows_) insertPending(insert_);
+    if (++batch.rows == handOverRows_) handOver();
   }
 
   void finish() override {
-    if (pending_ > 0) {
-      tailInsert_ = prepareInsert(pending_);
-      insertPending(tailInsert_);
-    }
+    waitForInserter();
+    stopInserter();
+    insertBatch(filling_);
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     sqlite3_finalize(tailInsert_);
@@ -197,14 +267,96 @@ class SqliteWriter final : public Writer {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
   }
 
-  // One value of a gathered row; strings are kept in texts_.
+  // One value of a gathered row; strings are kept in its batch's texts.
   struct Cell {
     zuved::Value::Type type = zuved::Value::Type::Null;
-    int32_t integer = 0;
-    double real = 0;
-    size_t offset = 0;
-    size_t length = 0;
+    uint32_t length = 0;  // of a string
+    union {
+      int32_t integer = 0;
+      double real;
+      size_t offset;  // of a string in its batch's texts
+    };
   };
+
+  // Rows gathered for one hand-over to the inserting thread.
+  struct Batch {
+    std::vector<Cell> cells;  // batchRows_ rows of values
+    TextStore texts;          // their strings, as stored
+    size_t rows = 0;
+  };
+
+  // The full batch in hand goes to the inserting thread once that is done
+  // with the one before; the emptied batch takes the next rows. A failure
+  // of an earlier batch is thrown here instead.
+  void handOver() {
+    if (!inserter_.joinable()) startInserter();
+    {
+      std::unique_lock guard(lock_);
+      idle_.wait(guard, [this] { return !work_; });
+      if (failure_) std::rethrow_exception(failure_);
+      std::swap(filling_, inserting_);
+      work_ = true;
+    }
+    wake_.notify_one();
+    filling_.rows = 0;
+    filling_.texts.clear();
+  }
+
+  void startInserter() {
+    // The thread takes no signals: they stay with the thread that reads,
+    // whose blocked calls they are meant to break.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+      inserter_ = std::thread([this] { insertHandedOver(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  // The inserting thread: each handed-over batch into the database, until
+  // told to stop. After a failure it inserts nothing more.
+  void insertHandedOver() noexcept {
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [this] { return work_ || quit_; });
+      if (!work_) return;
+      if (!failure_) {
+        guard.unlock();
+        std::exception_ptr failure;
+        try {
+          insertBatch(inserting_);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        guard.lock();
+        failure_ = failure;
+      }
+      work_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  // Until the batch handed over is in; its failure is thrown here.
+  void waitForInserter() {
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return !work_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // Ends the inserting thread once the batch it has is in (or failed).
+  void stopInserter() noexcept {
+    if (!inserter_.joinable()) return;
+    {
+      std::lock_guard guard(lock_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    inserter_.join();
+  }
 
   sqlite3_stmt *prepareInsert(size_t rows) {
     std::string sql = insertHead_;
@@ -221,12 +373,25 @@ class SqliteWriter final : public Writer {
     return statement;
   }
 
-  // Binds the gathered rows to `statement`, which has exactly that many
-  // rows of parameters, and runs it.
-  void insertPending(sqlite3_stmt *statement) {
-    const size_t count = pending_ * columns_->size();
+  // The batch's rows, batchRows_ to a statement and the rest at the end
+  // of the table with a statement of their number. Empties the batch.
+  void insertBatch(Batch &batch) {
+    const size_t columns = columns_->size();
+    for (size_t first = 0; first < batch.rows; first += batchRows_) {
+      const size_t rows = std::min(batchRows_, batch.rows - first);
+      if (rows < batchRows_ && tailInsert_ == nullptr) tailInsert_ = prepareInsert(rows);
+      insertRows(rows == batchRows_ ? insert_ : tailInsert_, batch, first * columns, rows * columns);
+    }
+    batch.rows = 0;
+    batch.texts.clear();
+  }
+
+  // Binds the `count` cells of the batch from `start` on to `statement`,
+  // which has exactly that many parameters, and runs it.
+  void insertRows(sqlite3_stmt *statement, const Batch &batch, size_t start, size_t count) {
+    const char *texts = batch.texts.data();
     for (size_t k = 0; k < count; ++k) {
-      const Cell &c = cells_[k];
+      const Cell &c = batch.cells[start + k];
       const int param = static_cast<int>(k + 1);
       int rc = SQLITE_OK;
       switch (c.type) {
@@ -235,8 +400,8 @@ class SqliteWriter final : public Writer {
         case zuved::Value::Type::Float4:
         case zuved::Value::Type::Float8: rc = sqlite3_bind_double(statement, param, c.real); break;
         case zuved::Value::Type::String:
-          // texts_ is not touched until the statement has run.
-          rc = sqlite3_bind_text(statement, param, texts_.data() + c.offset,
+          // The batch's texts are not touched until the statement has run.
+          rc = sqlite3_bind_text(statement, param, texts + c.offset,
                                  static_cast<int>(c.length), SQLITE_STATIC);
           break;
       }
@@ -244,8 +409,6 @@ class SqliteWriter final : public Writer {
     }
     if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
     sqlite3_reset(statement);
-    pending_ = 0;
-    texts_.clear();
   }
 
   [[noreturn]] void fail(const std::string &what) {
@@ -309,10 +472,18 @@ class SqliteWriter final : public Writer {
   const std::vector<OutputColumn> *columns_ = nullptr;
   std::string insertHead_;
   std::string tableName_;
-  size_t batchRows_ = 1;
-  size_t pending_ = 0;       // rows gathered in cells_
-  std::vector<Cell> cells_;  // batchRows_ rows of values
-  std::string texts_;        // the gathered rows' strings, as stored
+  size_t batchRows_ = 1;     // rows of one INSERT
+  size_t handOverRows_ = 1;  // rows of one Batch
+  Batch filling_;    // takes the rows as they come
+  Batch inserting_;  // the inserting thread's, while work_ is set
+  std::thread inserter_;
+  std::mutex lock_;
+  std::condition_variable wake_;  // work_ or quit_ was set
+  std::condition_variable idle_;  // work_ was cleared
+  bool work_ = false;
+  bool quit_ = false;
+  std::exception_ptr failure_;  // of the inserting thread
+  std::string converted_;       // a string through the code page
 };
 
 }  // namespace
