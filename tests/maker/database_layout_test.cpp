@@ -1,5 +1,4 @@
-// The definition file's layout: a small database checked byte by byte, and
-// the overrides that tests of unsound files depend on.
+// The definition file's layout: a small database byte by byte, masks, shared lists, every byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,11 +7,14 @@
 
 #include <unistd.h>
 
+#include "damaged_database_builder.h"
 #include "zuved/maker/data_file_name.h"
 #include "zuved/maker/database_builder.h"
 
 namespace zuved::maker {
 namespace {
+
+using zuved::testing::DamagedDatabaseBuilder;
 
 DatabaseBuilder smallDatabase() {
   DatabaseBuilder db;
@@ -78,7 +80,7 @@ TEST(DatabaseLayout, SmallDatabaseRecord) {
 }
 
 TEST(DatabaseLayout, MaskOffsetUsesBothBytes) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.appendToTextPool(Bytes(300, 0xEE));
   auto field = db.mask("M", "00");
   const FieldRecord rec = field.record();
@@ -93,7 +95,7 @@ TEST(DatabaseLayout, MaskOffsetUsesBothBytes) {
 }
 
 TEST(DatabaseLayout, SharedChoiceListAndListOffsets) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.appendToTextPool(std::string_view("pad"));
   const uint8_t list = db.choiceList({"Red", "Green"});
   db.choice("A", list);
@@ -111,25 +113,8 @@ TEST(DatabaseLayout, SharedChoiceListAndListOffsets) {
   EXPECT_EQ(out.definition[out.layout.textPoolPos + 14], 1);  // count byte
 }
 
-TEST(DatabaseLayout, LeadingBlocksAndLengthWordOverrides) {
-  DatabaseBuilder db;
-  db.text("T", 4);
-  db.leadingBlock(0, Bytes(10, 0xAA)).leadingBlock(1, Bytes(10, 0xBB));
-  db.lengthWord(2, 0x8000).lengthWord(5, 7);
-  const BuiltDatabase out = db.build();
-  EXPECT_EQ(out.layout.lengthWordPos[1], 12u);
-  EXPECT_EQ(out.layout.lengthWordPos[2], 24u);
-  EXPECT_EQ(out.layout.fieldTablePos, 26u);
-  EXPECT_EQ(out.definition[24], 0x00);
-  EXPECT_EQ(out.definition[25], 0x80);
-  // The table's content stays whole; only the word lies.
-  EXPECT_EQ(out.definition[26 + 2], kTypeText);
-  EXPECT_EQ(out.definition[out.layout.lengthWordPos[5]], 7);
-  EXPECT_EQ(out.definition.size(), out.layout.textPoolPos + 0u);
-}
-
 TEST(DatabaseLayout, FieldHandleSetsEveryByte) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.text("T", 4)
       .nameOffset(0x1234)
       .type(9)
@@ -165,23 +150,6 @@ TEST(DatabaseLayout, DataOffsetsFollowLaterDataLenChanges) {
   EXPECT_EQ(b.record().dataOffset, 11);
   EXPECT_EQ(db.layout().fields[2].dataOffset, 100);
   EXPECT_EQ(db.recordDataLen(), 14);
-}
-
-TEST(DatabaseLayout, TruncationPatchAndTrailingBytes) {
-  DatabaseBuilder db;
-  db.text("T", 4);
-  db.appendToDefinition(Bytes{9, 9});
-  const size_t whole = db.definitionFile().size();
-  db.patchDefinition(whole + 1, Bytes{7});
-  EXPECT_EQ(db.definitionFile().size(), whole + 2);
-  EXPECT_EQ(db.definitionFile()[whole - 1], 9);
-  EXPECT_EQ(db.definitionFile()[whole + 1], 7);
-  db.row({"abcd"});
-  db.row({"efgh"});
-  db.truncateDefinition(45).truncateData(9);
-  EXPECT_EQ(db.definitionFile().size(), 45u);
-  EXPECT_EQ(db.dataFile().size(), 9u);
-  EXPECT_EQ(db.dataFile()[8], 'e');
 }
 
 TEST(DatabaseLayout, RecordLengthFormula) {
