@@ -94,6 +94,42 @@ TEST(DatabaseLayout, MaskOffsetUsesBothBytes) {
   EXPECT_EQ(out.definition[at + 2], 0);
 }
 
+TEST(DatabaseLayout, PooledMaskSharedByTwoFields) {
+  DatabaseBuilder db;
+  db.choice("C", {"x"});
+  const PooledMask shared = db.poolMask("00-0");
+  EXPECT_EQ(shared.offset, 3);  // after the list: count, 'x', 0
+  EXPECT_EQ(shared.length, 4);
+  EXPECT_EQ(shared.digitPlaces, 3);
+  db.mask("A", shared);
+  db.mask("B", shared).displayLen(2);
+  const BuiltDatabase out = db.build();
+  for (size_t f : {1u, 2u}) {
+    EXPECT_EQ(out.layout.fields[f].format, kDigitsMask) << f;
+    EXPECT_EQ(out.layout.fields[f].maskOffset(), 3) << f;
+    EXPECT_EQ(out.layout.fields[f].dataLen, 3) << f;
+  }
+  EXPECT_EQ(out.layout.fields[1].displayLen, 4);
+  EXPECT_EQ(out.layout.fields[2].displayLen, 2);
+  // One copy of the mask ends the pool.
+  EXPECT_EQ(out.layout.lengthWord[5], 3u + 5u);
+  const Bytes tail(out.definition.end() - 5, out.definition.end());
+  EXPECT_EQ(tail, (Bytes{'0', '0', '-', '0', 0}));
+  db.row({Cell(), "123", "12"});
+  const Bytes data = db.dataFile();
+  EXPECT_EQ(Bytes(data.begin() + 2, data.begin() + 8), (Bytes{'1', '2', '3', '1', '2', 0}));
+}
+
+TEST(DatabaseLayout, MasksThatAreRefused) {
+  const std::string tooLong = "0" + std::string(255, '-');
+  for (const std::string& bad : {std::string("--"), std::string(), tooLong,
+                                 std::string("0\0", 2)}) {
+    DatabaseBuilder db;
+    EXPECT_THROW(db.poolMask(bad), BuildError) << bad;
+    EXPECT_THROW(db.mask("M", bad), BuildError) << bad;
+  }
+}
+
 TEST(DatabaseLayout, SharedChoiceListAndListOffsets) {
   DamagedDatabaseBuilder db;
   db.appendToTextPool(std::string_view("pad"));
