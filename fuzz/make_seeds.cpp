@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets: small databases made with the
-// database maker, each joined into one fuzz input (fuzz_input.h). Together
-// they reach every field type and digit format, both float widths, masks and
-// choices, deleted and end records, damaged records and refused headers.
+// database encoder and the damage kit, each joined into one fuzz input
+// (fuzz_input.h). Together they reach every field type and digit format,
+// both float widths, masks and choices, deleted and end records, damaged
+// records and refused headers.
 //
 //   make_seeds DIR      writes DIR/<name>.seed, one file per database
 #include <cstdio>
@@ -11,29 +12,29 @@
 #include <string>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "fuzz_input.h"
 #include "test_databases.h"
-#include "zuved/maker/database_builder.h"
 
 namespace {
 
 using zuved::maker::Cell;
-using zuved::maker::DatabaseBuilder;
+using zuved::testing::DamagedDatabaseBuilder;
 namespace maker = zuved::maker;
 
 struct Seed {
   const char *name;
-  std::function<DatabaseBuilder()> make;
+  std::function<DamagedDatabaseBuilder()> make;
   uint8_t goOn = 15;
   uint8_t flags = 0;
   uint32_t position = 0;
 };
 
 // Every type, and a field of type 6 that has no formatter.
-DatabaseBuilder everyType() { return zuved::test::allTypes(true); }
+DamagedDatabaseBuilder everyType() { return DamagedDatabaseBuilder(zuved::test::allTypes(true)); }
 
-DatabaseBuilder statusBytes() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder statusBytes() {
+  DamagedDatabaseBuilder db;
   db.text("T", 4);
   db.number("N", 4);
   db.row({"a", 1}, 0);
@@ -46,8 +47,8 @@ DatabaseBuilder statusBytes() {
   return db;
 }
 
-DatabaseBuilder masksAndChoices() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder masksAndChoices() {
+  DamagedDatabaseBuilder db;
   db.mask("M1", "(000) 000-0000");
   db.mask("M2", "0");
   db.mask("M3", "AB-00/00:0");
@@ -63,8 +64,8 @@ DatabaseBuilder masksAndChoices() {
   return db;
 }
 
-DatabaseBuilder numbersAtEdges() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder numbersAtEdges() {
+  DamagedDatabaseBuilder db;
   db.number("I1", 1);
   db.number("I2", 2);
   db.number("I4", 4);
@@ -79,8 +80,8 @@ DatabaseBuilder numbersAtEdges() {
   return db;
 }
 
-DatabaseBuilder oddIntegerWidth() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder oddIntegerWidth() {
+  DamagedDatabaseBuilder db;
   db.text("T", 2);
   db.number("ODD", 3);  // an integer width without a value kind: fails
   db.row({"a", Cell::bytes({1, 2, 3})});
@@ -88,8 +89,8 @@ DatabaseBuilder oddIntegerWidth() {
   return db;
 }
 
-DatabaseBuilder datesAndTimes() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder datesAndTimes() {
+  DamagedDatabaseBuilder db;
   db.date("D");
   db.time("T");
   db.date("SHORT").dataLen(4);
@@ -101,8 +102,8 @@ DatabaseBuilder datesAndTimes() {
   return db;
 }
 
-DatabaseBuilder manyFields() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder manyFields() {
+  DamagedDatabaseBuilder db;
   for (int i = 0; i < 20; ++i) db.text("F" + std::to_string(i), static_cast<uint8_t>(1 + i % 5));
   std::vector<Cell> row;
   for (int i = 0; i < 20; ++i) row.emplace_back(std::string(1 + i % 5, static_cast<char>('a' + i)));
@@ -113,14 +114,14 @@ DatabaseBuilder manyFields() {
   return db;  // no end record: the data file just ends
 }
 
-DatabaseBuilder cutShort() {
-  DatabaseBuilder db = manyFields();
+DamagedDatabaseBuilder cutShort() {
+  DamagedDatabaseBuilder db = manyFields();
   db.truncateData(db.dataSize() - 3);
   return db;
 }
 
-DatabaseBuilder oddTypes() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder oddTypes() {
+  DamagedDatabaseBuilder db;
   db.field("Z0", 0, 3, 3);
   db.field("Z7", 7, 3, 3).fieldClass(4);
   db.digits("UNKNOWNFMT", 6, 6, 9);
@@ -130,16 +131,16 @@ DatabaseBuilder oddTypes() {
   return db;
 }
 
-DatabaseBuilder refusedType() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder refusedType() {
+  DamagedDatabaseBuilder db;
   db.text("T", 4);
   db.number("N", 4).type(9);
   db.row({"x", Cell::bytes({1, 0, 0, 0})});
   return db;
 }
 
-DatabaseBuilder oddHeader() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder oddHeader() {
+  DamagedDatabaseBuilder db;
   db.text("T", 4);
   db.leadingBlock(0, maker::Bytes(20, 0xEE));  // L0 + L1 is not 34
   db.lengthWord(2, 40);                         // not a multiple of 16
@@ -147,22 +148,22 @@ DatabaseBuilder oddHeader() {
   return db;
 }
 
-DatabaseBuilder cutDefinition() {
-  DatabaseBuilder db = everyType();
+DamagedDatabaseBuilder cutDefinition() {
+  DamagedDatabaseBuilder db = everyType();
   db.truncateDefinition(70);
   return db;
 }
 
-DatabaseBuilder longRecords() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder longRecords() {
+  DamagedDatabaseBuilder db;
   for (int i = 0; i < 9; ++i) db.text("W" + std::to_string(i), 250);
   db.row({"a"});
   db.endRecord();
   return db;  // records longer than the window: none can be read
 }
 
-DatabaseBuilder fieldsOutsideRecord() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder fieldsOutsideRecord() {
+  DamagedDatabaseBuilder db;
   db.text("T", 4);
   db.number("FAR", 4);
   db.digits("NEAR", 8, 8);
@@ -176,8 +177,8 @@ DatabaseBuilder fieldsOutsideRecord() {
   return db;
 }
 
-DatabaseBuilder bigData() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder bigData() {
+  DamagedDatabaseBuilder db;
   db.text("NAME", 40);
   db.number("N", 4);
   for (int i = 0; i < 120; ++i) db.row({"record " + std::to_string(i), i}, i % 7 == 3 ? 1 : 0);
@@ -187,19 +188,19 @@ DatabaseBuilder bigData() {
 
 // Names, choice lists and masks that point outside their tables, fields
 // that overlap, a refused field class: what the check looks for.
-DatabaseBuilder damagedTables() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder damagedTables() {
+  DamagedDatabaseBuilder db;
   db.text("SAME", 6);
   db.text("SAME", 6).dataOffset(3);
-  db.choice("C", db.choiceEntry(DatabaseBuilder::choiceEntryFor(0x7F00)));
+  db.choice("C", db.choiceEntry(DamagedDatabaseBuilder::choiceEntryFor(0x7F00)));
   db.mask("M", "000-00").maskOffset(900);
   db.number("N", 2).nameOffset(700).fieldClass(5);
   db.row({"abc", "def"});
   return db;
 }
 
-DatabaseBuilder liveAfterEndMark() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder liveAfterEndMark() {
+  DamagedDatabaseBuilder db;
   db.text("NAME", 10);
   db.row({"Sm\x9Brrebr\x9B" "d"});
   db.endRecord(200);

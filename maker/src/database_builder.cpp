@@ -1,5 +1,4 @@
-// database_builder.cpp - field declarations, tables and the definition
-// file's layout.
+// database_builder.cpp - field declarations, tables and the definition file's layout.
 #include "zuved/maker/database_builder.h"
 
 #include <algorithm>
@@ -51,7 +50,7 @@ uint8_t defaultNumberDisplayLen(uint8_t dataLen, uint8_t storageKind) {
     return *this;                                       \
   }
 
-ZUVED_FIELD_SETTER(nameOffset, uint16_t, spec.autoNameOffset = false)
+ZUVED_FIELD_SETTER(nameOffset, uint16_t, )
 ZUVED_FIELD_SETTER(type, uint8_t, )
 ZUVED_FIELD_SETTER(displayLen, uint8_t, )
 ZUVED_FIELD_SETTER(subtype, uint8_t, spec.autoMaskOffset = false)
@@ -73,21 +72,13 @@ FieldHandle& FieldHandle::maskOffset(uint16_t v) {
   return *this;
 }
 
-FieldHandle& FieldHandle::raw(const std::array<uint8_t, kFieldRecordSize>& b) {
-  builder_->mutableField(index_).raw = b;
-  return *this;
-}
-
 FieldRecord FieldHandle::record() const {
   return builder_->laidOutRecord(index_);
 }
 
 // ---- Fields -------------------------------------------------------------
 
-DatabaseBuilder::DatabaseBuilder() {
-  leading_[0].assign(kDefaultLeading0, 0);
-  leading_[1].assign(kDefaultLeading1, 0);
-}
+DatabaseBuilder::DatabaseBuilder() = default;
 
 DatabaseBuilder::FieldSpec& DatabaseBuilder::mutableField(size_t index) {
   if (frozen_) {
@@ -109,8 +100,6 @@ FieldHandle DatabaseBuilder::addField(std::string_view name, FieldRecord record,
     spec.record.nameOffset = tableLength(nameTable_.size(), "name table");
     nameTable_.insert(nameTable_.end(), name.begin(), name.end());
     nameTable_.push_back(0);
-  } else {
-    spec.autoNameOffset = false;
   }
   fields_.push_back(std::move(spec));
   return FieldHandle(this, fields_.size() - 1);
@@ -141,30 +130,19 @@ FieldHandle DatabaseBuilder::digits(std::string_view name, uint8_t displayLen,
 }
 
 FieldHandle DatabaseBuilder::mask(std::string_view name, std::string_view mask) {
-  const auto places = std::count(mask.begin(), mask.end(), '0');
-  if (places == 0) {
-    throw BuildError("the mask \"" + std::string(mask) + "\" of field " +
-                     std::string(name) + " has no digit place ('0')");
-  }
-  if (mask.size() > 255) {
-    throw BuildError("the mask of field " + std::string(name) +
-                     " is longer than 255 characters");
-  }
-  if (mask.find('\0') != std::string_view::npos) {
-    throw BuildError("the mask of field " + std::string(name) +
-                     " holds a NUL byte");
-  }
-  const uint16_t offset = appendToTextPool(mask);
-  textPool_.push_back(0);
+  return this->mask(name, placeMask(mask, " of field " + std::string(name)));
+}
+
+FieldHandle DatabaseBuilder::mask(std::string_view name, const PooledMask& mask) {
   FieldRecord r;
   r.type = kTypeDigits;
   r.format = kDigitsMask;
-  r.displayLen = static_cast<uint8_t>(mask.size());
-  r.dataLen = static_cast<uint8_t>(places);
-  r.setMaskOffset(offset);
+  r.displayLen = mask.length;
+  r.dataLen = mask.digitPlaces;
+  r.setMaskOffset(mask.offset);
   FieldHandle h = addField(name, r);
   fields_.back().autoMaskOffset = true;
-  fields_.back().layoutMaskOffset = offset;
+  fields_.back().layoutMaskOffset = mask.offset;
   return h;
 }
 
@@ -241,13 +219,6 @@ FieldHandle DatabaseBuilder::field(std::string_view name, uint8_t type,
   return addField(name, r);
 }
 
-FieldHandle DatabaseBuilder::rawField(
-    const std::array<uint8_t, kFieldRecordSize>& bytes) {
-  FieldHandle h = addField("", FieldRecord{}, /*inNameTable=*/false);
-  fields_.back().raw = bytes;
-  return h;
-}
-
 // ---- Tables -------------------------------------------------------------
 
 ChoiceEntry DatabaseBuilder::choiceEntryFor(uint16_t poolOffset) {
@@ -255,7 +226,7 @@ ChoiceEntry DatabaseBuilder::choiceEntryFor(uint16_t poolOffset) {
           static_cast<uint8_t>(poolOffset >> 8)};
 }
 
-uint8_t DatabaseBuilder::choiceEntry(const ChoiceEntry& entry) {
+uint8_t DatabaseBuilder::addChoiceEntry(const ChoiceEntry& entry) {
   if (choiceTable_.size() >= 256) {
     throw BuildError("a choice table holds at most 256 entries that a "
                      "field's format byte can number");
@@ -265,26 +236,51 @@ uint8_t DatabaseBuilder::choiceEntry(const ChoiceEntry& entry) {
   return static_cast<uint8_t>(choiceTable_.size() - 1);
 }
 
-uint8_t DatabaseBuilder::choiceList(const std::vector<std::string>& texts,
-                                    std::optional<uint8_t> count) {
-  if (!count && texts.size() > 255) {
+uint8_t DatabaseBuilder::choiceList(const std::vector<std::string>& texts) {
+  if (texts.size() > 255) {
     throw BuildError("a choice list holds at most 255 texts");
   }
+  return addChoiceList(texts, static_cast<uint8_t>(texts.size()));
+}
+
+uint8_t DatabaseBuilder::addChoiceList(const std::vector<std::string>& texts, uint8_t count) {
   for (const auto& t : texts) {
     if (t.find('\0') != std::string::npos) {
       throw BuildError("the choice text \"" + t + "\" holds a NUL byte");
     }
   }
   Bytes list;
-  list.push_back(count.value_or(static_cast<uint8_t>(texts.size())));
+  list.push_back(count);
   for (const auto& t : texts) {
     list.insert(list.end(), t.begin(), t.end());
     list.push_back(0);
   }
   const uint16_t offset = appendToTextPool(list);
-  const uint8_t entry = choiceEntry(choiceEntryFor(offset));
+  const uint8_t entry = addChoiceEntry(choiceEntryFor(offset));
   choiceLists_[entry] = {texts, true};
   return entry;
+}
+
+PooledMask DatabaseBuilder::poolMask(std::string_view mask) { return placeMask(mask, ""); }
+
+// `owner` names the field the mask is for in a refusal (" of field X"), or
+// is empty for a shared mask.
+PooledMask DatabaseBuilder::placeMask(std::string_view mask, const std::string& owner) {
+  const auto places = std::count(mask.begin(), mask.end(), '0');
+  if (places == 0) {
+    throw BuildError("the mask \"" + std::string(mask) + "\"" + owner +
+                     " has no digit place ('0')");
+  }
+  if (mask.size() > 255) {
+    throw BuildError("the mask" + owner + " is longer than 255 characters");
+  }
+  if (mask.find('\0') != std::string_view::npos) {
+    throw BuildError("the mask" + owner + " holds a NUL byte");
+  }
+  const uint16_t offset = appendToTextPool(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(mask.data()), mask.size()));
+  textPool_.push_back(0);
+  return {offset, static_cast<uint8_t>(mask.size()), static_cast<uint8_t>(places)};
 }
 
 uint16_t DatabaseBuilder::appendToTextPool(std::span<const uint8_t> bytes) {
@@ -294,11 +290,6 @@ uint16_t DatabaseBuilder::appendToTextPool(std::span<const uint8_t> bytes) {
   return offset;
 }
 
-uint16_t DatabaseBuilder::appendToTextPool(std::string_view bytes) {
-  return appendToTextPool(std::span<const uint8_t>(
-      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-}
-
 uint16_t DatabaseBuilder::appendToNameTable(std::span<const uint8_t> bytes) {
   const uint16_t offset = tableLength(nameTable_.size(), "name table");
   tableLength(nameTable_.size() + bytes.size(), "name table");
@@ -306,43 +297,17 @@ uint16_t DatabaseBuilder::appendToNameTable(std::span<const uint8_t> bytes) {
   return offset;
 }
 
-uint16_t DatabaseBuilder::textPoolSize() const {
-  return static_cast<uint16_t>(textPool_.size());
+// ---- What a derived builder may change -------------------------------------
+
+Bytes DatabaseBuilder::leadingBlockContent(size_t which) const {
+  return Bytes(which == 0 ? kDefaultLeading0 : kDefaultLeading1, 0);
 }
 
-// ---- Overrides ------------------------------------------------------------
+std::optional<uint16_t> DatabaseBuilder::lengthWordOverride(size_t) const { return std::nullopt; }
 
-DatabaseBuilder& DatabaseBuilder::leadingBlock(int which, Bytes content) {
-  leading_.at(static_cast<size_t>(which)) = std::move(content);
-  return *this;
-}
+void DatabaseBuilder::finishDefinition(Bytes&) const {}
 
-DatabaseBuilder& DatabaseBuilder::lengthWord(int k, uint16_t value) {
-  lengthOverride_.at(static_cast<size_t>(k)) = value;
-  return *this;
-}
-
-DatabaseBuilder& DatabaseBuilder::appendToDefinition(
-    std::span<const uint8_t> bytes) {
-  trailing_.insert(trailing_.end(), bytes.begin(), bytes.end());
-  return *this;
-}
-
-DatabaseBuilder& DatabaseBuilder::patchDefinition(
-    size_t offset, std::span<const uint8_t> bytes) {
-  patches_.emplace_back(offset, Bytes(bytes.begin(), bytes.end()));
-  return *this;
-}
-
-DatabaseBuilder& DatabaseBuilder::truncateDefinition(size_t size) {
-  definitionCut_ = size;
-  return *this;
-}
-
-DatabaseBuilder& DatabaseBuilder::truncateData(size_t size) {
-  dataCut_ = size;
-  return *this;
-}
+void DatabaseBuilder::finishData(Bytes&) const {}
 
 // ---- Layout ---------------------------------------------------------------
 
@@ -357,17 +322,14 @@ std::vector<FieldRecord> DatabaseBuilder::laidOutRecords() const {
   out.reserve(fields_.size());
   uint32_t running = 1;  // byte 0 of a record is its status byte
   for (const auto& spec : fields_) {
-    FieldRecord r = spec.raw ? FieldRecord::decode(*spec.raw) : spec.record;
-    if (!spec.raw) {
-      if (spec.autoDataOffset) {
-        if (running > 0xFFFF) {
-          throw BuildError("field " + spec.name +
-                           " would begin past offset 65535 of its record");
-        }
-        r.dataOffset = static_cast<uint16_t>(running);
+    FieldRecord r = spec.record;
+    if (spec.autoDataOffset) {
+      if (running > 0xFFFF) {
+        throw BuildError("field " + spec.name + " would begin past offset 65535 of its record");
       }
-      if (spec.autoMaskOffset) r.setMaskOffset(spec.layoutMaskOffset);
+      r.dataOffset = static_cast<uint16_t>(running);
     }
+    if (spec.autoMaskOffset) r.setMaskOffset(spec.layoutMaskOffset);
     running += r.dataLen;
     out.push_back(r);
   }
@@ -401,8 +363,8 @@ DefinitionLayout DatabaseBuilder::layout() const {
   l.recordLength = recordLengthOf(l.fields);
 
   const std::array<size_t, 6> sizes = {
-      leading_[0].size(),
-      leading_[1].size(),
+      leadingBlockContent(0).size(),
+      leadingBlockContent(1).size(),
       fields_.size() * kFieldRecordSize,
       choiceTable_.size() * kChoiceEntrySize,
       nameTable_.size(),
@@ -416,7 +378,7 @@ DefinitionLayout DatabaseBuilder::layout() const {
   std::array<uint32_t, 6> tablePos{};
   for (size_t k = 0; k < 6; ++k) {
     l.lengthWordPos[k] = pos;
-    l.lengthWord[k] = lengthOverride_[k].value_or(tableLength(sizes[k], kWhat[k]));
+    l.lengthWord[k] = lengthWordOverride(k).value_or(tableLength(sizes[k], kWhat[k]));
     tablePos[k] = pos + 2;
     pos += 2 + static_cast<uint32_t>(sizes[k]);
   }
@@ -430,13 +392,14 @@ DefinitionLayout DatabaseBuilder::layout() const {
 Bytes DatabaseBuilder::definitionFile() const {
   const DefinitionLayout l = layout();
   Bytes out;
-  putWord(out, l.lengthWord[0]);
-  out.insert(out.end(), leading_[0].begin(), leading_[0].end());
-  putWord(out, l.lengthWord[1]);
-  out.insert(out.end(), leading_[1].begin(), leading_[1].end());
+  for (size_t which = 0; which < 2; ++which) {
+    putWord(out, l.lengthWord[which]);
+    const Bytes block = leadingBlockContent(which);
+    out.insert(out.end(), block.begin(), block.end());
+  }
   putWord(out, l.lengthWord[2]);
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const auto bytes = fields_[i].raw ? *fields_[i].raw : l.fields[i].encode();
+  for (const auto& r : l.fields) {
+    const auto bytes = r.encode();
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
   putWord(out, l.lengthWord[3]);
@@ -445,18 +408,13 @@ Bytes DatabaseBuilder::definitionFile() const {
   out.insert(out.end(), nameTable_.begin(), nameTable_.end());
   putWord(out, l.lengthWord[5]);
   out.insert(out.end(), textPool_.begin(), textPool_.end());
-  out.insert(out.end(), trailing_.begin(), trailing_.end());
-  for (const auto& [offset, bytes] : patches_) {
-    if (out.size() < offset + bytes.size()) out.resize(offset + bytes.size(), 0);
-    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<ptrdiff_t>(offset));
-  }
-  if (definitionCut_ && *definitionCut_ < out.size()) out.resize(*definitionCut_);
+  finishDefinition(out);
   return out;
 }
 
 Bytes DatabaseBuilder::dataFile() const {
   Bytes out = data_;
-  if (dataCut_ && *dataCut_ < out.size()) out.resize(*dataCut_);
+  finishData(out);
   return out;
 }
 

@@ -1,5 +1,4 @@
-// number_encoding.cpp - integers and IEEE numbers, little-endian, byte by
-// byte.
+// number_encoding.cpp - integers and IEEE numbers, little-endian, byte by byte.
 #include "zuved/maker/number_encoding.h"
 
 #include <bit>

@@ -1,19 +1,13 @@
-// record_encoding.cpp - data records: a status byte, then each field's
-// bytes at its dataOffset.
+// record_encoding.cpp - data records: a status byte, then each field's bytes at its dataOffset.
 #include <algorithm>
 #include <limits>
-#include <type_traits>
+#include <stdexcept>
+#include <variant>
 
+#include "cell_encoding.h"
 #include "zuved/maker/database_builder.h"
-#include "zuved/maker/number_encoding.h"
 
 namespace zuved::maker {
-
-std::string DatabaseBuilder::fieldLabel(size_t index) const {
-  const auto& name = fields_.at(index).name;
-  return name.empty() ? "field " + std::to_string(index + 1)
-                      : "field " + name;
-}
 
 void DatabaseBuilder::freeze() {
   if (frozen_) return;
@@ -21,126 +15,25 @@ void DatabaseBuilder::freeze() {
   frozen_ = true;
 }
 
-uint8_t DatabaseBuilder::choiceNumberFor(const FieldRecord& rec, size_t index,
-                                         const std::string& text) const {
-  if (rec.format >= choiceLists_.size() || !choiceLists_[rec.format].known) {
-    throw BuildError(fieldLabel(index) +
-                     ": its choice entry has no list of texts to look \"" +
-                     text + "\" up in");
+const std::vector<std::string>* DatabaseBuilder::choiceTexts(uint8_t entry) const {
+  if (entry >= choiceLists_.size() || !choiceLists_[entry].known) {
+    return nullptr;
   }
-  const auto& texts = choiceLists_[rec.format].texts;
-  const auto it = std::find(texts.begin(), texts.end(), text);
-  if (it == texts.end()) {
-    throw BuildError(fieldLabel(index) + ": \"" + text +
-                     "\" is not one of its choices");
-  }
-  return static_cast<uint8_t>(it - texts.begin() + 1);
+  return &choiceLists_[entry].texts;
 }
 
 void DatabaseBuilder::encodeCell(const Cell& cell, const FieldRecord& rec,
                                  size_t index, std::span<uint8_t> record) const {
   const auto& content = cell.content();
   if (std::holds_alternative<Cell::Skip>(content)) return;
-
-  const size_t begin = rec.dataOffset;
-  const size_t len = rec.dataLen;
-  if (begin + len > record.size()) {
-    throw BuildError(fieldLabel(index) + " lies outside the record of " +
+  const std::string& name = fields_.at(index).name;
+  if (size_t{rec.dataOffset} + rec.dataLen > record.size()) {
+    throw BuildError(detail::fieldLabel(name, index) + " lies outside the record of " +
                      std::to_string(record.size()) + " bytes");
   }
-  const std::span<uint8_t> out = record.subspan(begin, len);
-  const bool isFloatKind = rec.subtype == kStorageFloat ||
-                           rec.subtype == kStorageFloatAlt;
-
-  auto writeFloating = [&](double value) {
-    if (len == 8) {
-      encodeDouble(value, out.first<8>());
-    } else if (len >= 4) {
-      encodeFloat(static_cast<float>(value), out.first<4>());
-    } else {
-      throw BuildError(fieldLabel(index) + ": a floating-point field needs 4 "
-                       "or 8 bytes, not " + std::to_string(len));
-    }
-  };
-  auto refuse = [&](const std::string& what) {
-    throw BuildError(fieldLabel(index) + ": " + what);
-  };
-
-  if (const auto* raw = std::get_if<Cell::Raw>(&content)) {
-    if (raw->bytes.size() > len) {
-      refuse("more raw bytes than the field holds");
-    }
-    std::copy(raw->bytes.begin(), raw->bytes.end(), out.begin());
-    return;
-  }
-
-  if (rec.type == kTypeNumber) {
-    if (std::holds_alternative<Cell::Empty>(content)) {
-      if (rec.subtype != kStorageInteger || len == 8) {
-        refuse("a floating-point field has no empty form");
-      }
-      encodeEmptyInteger(out);
-    } else if (const auto* i = std::get_if<int64_t>(&content)) {
-      if (rec.subtype == kStorageInteger && len != 8) {
-        try {
-          encodeInteger(*i, out);
-        } catch (const BuildError& e) {
-          refuse(e.what());
-        }
-      } else if (rec.subtype == kStorageInteger || isFloatKind) {
-        writeFloating(static_cast<double>(*i));
-      } else {
-        refuse("storage kinds above 2 take raw bytes only");
-      }
-    } else if (const auto* d = std::get_if<double>(&content)) {
-      if (rec.subtype == kStorageInteger && len == 8) {
-        encodeDouble(*d, out.first<8>());
-      } else if (isFloatKind) {
-        writeFloating(*d);
-      } else {
-        refuse("a floating-point value does not fit an integer field");
-      }
-    } else if (const auto* f = std::get_if<float>(&content)) {
-      if (isFloatKind && len != 8) {
-        encodeFloat(*f, out.first<4>());
-      } else if ((isFloatKind || rec.subtype == kStorageInteger) && len == 8) {
-        encodeDouble(static_cast<double>(*f), out.first<8>());
-      } else {
-        refuse("a floating-point value does not fit an integer field");
-      }
-    } else {
-      refuse("a number field takes a number, not text");
-    }
-    return;
-  }
-
-  if (rec.type == kTypeChoice) {
-    if (len < 1) refuse("a choice field needs at least one byte");
-    if (std::holds_alternative<Cell::Empty>(content)) {
-      out[0] = 0;
-    } else if (const auto* i = std::get_if<int64_t>(&content)) {
-      if (*i < 0 || *i > 255) refuse("a choice number lies in 0 to 255");
-      out[0] = static_cast<uint8_t>(*i);
-    } else if (const auto* s = std::get_if<std::string>(&content)) {
-      out[0] = choiceNumberFor(rec, index, *s);
-    } else {
-      refuse("a choice field takes a choice number or text");
-    }
-    return;
-  }
-
-  // Text, digits, date, time and the types without a formatter: characters.
-  if (std::holds_alternative<Cell::Empty>(content)) {
-    std::fill(out.begin(), out.end(), 0);
-  } else if (const auto* s = std::get_if<std::string>(&content)) {
-    if (s->size() > len) {
-      refuse("\"" + *s + "\" is longer than the field's " +
-             std::to_string(len) + " bytes");
-    }
-    std::copy(s->begin(), s->end(), out.begin());
-  } else {
-    refuse("this field takes text");
-  }
+  const detail::CellTarget target{rec, record.subspan(rec.dataOffset, rec.dataLen), name, index,
+                                  rec.type == kTypeChoice ? choiceTexts(rec.format) : nullptr};
+  detail::encodeCell(content, target);
 }
 
 void DatabaseBuilder::encodeRecordInto(const std::vector<Cell>& cells,
@@ -197,7 +90,7 @@ uint32_t DatabaseBuilder::deletedRow(const std::vector<Cell>& cells,
 
 uint32_t DatabaseBuilder::endRecord(uint8_t status) { return row({}, status); }
 
-uint32_t DatabaseBuilder::rawRecord(std::span<const uint8_t> bytes) {
+uint32_t DatabaseBuilder::appendToData(std::span<const uint8_t> bytes) {
   freeze();
   const auto at = static_cast<uint32_t>(data_.size());
   data_.insert(data_.end(), bytes.begin(), bytes.end());

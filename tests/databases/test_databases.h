@@ -1,5 +1,6 @@
-// test_databases.h - the databases that the tests and the fuzz seeds
-// share, made with the database maker.
+// test_databases.h - the sound databases that the tests and the fuzz seeds share.
+//
+// Made with the database encoder; damage them with DamagedDatabaseBuilder.
 #pragma once
 
 #include "zuved/maker/database_builder.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "document_session.h"
 #include "filter_types.h"
 #include "io/char_file.h"
@@ -133,7 +134,7 @@ std::string letters(size_t n) {
 std::string nameBytes(const ColumnInfo& c) { return std::string(c.name, sizeof c.name); }
 
 TEST(Columns, NamesAreCutAt40BytesAndNothingIsWrittenPastThem) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.number("N", 2);               // numberFormat 0, numberAttr 8, kept below
   db.text(letters(60), 4);
   db.text(letters(39), 4);
@@ -190,8 +191,8 @@ TEST(Columns, ReaderPositionIsUnchangedAfterTheSection) {
 // A definition file whose names lie beyond the first 2048 bytes: the
 // section's seeks to field records and to names each reach the host file,
 // so faults and changes of the file after the open are seen.
-DatabaseBuilder farNames() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder farNames() {
+  DamagedDatabaseBuilder db;
   db.appendToNameTable(std::vector<uint8_t>(3000, 'p'));
   db.text("F1", 4);
   db.text("F2", 4);

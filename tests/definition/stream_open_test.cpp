@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "document_session.h"
 #include "filter_types.h"
 #include "io/char_file.h"
@@ -17,22 +18,20 @@
 namespace zuved::testing {
 namespace {
 
-using maker::DatabaseBuilder;
-
 constexpr const char* kDefName = "NAME.DBA";
 
 // Three fields (dataLen 4, 2, 6); addRecord() gives them one record. Laid out: L0 at 0, L1 at
 // 34, L2 at 38, fields 40..87, L3 at 88, L4 at 90, names 92..97, L5 at 98;
 // 100 bytes.
-DatabaseBuilder threeFields() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder threeFields() {
+  DamagedDatabaseBuilder db;
   db.text("A", 4);
   db.number("B", 2);
   db.date("C");
   return db;
 }
 
-void addRecord(DatabaseBuilder& db) { db.row({"x", 1, "010203"}); }
+void addRecord(DamagedDatabaseBuilder& db) { db.row({"x", 1, "010203"}); }
 
 // A database served as kDefName and its data file, and a document over it
 // that is not opened yet; `openName` is the name handed to the open.
@@ -55,7 +54,7 @@ void expectFilterInfo(const FilterInfo& info) {
 
 struct OpenCase {
   const char* name;
-  std::function<void(DatabaseBuilder&)> change;
+  std::function<void(DamagedDatabaseBuilder&)> change;
   int32_t expected;
 };
 
@@ -64,7 +63,7 @@ void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 class OpenResult : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenResult, AnswersWithItsCauseAndFillsFilterInfo) {
-  DatabaseBuilder db = threeFields();
+  DamagedDatabaseBuilder db = threeFields();
   GetParam().change(db);
   addRecord(db);
   Served served(db.build());
@@ -77,41 +76,42 @@ TEST_P(OpenResult, AnswersWithItsCauseAndFillsFilterInfo) {
 }
 
 const OpenCase kOpenCases[] = {
-    {"Sound", [](DatabaseBuilder&) {}, ZUVED_OPEN_OK},
-    {"EmptyFile", [](DatabaseBuilder& db) { db.truncateDefinition(0); }, ZUVED_OPEN_EMPTY},
-    {"EndsInsideL0", [](DatabaseBuilder& db) { db.truncateDefinition(1); }, ZUVED_OPEN_EMPTY},
-    {"EndsBeforeL1", [](DatabaseBuilder& db) { db.truncateDefinition(34); },
+    {"Sound", [](DamagedDatabaseBuilder&) {}, ZUVED_OPEN_OK},
+    {"EmptyFile", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(0); }, ZUVED_OPEN_EMPTY},
+    {"EndsInsideL0", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(1); },
+     ZUVED_OPEN_EMPTY},
+    {"EndsBeforeL1", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(34); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"EndsInsideL1", [](DatabaseBuilder& db) { db.truncateDefinition(35); },
+    {"EndsInsideL1", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(35); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"EndsInsideL2", [](DatabaseBuilder& db) { db.truncateDefinition(39); },
+    {"EndsInsideL2", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(39); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"L2Is0", [](DatabaseBuilder& db) { db.lengthWord(2, 0); }, ZUVED_OPEN_NOT_DATAEASE},
-    {"L2Is15", [](DatabaseBuilder& db) { db.lengthWord(2, 15); }, ZUVED_OPEN_NOT_DATAEASE},
-    {"L2Is32768", [](DatabaseBuilder& db) { db.lengthWord(2, 0x8000); },
+    {"L2Is0", [](DamagedDatabaseBuilder& db) { db.lengthWord(2, 0); }, ZUVED_OPEN_NOT_DATAEASE},
+    {"L2Is15", [](DamagedDatabaseBuilder& db) { db.lengthWord(2, 15); }, ZUVED_OPEN_NOT_DATAEASE},
+    {"L2Is32768", [](DamagedDatabaseBuilder& db) { db.lengthWord(2, 0x8000); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"L2Is65535", [](DatabaseBuilder& db) { db.lengthWord(2, 0xFFFF); },
+    {"L2Is65535", [](DamagedDatabaseBuilder& db) { db.lengthWord(2, 0xFFFF); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"EndsInsideFirstFieldRecord", [](DatabaseBuilder& db) { db.truncateDefinition(41); },
+    {"EndsInsideFirstFieldRecord", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(41); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"EndsInsideLastFieldRecord", [](DatabaseBuilder& db) { db.truncateDefinition(87); },
+    {"EndsInsideLastFieldRecord", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(87); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"EndsBeforeL3", [](DatabaseBuilder& db) { db.truncateDefinition(88); },
+    {"EndsBeforeL3", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(88); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"EndsInsideL4", [](DatabaseBuilder& db) { db.truncateDefinition(91); },
+    {"EndsInsideL4", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(91); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"EndsInsideL5", [](DatabaseBuilder& db) { db.truncateDefinition(99); },
+    {"EndsInsideL5", [](DamagedDatabaseBuilder& db) { db.truncateDefinition(99); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"Type9InLastRecord", [](DatabaseBuilder& db) { db.fieldAt(2).type(9); },
+    {"Type9InLastRecord", [](DamagedDatabaseBuilder& db) { db.fieldAt(2).type(9); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"Type255InFirstRecord", [](DatabaseBuilder& db) { db.fieldAt(0).type(255); },
+    {"Type255InFirstRecord", [](DamagedDatabaseBuilder& db) { db.fieldAt(0).type(255); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"Class5InMiddleRecord", [](DatabaseBuilder& db) { db.fieldAt(1).fieldClass(5); },
+    {"Class5InMiddleRecord", [](DamagedDatabaseBuilder& db) { db.fieldAt(1).fieldClass(5); },
      ZUVED_OPEN_NOT_DATAEASE},
-    {"Class255InLastRecord", [](DatabaseBuilder& db) { db.fieldAt(2).fieldClass(255); },
+    {"Class255InLastRecord", [](DamagedDatabaseBuilder& db) { db.fieldAt(2).fieldClass(255); },
      ZUVED_OPEN_NOT_DATAEASE},
     {"Type7Class4Accepted",
-     [](DatabaseBuilder& db) {
+     [](DamagedDatabaseBuilder& db) {
        db.fieldAt(0).type(7);
        db.fieldAt(1).fieldClass(4);
      },
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Definition, OpenResult, ::testing::ValuesIn(kOpenCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamOpen, AcceptsTypesWithoutFormatterAndClass4) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.field("Z", 0, 3, 3);
   db.field("S", 6, 3, 3).fieldClass(4);
   db.field("V", 7, 3, 3);
@@ -133,7 +133,7 @@ TEST(StreamOpen, AcceptsTypesWithoutFormatterAndClass4) {
 }
 
 TEST(StreamOpen, SoundFileLeavesTablePositionsAndReaderAtTextPool) {
-  DatabaseBuilder db = threeFields();
+  DamagedDatabaseBuilder db = threeFields();
   db.choice("D", {"Red", "Green"});
   addRecord(db);
   const maker::BuiltDatabase built = db.build();
@@ -160,7 +160,7 @@ TEST(StreamOpen, SoundFileLeavesTablePositionsAndReaderAtTextPool) {
 }
 
 TEST(StreamOpen, TwoFieldsOf8And4GiveRecordDataLen12) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.number("F", 8);
   db.number("I", 4);
   Served served(db.build());
@@ -169,7 +169,7 @@ TEST(StreamOpen, TwoFieldsOf8And4GiveRecordDataLen12) {
 }
 
 TEST(StreamOpen, NoDataFileGivesMinus5WithFilterInfoFilled) {
-  DatabaseBuilder db = threeFields();
+  DamagedDatabaseBuilder db = threeFields();
   FakeFileSet files;
   files.add(kDefName, db.definitionFile());  // and no NAME.dbm
   OutputRecorder out;
@@ -208,7 +208,7 @@ TEST(StreamOpen, FailedSeekToOffset0GivesMinus3) {
 TEST(StreamOpen, FailedSeekToNameTableGivesMinus2) {
   // The text pool's length word lies beyond the first 2048 bytes, so
   // reaching it is a seek of the host file (the second one of the open).
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.text("A", 4);
   db.appendToNameTable(std::vector<uint8_t>(3000, 'n'));
   Served served(db.build());
@@ -235,7 +235,7 @@ class LeadingBlocks : public ::testing::TestWithParam<LeadingCase> {};
 
 TEST_P(LeadingBlocks, FieldTableIsReadFrom40) {
   const LeadingCase& c = GetParam();
-  DatabaseBuilder db = threeFields();
+  DamagedDatabaseBuilder db = threeFields();
   addRecord(db);
   const uint16_t l2 = static_cast<uint16_t>(3 * 16);
   const auto word = [](uint16_t w) {
@@ -268,7 +268,7 @@ TEST(StreamOpen, RecordDataLenIsSummedIn16Bits) {
   // 258 fields of 255 bytes sum to 65790, which 16 bits hold as 254; the
   // record length is then 254 + 257 / 8 + 3 = 289. All fields share the
   // record's bytes 1 to 255.
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   constexpr int kFields = 258;
   for (int i = 0; i < kFields; ++i) db.field("F", 1, 255, 255).dataOffset(1);
   std::vector<uint8_t> record(289, 'x');
@@ -294,7 +294,7 @@ TEST(StreamOpen, RecordDataLenIsSummedIn16Bits) {
 
 TEST(StreamOpen, RecordDataLenThatWrapsNegativeYieldsNoRecords) {
   // 129 fields of 255 bytes: 32895, negative in 16 bits.
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   for (int i = 0; i < 129; ++i) db.field("F", 1, 255, 255).dataOffset(1);
   db.rawRecord(std::vector<uint8_t>(4096, 0));
   Served served(db.build());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "database_format.h"
 #include "definition/field_record.h"
 #include "io/data_window.h"
@@ -123,7 +124,7 @@ TEST(RecordLength, FilterAndMakerAgree) {
 }
 
 TEST(FieldRecord, WhatTheMakerWritesTheFilterReads) {
-  maker::DatabaseBuilder db;
+  testing::DamagedDatabaseBuilder db;
   db.text("NAME", 30);
   db.floating("RATE", 4, kStorageFloatAlt, 8, 3);
   db.mask("EXT", "ext. 000");

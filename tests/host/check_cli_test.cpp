@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "damaged_database_builder.h"
 #include "run_zuved.h"
 #include "sample_databases.h"
 
@@ -93,7 +94,7 @@ TEST(CheckCli, RefusalsNameTheirReasonInEveryCommand) {
 
 TEST(CheckCli, InfoShowsRecordsAndTheCodePage) {
   const fs::path dir = freshDirectory("check-info");
-  DatabaseBuilder db = customers();
+  testing::DamagedDatabaseBuilder db(customers());
   db.truncateData(db.dataSize() - 4);
   db.writeTo(dir, "CUST.DBA");
   const CliResult r = runZuved({"info", (dir / "CUST.DBA").string()});

@@ -10,16 +10,17 @@
 #include "check/definition_check.h"
 #include "check/refusal_reason.h"
 #include "check_support.h"
+#include "damaged_database_builder.h"
 #include "sample_databases.h"
 
 namespace zuved::test {
 namespace {
 
 using maker::Cell;
-using maker::DatabaseBuilder;
+using testing::DamagedDatabaseBuilder;
 
-DatabaseBuilder twoFields() {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder twoFields() {
+  DamagedDatabaseBuilder db;
   db.text("NAME", 8);
   db.number("QTY", 2);
   return db;
@@ -27,7 +28,7 @@ DatabaseBuilder twoFields() {
 
 struct DamageCase {
   const char *what;
-  std::function<DatabaseBuilder()> make;
+  std::function<DamagedDatabaseBuilder()> make;
   const char *key;
   const char *severity = "problem";
 };
@@ -36,7 +37,7 @@ TEST(Check, EachDamageGivesItsFinding) {
   const DamageCase cases[] = {
       {"field class 129",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.fieldAt(1).fieldClass(129);
          return db;
        },
@@ -44,63 +45,63 @@ TEST(Check, EachDamageGivesItsFinding) {
       {"type 9", [] { return refusedFieldType(); }, "field-type-refused", "refused"},
       {"empty definition",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.truncateDefinition(0);
          return db;
        },
        "definition-empty", "refused"},
       {"cut inside L2",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.truncateDefinition(39);
          return db;
        },
        "length-word-missing", "refused"},
       {"cut inside the field table",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.truncateDefinition(60);
          return db;
        },
        "field-table-cut", "refused"},
       {"L2 below one record",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.lengthWord(2, 8);
          return db;
        },
        "field-table-empty", "refused"},
       {"huge L2",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.lengthWord(2, 0xFFF0);
          return db;
        },
        "field-table-empty", "refused"},
       {"L2 not a multiple of 16",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.lengthWord(2, 33);
          return db;
        },
        "field-table-length-not-multiple"},
       {"leading blocks of 30 and 2 bytes",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.leadingBlock(0, maker::Bytes(30, 0));
          return db;
        },
        "leading-blocks-size"},
       {"text pool longer than the file",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.lengthWord(5, 1000);
          return db;
        },
        "table-outside-file"},
       {"name outside the name table",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.fieldAt(1).nameOffset(12);
          db.appendToDefinition(std::vector<uint8_t>{'X', 0});
          return db;
@@ -108,21 +109,21 @@ TEST(Check, EachDamageGivesItsFinding) {
        "name-outside-table"},
       {"name past the end of the file",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.fieldAt(0).nameOffset(5000);
          return db;
        },
        "name-outside-file"},
       {"empty name",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.fieldAt(1).nameOffset(db.appendToNameTable(std::vector<uint8_t>{0}));
          return db;
        },
        "name-empty"},
       {"repeated name",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.text("NAME", 4);
          db.text("NAME", 4);
          return db;
@@ -130,14 +131,14 @@ TEST(Check, EachDamageGivesItsFinding) {
        "name-repeated"},
       {"name of 45 characters",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.text(std::string(45, 'N'), 4);
          return db;
        },
        "name-too-long", "note"},
       {"choice entry past the table",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.choice("C", {"Red", "Green"});
          db.fieldAt(0).format(1);
          db.appendToDefinition(std::vector<uint8_t>(16, 1));
@@ -146,7 +147,7 @@ TEST(Check, EachDamageGivesItsFinding) {
        "choice-entry-outside-table"},
       {"choice entry past the file",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.choice("C", {"Red"});
          db.fieldAt(0).format(200);
          return db;
@@ -154,14 +155,14 @@ TEST(Check, EachDamageGivesItsFinding) {
        "choice-entry-outside-file"},
       {"choice list outside the file",
        [] {
-         DatabaseBuilder db;
-         db.choice("C", db.choiceEntry(DatabaseBuilder::choiceEntryFor(0x7000)));
+         DamagedDatabaseBuilder db;
+         db.choice("C", db.choiceEntry(DamagedDatabaseBuilder::choiceEntryFor(0x7000)));
          return db;
        },
        "choice-list-outside-file"},
       {"choice list cut by the end of the file",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.choice("C", {"Red", "Green", "Blue"});
          db.truncateDefinition(db.definitionFile().size() - 3);
          return db;
@@ -169,21 +170,22 @@ TEST(Check, EachDamageGivesItsFinding) {
        "choice-list-outside-file"},
       {"choice list in the name table",
        [] {
-         DatabaseBuilder db;
-         db.choice("C", db.choiceEntry(DatabaseBuilder::choiceEntryFor(static_cast<uint16_t>(-4))));
+         DamagedDatabaseBuilder db;
+         db.choice("C", db.choiceEntry(
+                            DamagedDatabaseBuilder::choiceEntryFor(static_cast<uint16_t>(-4))));
          return db;
        },
        "choice-list-outside-pool"},
       {"mask past the end of the file",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.mask("TEL", "000-0000").maskOffset(4000);
          return db;
        },
        "mask-outside-file"},
       {"mask after the text pool",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.mask("TEL", "000-0000").maskOffset(12);
          db.appendToDefinition(std::vector<uint8_t>{'0', '0', '0', '-', '0', 0});
          return db;
@@ -191,28 +193,28 @@ TEST(Check, EachDamageGivesItsFinding) {
        "mask-outside-pool"},
       {"field past the record",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.fieldAt(1).dataOffset(40);
          return db;
        },
        "field-outside-record"},
       {"fields that overlap",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.fieldAt(1).dataOffset(5);
          return db;
        },
        "fields-overlap"},
       {"field over the status byte",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.fieldAt(0).dataOffset(0);
          return db;
        },
        "field-overlaps-status-byte"},
       {"date shown 10 wide",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.date("D").displayLen(10);
          db.row({"311299"});
          return db;
@@ -220,21 +222,21 @@ TEST(Check, EachDamageGivesItsFinding) {
        "date-time-display-length"},
       {"integer of 3 bytes",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          db.number("N", 4).dataLen(3);
          return db;
        },
        "number-width-unreadable"},
       {"fields longer than 32767 bytes together",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          for (int i = 0; i < 130; ++i) db.text("T" + std::to_string(i), 255);
          return db;
        },
        "record-data-length-wraps"},
       {"records longer than the window",
        [] {
-         DatabaseBuilder db;
+         DamagedDatabaseBuilder db;
          for (int i = 0; i < 9; ++i) db.text("T" + std::to_string(i), 255);
          db.row({"a"});
          return db;
@@ -242,14 +244,14 @@ TEST(Check, EachDamageGivesItsFinding) {
        "record-longer-than-window"},
       {"last record cut short",
        [] {
-         DatabaseBuilder db = numbered(3);
+         DamagedDatabaseBuilder db = numbered(3);
          db.truncateData(db.dataSize() - 2);
          return db;
        },
        "data-cut-record"},
       {"live records after the end mark",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.row({"a", 1});
          db.endRecord();
          db.row({"b", 2});
@@ -258,7 +260,7 @@ TEST(Check, EachDamageGivesItsFinding) {
        "live-after-end-mark"},
       {"status byte 2",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.row({"a", 1}, 2);
          return db;
        },
@@ -282,7 +284,7 @@ TEST(Check, EachDamageGivesItsFinding) {
 }
 
 TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.text("NAME", 8);
   db.number("QTY", 2).type(12);
   db.choice("Status", {"Active"}).fieldClass(129);
@@ -311,7 +313,7 @@ TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
 TEST(Check, RefusalWithoutAReasonSaysSo) {
   const std::filesystem::path dir = freshDirectory("check-no-reason");
   numbered(2).writeTo(dir, "SOUND.DBA");
-  DatabaseBuilder refused = twoFields();
+  DamagedDatabaseBuilder refused = twoFields();
   refused.fieldAt(0).fieldClass(7);
   refused.writeTo(dir, "BAD.DBA");
   const cli::CodePage names = cli::CodePage::load("cp437");
@@ -327,14 +329,14 @@ TEST(Check, RefusalWithoutAReasonSaysSo) {
 TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
   struct Shape {
     const char *what;
-    std::function<DatabaseBuilder()> make;
+    std::function<DamagedDatabaseBuilder()> make;
     uint64_t live;
   } shapes[] = {
       {"plain records", [] { return numbered(5); }, 5},
       {"every type, deleted and end records", [] { return allTypes(); }, 0},
       {"deleted records first and last",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.deletedRow({"x", 1});
          db.row({"a", 1});
          db.deletedRow({"y", 2}, 15);
@@ -343,7 +345,7 @@ TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
        1},
       {"end mark, then more records",
        [] {
-         DatabaseBuilder db = twoFields();
+         DamagedDatabaseBuilder db = twoFields();
          db.row({"a", 1});
          db.row({"b", 2}, 14);
          db.endRecord(255);
@@ -354,7 +356,7 @@ TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
        2},
       {"trailing bytes after the last record",
        [] {
-         DatabaseBuilder db = numbered(4);
+         DamagedDatabaseBuilder db = numbered(4);
          db.rawRecord(std::vector<uint8_t>{0, 'Z', 'Z'});
          return db;
        },
@@ -375,7 +377,7 @@ TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
 }
 
 TEST(Check, DataFileCountsAndTheEndMark) {
-  DatabaseBuilder db = twoFields();
+  DamagedDatabaseBuilder db = twoFields();
   db.row({"a", 1});
   db.deletedRow({"b", 2}, 3);
   db.row({"c", 3});
@@ -404,7 +406,7 @@ TEST(Check, DataFileCountsAndTheEndMark) {
 
 TEST(Check, LibraryThatStopsEarlyDisagreesAtTheRecordItMissed) {
   // The second record's choice is past its list: the library stops there.
-  const DatabaseBuilder damaged = damagedSecondRecord();
+  const DamagedDatabaseBuilder damaged = damagedSecondRecord();
   Checked r = checkBuilt(damaged);
   EXPECT_FALSE(r.report.library.agrees);
   EXPECT_EQ(r.report.library.delivered, 1u);
@@ -412,7 +414,7 @@ TEST(Check, LibraryThatStopsEarlyDisagreesAtTheRecordItMissed) {
   EXPECT_EQ(r.report.library.firstDifference, damaged.recordLength());
 
   // Records too long for the reader's window: it delivers none of them.
-  DatabaseBuilder wide;
+  DamagedDatabaseBuilder wide;
   for (int i = 0; i < 9; ++i) wide.text("T" + std::to_string(i), 255);
   wide.row({"a"});
   wide.row({"b"});
@@ -438,7 +440,7 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
       {"plain ASCII", {"Smith", "Jones"}, {}, nullptr, true},
   };
   for (const Case &c : cases) {
-    DatabaseBuilder db;
+    DamagedDatabaseBuilder db;
     db.text("NAME", 20);
     for (const std::string &t : c.texts) db.row({Cell::bytes(std::vector<uint8_t>(t.begin(), t.end()))});
     const Checked r = checkBuilt(db);
@@ -454,7 +456,7 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
     EXPECT_FALSE(r.keys.count("code-page-hint"));  // a hint is no finding
   }
   // The evidence names the byte and what each page makes of it.
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.text("NAME", 20);
   db.row({Cell::bytes({'S', 'm', 0x9B, 'r'})});
   const Checked checked = checkBuilt(db);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "damaged_database_builder.h"
 #include "run_zuved.h"
 #include "sample_databases.h"
 
@@ -73,7 +74,7 @@ TEST(CliErrors, AChoiceOrMaskCutShortNamesItsColumnAndTheDefinitionFile) {
     bool choice;
   } cases[] = {{"CHOICE.DBA", "COLOR", true}, {"MASK.DBA", "TEL", false}};
   for (const Case &c : cases) {
-    maker::DatabaseBuilder db;
+    testing::DamagedDatabaseBuilder db;
     db.text("NAME", 4);
     if (c.choice) db.choice("COLOR", {"Red", "Green", "Blue"});
     else db.mask("TEL", "000-0000");

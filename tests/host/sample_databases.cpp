@@ -38,8 +38,8 @@ DatabaseBuilder numbered(int records, const std::string &prefix) {
   return db;
 }
 
-DatabaseBuilder splitTable(int records, TableEnd end, int at) {
-  DatabaseBuilder db;
+testing::DamagedDatabaseBuilder splitTable(int records, TableEnd end, int at) {
+  testing::DamagedDatabaseBuilder db;
   db.text("NAME", 10);
   db.number("N", 4);
   db.choice("C", {"one", "two", "three"});

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "damaged_database_builder.h"
 #include "test_databases.h"
 
 namespace zuved::test {
@@ -35,7 +36,7 @@ enum class TableEnd {
 // `records` live records (a text, a number, a choice) with deleted records
 // between them, alone and in runs, so that however the data file is split
 // into ranges some edges fall inside runs of deleted records.
-maker::DatabaseBuilder splitTable(int records, TableEnd end, int at = 0);
+testing::DamagedDatabaseBuilder splitTable(int records, TableEnd end, int at = 0);
 
 // A fresh, empty directory under the test's temporary directory.
 std::filesystem::path freshDirectory(const std::string &name);

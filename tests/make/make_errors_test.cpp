@@ -104,6 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
                   return f;
                 }() + "]}",
                 kRows, "a record of these fields has 2299 bytes; a reader takes records of at most 2048"},
+        // Three masks of 201 bytes: the third would begin at 402.
+        Refusal{"masks_past_the_first_256_bytes_of_the_pool",
+                R"({"fields": [)" + [] {
+                  std::string f;
+                  for (char c : {'a', 'b', 'c'})
+                    f += std::string(c == 'a' ? "" : ",") + R"({"name": ")" + c + R"(", "type": "digits", "mask": "0)" +
+                         std::string(199, c) + R"("})";
+                  return f;
+                }() + "]}",
+                kRows, "s.json: the masks take more than the first 256 bytes of the text pool"},
         Refusal{"empty_schema", "", kRows, "s.json: line 1, column 1: bad JSON"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -137,5 +137,35 @@ TEST(Make, WritesStatusBytesAndReportsTheCount) {
   EXPECT_EQ(exportCsv((dir / "S.DBA").string()), "N\r\n1\r\n3\r\n");
 }
 
+// Fields with equal masks share one copy of it in the text pool; the masks
+// come before the choice lists.
+TEST(Make, EqualMasksShareOneCopyInTheTextPool) {
+  const auto dir = freshDirectory("shared-masks");
+  writeText(dir / "s.json", R"({"fields": [
+    {"name": "A", "type": "digits", "mask": "000-0000"},
+    {"name": "K", "type": "choice", "choices": ["x"]},
+    {"name": "B", "type": "digits", "mask": "000-0000", "displayLen": 5, "dataLen": 4},
+    {"name": "C", "type": "digits", "mask": "00/00"}]})");
+  writeText(dir / "rows.csv", "A,K,B,C\n555-1234,x,555-1,12/34\n");
+  const CliResult r = make((dir / "s.json").string(), (dir / "rows.csv").string(), (dir / "M.DBA").string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string def = readFile((dir / "M.DBA").string());
+  const std::string pool = std::string("000-0000") + '\0' + "00/00" + '\0' + '\1' + "x" + '\0';
+  ASSERT_GE(def.size(), pool.size());
+  EXPECT_EQ(def.substr(def.size() - pool.size()), pool);
+  // Bytes 4-5 of each digit field's record: its mask's offset in the pool.
+  auto maskOffset = [&](size_t field) {
+    const size_t at = 40 + 16 * field + 4;
+    return static_cast<unsigned char>(def[at]) | static_cast<unsigned char>(def[at + 1]) << 8;
+  };
+  EXPECT_EQ(maskOffset(0), 0);
+  EXPECT_EQ(maskOffset(2), 0);
+  EXPECT_EQ(maskOffset(3), 9);
+  // B keeps its own lengths.
+  EXPECT_EQ(static_cast<unsigned char>(def[40 + 16 * 2 + 3]), 5u);
+  EXPECT_EQ(static_cast<unsigned char>(def[40 + 16 * 2 + 7]), 4u);
+  EXPECT_EQ(exportCsv((dir / "M.DBA").string()), "A,K,B,C\r\n555-1234,x,555-1,12/34\r\n");
+}
+
 }  // namespace
 }  // namespace zuved::test

@@ -1,5 +1,4 @@
-// The definition file's layout: a small database checked byte by byte, and
-// the overrides that tests of unsound files depend on.
+// The definition file's layout: a small database byte by byte, masks, shared lists, every byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,11 +7,14 @@
 
 #include <unistd.h>
 
+#include "damaged_database_builder.h"
 #include "zuved/maker/data_file_name.h"
 #include "zuved/maker/database_builder.h"
 
 namespace zuved::maker {
 namespace {
+
+using zuved::testing::DamagedDatabaseBuilder;
 
 DatabaseBuilder smallDatabase() {
   DatabaseBuilder db;
@@ -78,7 +80,7 @@ TEST(DatabaseLayout, SmallDatabaseRecord) {
 }
 
 TEST(DatabaseLayout, MaskOffsetUsesBothBytes) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.appendToTextPool(Bytes(300, 0xEE));
   auto field = db.mask("M", "00");
   const FieldRecord rec = field.record();
@@ -92,8 +94,44 @@ TEST(DatabaseLayout, MaskOffsetUsesBothBytes) {
   EXPECT_EQ(out.definition[at + 2], 0);
 }
 
-TEST(DatabaseLayout, SharedChoiceListAndListOffsets) {
+TEST(DatabaseLayout, PooledMaskSharedByTwoFields) {
   DatabaseBuilder db;
+  db.choice("C", {"x"});
+  const PooledMask shared = db.poolMask("00-0");
+  EXPECT_EQ(shared.offset, 3);  // after the list: count, 'x', 0
+  EXPECT_EQ(shared.length, 4);
+  EXPECT_EQ(shared.digitPlaces, 3);
+  db.mask("A", shared);
+  db.mask("B", shared).displayLen(2);
+  const BuiltDatabase out = db.build();
+  for (size_t f : {1u, 2u}) {
+    EXPECT_EQ(out.layout.fields[f].format, kDigitsMask) << f;
+    EXPECT_EQ(out.layout.fields[f].maskOffset(), 3) << f;
+    EXPECT_EQ(out.layout.fields[f].dataLen, 3) << f;
+  }
+  EXPECT_EQ(out.layout.fields[1].displayLen, 4);
+  EXPECT_EQ(out.layout.fields[2].displayLen, 2);
+  // One copy of the mask ends the pool.
+  EXPECT_EQ(out.layout.lengthWord[5], 3u + 5u);
+  const Bytes tail(out.definition.end() - 5, out.definition.end());
+  EXPECT_EQ(tail, (Bytes{'0', '0', '-', '0', 0}));
+  db.row({Cell(), "123", "12"});
+  const Bytes data = db.dataFile();
+  EXPECT_EQ(Bytes(data.begin() + 2, data.begin() + 8), (Bytes{'1', '2', '3', '1', '2', 0}));
+}
+
+TEST(DatabaseLayout, MasksThatAreRefused) {
+  const std::string tooLong = "0" + std::string(255, '-');
+  for (const std::string& bad : {std::string("--"), std::string(), tooLong,
+                                 std::string("0\0", 2)}) {
+    DatabaseBuilder db;
+    EXPECT_THROW(db.poolMask(bad), BuildError) << bad;
+    EXPECT_THROW(db.mask("M", bad), BuildError) << bad;
+  }
+}
+
+TEST(DatabaseLayout, SharedChoiceListAndListOffsets) {
+  DamagedDatabaseBuilder db;
   db.appendToTextPool(std::string_view("pad"));
   const uint8_t list = db.choiceList({"Red", "Green"});
   db.choice("A", list);
@@ -111,25 +149,8 @@ TEST(DatabaseLayout, SharedChoiceListAndListOffsets) {
   EXPECT_EQ(out.definition[out.layout.textPoolPos + 14], 1);  // count byte
 }
 
-TEST(DatabaseLayout, LeadingBlocksAndLengthWordOverrides) {
-  DatabaseBuilder db;
-  db.text("T", 4);
-  db.leadingBlock(0, Bytes(10, 0xAA)).leadingBlock(1, Bytes(10, 0xBB));
-  db.lengthWord(2, 0x8000).lengthWord(5, 7);
-  const BuiltDatabase out = db.build();
-  EXPECT_EQ(out.layout.lengthWordPos[1], 12u);
-  EXPECT_EQ(out.layout.lengthWordPos[2], 24u);
-  EXPECT_EQ(out.layout.fieldTablePos, 26u);
-  EXPECT_EQ(out.definition[24], 0x00);
-  EXPECT_EQ(out.definition[25], 0x80);
-  // The table's content stays whole; only the word lies.
-  EXPECT_EQ(out.definition[26 + 2], kTypeText);
-  EXPECT_EQ(out.definition[out.layout.lengthWordPos[5]], 7);
-  EXPECT_EQ(out.definition.size(), out.layout.textPoolPos + 0u);
-}
-
 TEST(DatabaseLayout, FieldHandleSetsEveryByte) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.text("T", 4)
       .nameOffset(0x1234)
       .type(9)
@@ -165,23 +186,6 @@ TEST(DatabaseLayout, DataOffsetsFollowLaterDataLenChanges) {
   EXPECT_EQ(b.record().dataOffset, 11);
   EXPECT_EQ(db.layout().fields[2].dataOffset, 100);
   EXPECT_EQ(db.recordDataLen(), 14);
-}
-
-TEST(DatabaseLayout, TruncationPatchAndTrailingBytes) {
-  DatabaseBuilder db;
-  db.text("T", 4);
-  db.appendToDefinition(Bytes{9, 9});
-  const size_t whole = db.definitionFile().size();
-  db.patchDefinition(whole + 1, Bytes{7});
-  EXPECT_EQ(db.definitionFile().size(), whole + 2);
-  EXPECT_EQ(db.definitionFile()[whole - 1], 9);
-  EXPECT_EQ(db.definitionFile()[whole + 1], 7);
-  db.row({"abcd"});
-  db.row({"efgh"});
-  db.truncateDefinition(45).truncateData(9);
-  EXPECT_EQ(db.definitionFile().size(), 45u);
-  EXPECT_EQ(db.dataFile().size(), 9u);
-  EXPECT_EQ(db.dataFile()[8], 'e');
 }
 
 TEST(DatabaseLayout, RecordLengthFormula) {

@@ -2,11 +2,14 @@
 // in file order, choice numbers, and the refusals the make command reports.
 #include <gtest/gtest.h>
 
+#include "damaged_database_builder.h"
 #include "zuved/maker/database_builder.h"
 #include "zuved/maker/number_encoding.h"
 
 namespace zuved::maker {
 namespace {
+
+using zuved::testing::DamagedDatabaseBuilder;
 
 // The first field's bytes in a new record holding `cell`.
 Bytes fieldBytes(DatabaseBuilder& db, const Cell& cell) {
@@ -66,6 +69,7 @@ TEST(RecordEncoding, NumbersThatDoNotFit) {
       {3, 0, 1},              // no integer of 3 bytes
       {8, 1, Cell::empty()},  // floats have no empty form
       {2, 1, 1.0},            // a float needs 4 bytes
+      {2, 1, 1.0f},           // whether given as a double or a float
       {4, 0, "12"},
       {4, 5, 1},              // kinds above 2 take raw bytes only
   };
@@ -121,7 +125,7 @@ TEST(RecordEncoding, Choices) {
 }
 
 TEST(RecordEncoding, StatusBytesRawRecordsAndEnd) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.text("T", 1);
   EXPECT_EQ(db.row({"a"}), 0u);
   EXPECT_EQ(db.deletedRow({"b"}), 4u);

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "single_field.h"
 
 namespace zuved::testing {
 namespace {
 
 using maker::Cell;
-using maker::DatabaseBuilder;
 
-std::function<void(DatabaseBuilder&)> dateOrTime(bool isTime, std::string bytes,
-                                                 std::function<void(maker::FieldHandle&)> adjust = {}) {
-  return [=](DatabaseBuilder& db) {
+std::function<void(DamagedDatabaseBuilder&)> dateOrTime(
+    bool isTime, std::string bytes, std::function<void(maker::FieldHandle&)> adjust = {}) {
+  return [=](DamagedDatabaseBuilder& db) {
     maker::FieldHandle f = isTime ? db.time("T") : db.date("D");
     if (adjust) adjust(f);
     db.text("G", 6);
@@ -26,9 +26,9 @@ std::function<void(DatabaseBuilder&)> dateOrTime(bool isTime, std::string bytes,
 
 const std::vector<std::string> kColours = {"Red", "Green", "Blue"};
 
-std::function<void(DatabaseBuilder&)> choice(std::vector<std::string> texts, int chosen,
-                                             std::optional<uint8_t> count = std::nullopt) {
-  return [=](DatabaseBuilder& db) {
+std::function<void(DamagedDatabaseBuilder&)> choice(std::vector<std::string> texts, int chosen,
+                                                    std::optional<uint8_t> count = std::nullopt) {
+  return [=](DamagedDatabaseBuilder& db) {
     db.choice("C", db.choiceList(texts, count));
     db.row({chosen});
   };
@@ -36,10 +36,10 @@ std::function<void(DatabaseBuilder&)> choice(std::vector<std::string> texts, int
 
 // A list at the very end of the definition file whose last text has no
 // zero byte: count 2, "A", then "BB" cut by the end of the file.
-std::function<void(DatabaseBuilder&)> listCutByEndOfFile(int chosen) {
-  return [=](DatabaseBuilder& db) {
+std::function<void(DamagedDatabaseBuilder&)> listCutByEndOfFile(int chosen) {
+  return [=](DamagedDatabaseBuilder& db) {
     const uint16_t at = db.appendToTextPool(Bytes{2, 'A', 0, 'B', 'B'});
-    db.choice("C", db.choiceEntry(DatabaseBuilder::choiceEntryFor(at)));
+    db.choice("C", db.choiceEntry(DamagedDatabaseBuilder::choiceEntryFor(at)));
     db.row({chosen});
   };
 }
@@ -47,7 +47,7 @@ std::function<void(DatabaseBuilder&)> listCutByEndOfFile(int chosen) {
 class DateChoiceValues : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(DateChoiceValues, Delivers) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   GetParam().build(db);
   EXPECT_EQ(deliverField(db, GetParam().kind), GetParam().expected);
 }
@@ -88,13 +88,13 @@ const ValueCase kCases[] = {
     {"ChoiceListCutByEndOfFile", listCutByEndOfFile(2), kString, kFails},
     {"ChoiceBeforeCutText", listCutByEndOfFile(1), kString, value("A")},
     {"ChoiceEntryPastEndOfFileFails",
-     [](DatabaseBuilder& db) {
+     [](DamagedDatabaseBuilder& db) {
        db.choice("C", 0).format(200);
        db.row({Cell::bytes({1})});
      },
      kString, kFails},
     {"ChoiceOfDataLen0IsNull",
-     [](DatabaseBuilder& db) {
+     [](DamagedDatabaseBuilder& db) {
        db.choice("C", db.choiceList(kColours)).dataLen(0);
        db.row({});
      },
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Records, DateChoiceValues, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChoiceValues, TwoFieldsWithTheSameEntryShareTheList) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.choiceList({"one", "two"});
   const uint8_t shared = db.choiceList({"x", "y", "z"});
   db.choice("A", shared);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "document_session.h"
 #include "filter_types.h"
 #include "io/char_file.h"
@@ -19,7 +20,6 @@ namespace zuved::testing {
 namespace {
 
 using maker::Cell;
-using maker::DatabaseBuilder;
 
 constexpr const char* kDefName = "PLAN.DBA";
 
@@ -81,8 +81,8 @@ const std::string kLong(300, 'L');
 // (its third text is the mask, its fourth runs into the end of the file).
 // The field named `last` comes last, so that where its reads leave the
 // reader is where the record leaves it.
-DatabaseBuilder everyDefinitionRead(size_t namePadding, char last) {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder everyDefinitionRead(size_t namePadding, char last) {
+  DamagedDatabaseBuilder db;
   if (namePadding > 0) db.appendToNameTable(std::vector<uint8_t>(namePadding, 'p'));
   const uint8_t shared = db.choiceList({"open", "", kLong, "x", std::string(253, 'y')});
   const uint8_t short_ = db.choiceList({"a", "b"}, 9);
@@ -135,7 +135,7 @@ class DecodedDefinition : public ::testing::TestWithParam<std::tuple<size_t, cha
 
 TEST_P(DecodedDefinition, ReadsAsIfEveryRecordWereDecodedAgain) {
   const auto [padding, last] = GetParam();
-  const DatabaseBuilder db = everyDefinitionRead(padding, last);
+  const DamagedDatabaseBuilder db = everyDefinitionRead(padding, last);
   const maker::BuiltDatabase built = db.build();
   const uint32_t length = db.recordLength();
   const uint32_t records = static_cast<uint32_t>(built.data.size() / length);
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Records, DecodedDefinition,
 // A definition file changed on disk after the open: the reader serves what
 // its buffer holds, and the change is read when the buffer is next filled.
 TEST(DecodedDefinitionChanged, TheChangeIsReadWhenTheBufferIsRefilled) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.appendToNameTable(std::vector<uint8_t>(3000, 'p'));
   db.text("A", 2);
   db.text("B", 2);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "document_session.h"
 
 namespace zuved::testing {
@@ -119,7 +120,7 @@ int32_t onBoundary(uint32_t kind, uint32_t position, uint32_t u1, uint32_t u2) {
 }
 
 TEST(LargeDatabase, HundredThousandRecordsOfTwelveFields) {
-  DatabaseBuilder db = twelveFields();
+  DamagedDatabaseBuilder db(twelveFields());
   const uint32_t L = db.recordLength();
   Bytes data(static_cast<size_t>(kRecords) * L);
   for (uint32_t i = 0; i < kRecords; ++i) {

@@ -33,7 +33,7 @@ const Bytes kEight = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 class NumberValues : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(NumberValues, Delivers) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   GetParam().build(db);
   EXPECT_EQ(deliverField(db, GetParam().kind), GetParam().expected);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "document_session.h"
 #include "filter_types.h"
 
@@ -160,7 +161,7 @@ TEST_F(RecordLoop, DataEndingInDeletedRecordsLeavesRecordPosPastThem) {
 }
 
 TEST_F(RecordLoop, RecordCutShortAtEndOfDataFile) {
-  DatabaseBuilder db = oneText();
+  DamagedDatabaseBuilder db(oneText());
   db.row({"A"});
   db.row({"B"});
   db.row({"C"});
@@ -338,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordLength,
 class FieldTableAfterOpen : public RecordLoop {
  protected:
   void SetUp() override {
-    DatabaseBuilder db;
+    DamagedDatabaseBuilder db;
     db.appendToNameTable(std::vector<uint8_t>(3000, 'p'));
     db.text("A", 2);
     db.text("B", 2);

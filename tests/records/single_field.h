@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "damaged_database_builder.h"
 #include "fake_file_set.h"
 #include "zuved/maker/database_builder.h"
 
@@ -45,11 +46,12 @@ bool operator==(const Delivered& got, const Expected& want);
 void PrintTo(const Delivered& d, std::ostream* os);
 void PrintTo(const Expected& e, std::ostream* os);
 
-// One case of a table: `declare` adds the fields (the one looked at is
-// field 0; later ones guard the bytes after it) and the record.
+// One case of a table: `build` adds the fields (the one looked at is
+// field 0; later ones guard the bytes after it) and the record, with the
+// damage kit at hand for definitions that are not sound.
 struct ValueCase {
   const char* name;
-  std::function<void(maker::DatabaseBuilder&)> build;
+  std::function<void(DamagedDatabaseBuilder&)> build;
   uint16_t kind;
   Expected expected;
 };

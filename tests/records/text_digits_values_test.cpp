@@ -4,35 +4,34 @@
 
 #include <string>
 
+#include "damaged_database_builder.h"
 #include "single_field.h"
 
 namespace zuved::testing {
 namespace {
 
-using maker::DatabaseBuilder;
-
 // A text field of `dataLen` holding `bytes`, followed by a guard field whose
 // bytes are all non-blank, so that a read past the field would show.
-std::function<void(DatabaseBuilder&)> text(uint8_t dataLen, std::string bytes) {
-  return [=](DatabaseBuilder& db) {
+std::function<void(DamagedDatabaseBuilder&)> text(uint8_t dataLen, std::string bytes) {
+  return [=](DamagedDatabaseBuilder& db) {
     db.text("T", dataLen);
     db.text("G", 4);
     db.row({raw(bytes), "GGGG"});
   };
 }
 
-std::function<void(DatabaseBuilder&)> digits(uint8_t format, uint8_t displayLen,
-                                             uint8_t dataLen, std::string bytes) {
-  return [=](DatabaseBuilder& db) {
+std::function<void(DamagedDatabaseBuilder&)> digits(uint8_t format, uint8_t displayLen,
+                                                    uint8_t dataLen, std::string bytes) {
+  return [=](DamagedDatabaseBuilder& db) {
     db.digits("D", displayLen, dataLen, format);
     db.text("G", 8);
     db.row({raw(bytes), "98765432"});
   };
 }
 
-std::function<void(DatabaseBuilder&)> masked(std::string mask, std::string bytes,
-                                             std::function<void(maker::FieldHandle&)> adjust = {}) {
-  return [=](DatabaseBuilder& db) {
+std::function<void(DamagedDatabaseBuilder&)> masked(
+    std::string mask, std::string bytes, std::function<void(maker::FieldHandle&)> adjust = {}) {
+  return [=](DamagedDatabaseBuilder& db) {
     maker::FieldHandle f = db.mask("M", mask);
     if (adjust) adjust(f);
     db.text("G", 8);
@@ -43,7 +42,7 @@ std::function<void(DatabaseBuilder&)> masked(std::string mask, std::string bytes
 class TextAndDigits : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(TextAndDigits, Delivers) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   GetParam().build(db);
   EXPECT_EQ(deliverField(db, GetParam().kind), GetParam().expected);
 }
@@ -107,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Records, TextAndDigits, ::testing::ValuesIn(kCases),
 TEST(MaskValues, MaskBeyondFirst256BytesOfTextPoolUsesTheWholeOffsetWord) {
   // 300 bytes come first; at 300 % 256 = 44 lies a decoy mask that a reader
   // of the low byte alone would take.
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   std::string pad(300, 'Z');
   pad.replace(44, 8, "0-0-0-0-");
   pad[52] = '\0';
@@ -120,8 +119,8 @@ TEST(MaskValues, MaskBeyondFirst256BytesOfTextPoolUsesTheWholeOffsetWord) {
 }
 
 // A mask at the very end of the definition file, without its zero byte.
-DatabaseBuilder maskAtEndOfFile(const std::string& digitsHeld) {
-  DatabaseBuilder db;
+DamagedDatabaseBuilder maskAtEndOfFile(const std::string& digitsHeld) {
+  DamagedDatabaseBuilder db;
   maker::FieldHandle m = db.digits("M", 8, 4, 127);
   const uint32_t end = static_cast<uint32_t>(db.definitionFile().size());
   m.maskOffset(static_cast<uint16_t>(end - db.layout().textPoolPos));
@@ -137,7 +136,7 @@ TEST(MaskValues, MaskEndingAtEndOfFileFailsTheRecord) {
 }
 
 TEST(MaskValues, MaskOffsetPastEndOfFileFailsTheRecord) {
-  DatabaseBuilder db;
+  DamagedDatabaseBuilder db;
   db.digits("M", 8, 4, 127).maskOffset(0xF000);
   db.row({"1234"});
   EXPECT_EQ(deliverField(db, kString), kFails);

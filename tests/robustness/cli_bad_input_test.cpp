@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "damaged_database_builder.h"
 #include "robustness_databases.h"
 #include "run_zuved.h"
 
@@ -115,7 +116,7 @@ TEST(CliBadInput, OneBadDatabaseAmongSeveralSpoilsOnlyItsOwnOutput) {
 TEST(CliBadInput, DataFileCutInsideARecordIsAShortfallEvenWhenQuiet) {
   const fs::path dir = robustness::freshDirectory("cli-cut-data");
   const fs::path outDir = robustness::freshDirectory("cli-cut-data-out");
-  maker::DatabaseBuilder db = robustness::everyTypeDatabase(6, 4);
+  testing::DamagedDatabaseBuilder db(robustness::everyTypeDatabase(6, 4));
   const uint32_t length = db.recordLength();
   // Records 0..6 hold six live ones and one deleted (after the first);
   // cut the file in the middle of the fifth record.
@@ -153,7 +154,7 @@ TEST(CliBadInput, RecordsThatCannotBeReadAreAShortfall) {
   wide.row({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
   wide.endRecord();
   wide.writeTo(dir, "WIDE.DBA");
-  maker::DatabaseBuilder past;  // a field that runs past its record and the file
+  testing::DamagedDatabaseBuilder past;  // a field that runs past its record and the file
   maker::FieldHandle field = past.text("T", 8);
   const uint32_t length = past.recordLength();
   field.dataOffset(static_cast<uint16_t>(length - 2));

@@ -1,5 +1,6 @@
-// document_session.h - one document driven through the library as a host
-// drives it, over a FakeFileSet, with an OutputRecorder installed.
+// document_session.h - one document driven through the library as a host drives it.
+//
+// It runs over a FakeFileSet, with an OutputRecorder installed:
 //
 //   DatabaseBuilder db;  db.text("NAME", 10);  db.row({"Ann"});
 //   FakeFileSet files;

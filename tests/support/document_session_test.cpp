@@ -1,5 +1,4 @@
-// A database made with the builder, served by the fake set and read through
-// the library as a host reads it: the support pieces fit together.
+// The support pieces fit together: a database made, served by the fake set, read as a host reads.
 #include <gtest/gtest.h>
 
 #include "document_session.h"

@@ -1,5 +1,6 @@
-// fake_file_set.h - an in-memory file set served through HostFile objects,
-// with a log of every routine call and injectable faults.
+// fake_file_set.h - an in-memory file set served through HostFile objects.
+//
+// Every routine call is logged, and faults can be injected.
 //
 //   FakeFileSet files;
 //   files.add("X.DBA", definitionBytes);

@@ -1,5 +1,4 @@
-// The fake HostFile set: what its routines deliver, what its log says, and
-// that each fault strikes exactly the call it names.
+// The fake HostFile set: what its routines deliver and log; each fault strikes the call it names.
 #include <gtest/gtest.h>
 
 #include <cstring>

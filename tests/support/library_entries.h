@@ -1,5 +1,6 @@
-// library_entries.h - the library's entry-point table, fetched through
-// VwGetRtns and typed, as a host sees it.
+// library_entries.h - the library's entry-point table as a host sees it, fetched and typed.
+//
+// Fetched through VwGetRtns into the public header's table of typed routines.
 #ifndef ZUVED_TESTS_LIBRARY_ENTRIES_H
 #define ZUVED_TESTS_LIBRARY_ENTRIES_H
 

@@ -1,5 +1,6 @@
-// output_recorder.cpp - the recording output routines and the registry that
-// maps user words to recorders.
+// output_recorder.cpp - the recording output routines and the registry of user words.
+//
+// The registry maps the user words the library passes back to recorders.
 #include "output_recorder.h"
 
 #include <atomic>

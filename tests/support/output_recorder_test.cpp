@@ -1,6 +1,7 @@
-// The output recorder: installed through the entry table, it records every
-// routine with its arguments, copies values while they are valid, and maps
-// user words back to itself.
+// The output recorder: every routine recorded with its arguments, values copied, user words mapped.
+//
+// It is installed through the entry table, copies values while they are
+// valid, and maps user words back to itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>

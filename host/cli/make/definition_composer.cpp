@@ -19,26 +19,25 @@ constexpr uint16_t kLastMaskOffset = 255;
 
 maker::DatabaseBuilder composeDefinition(const Schema &schema, const std::string &source) {
   maker::DatabaseBuilder db;
-  std::map<std::string, uint16_t> maskOffsets;  // equal masks share their bytes
+  std::map<std::string, maker::PooledMask> masks;  // equal masks share their bytes
   try {
     for (const auto &f : schema.fields) {
-      if (f.kind != FieldKind::Digits || f.format != maker::kDigitsMask || maskOffsets.count(f.mask)) continue;
-      const uint16_t offset = db.textPoolSize();
-      if (offset > kLastMaskOffset)
+      if (f.kind != FieldKind::Digits || f.format != maker::kDigitsMask || masks.count(f.mask)) continue;
+      const maker::PooledMask mask = db.poolMask(f.mask);
+      if (mask.offset > kLastMaskOffset)
         throw badInput(source + ": the masks take more than the first 256 bytes of the text pool, where readers "
                                 "look for them; use fewer or shorter masks");
-      db.appendToTextPool(f.mask);
-      const uint8_t end = 0;
-      db.appendToTextPool(std::span<const uint8_t>(&end, 1));
-      maskOffsets.emplace(f.mask, offset);
+      masks.emplace(f.mask, mask);
     }
     for (const auto &f : schema.fields) {
       std::optional<maker::FieldHandle> h;
       switch (f.kind) {
         case FieldKind::Text: h = db.text(f.storedName, f.dataLen, f.displayLen); break;
         case FieldKind::Digits:
-          h = db.digits(f.storedName, f.displayLen, f.dataLen, f.format);
-          if (f.format == maker::kDigitsMask) h->maskOffset(maskOffsets.at(f.mask));
+          if (f.format == maker::kDigitsMask)
+            h = db.mask(f.storedName, masks.at(f.mask));
+          else
+            h = db.digits(f.storedName, f.displayLen, f.dataLen, f.format);
           break;
         case FieldKind::Number:
           h = db.number(f.storedName, f.dataLen, f.storage, f.displayLen);

@@ -1,5 +1,4 @@
-// data_file_name.h - the data file's name, formed from the definition
-// file's as the reading library forms it.
+// data_file_name.h - the data file's name, formed from the definition file's as a reader forms it.
 #ifndef ZUVED_MAKER_DATA_FILE_NAME_H
 #define ZUVED_MAKER_DATA_FILE_NAME_H
 

@@ -1,6 +1,7 @@
-// database_builder.h - composes a DataEase 4.x database in memory: the
-// definition file (field table, choice table, name table, text pool) and the
-// data file of fixed-length records.
+// database_builder.h - the encoder of DataEase 4.x databases, composed in memory.
+//
+// The definition file (field table, choice table, name table, text pool)
+// and the data file of fixed-length records, as `zuved make` writes them:
 //
 //   DatabaseBuilder db;
 //   db.text("NAME", 30);
@@ -14,7 +15,7 @@
 //   db.endRecord();
 //   BuiltDatabase out = db.build();      // or db.writeTo(dir, "CUST.DBA")
 //
-// Layout by default, for a sound file:
+// Layout:
 //   - two leading blocks of 32 and 2 zero bytes (L0 + L1 = 34), so that the
 //     field table begins at offset 40;
 //   - field records in declaration order; dataOffset of each field is 1 plus
@@ -29,10 +30,10 @@
 //   - record length = recordDataLen + (fieldCount - 1) / 8 + 3, the bytes
 //     that no field covers left zero.
 //
-// Everything can be overridden for files that are not sound: any member of
-// any field record (FieldHandle), whole raw field records, the length words
-// L0..L5, the leading blocks' bytes, extra bytes in any table, patches at
-// any offset and truncation of either file.
+// Any member of a field record can be set (FieldHandle), the laid-out ones
+// included. Files that are not sound (lying length words, foreign leading
+// blocks, patches, cut files, raw records) are the business of a derived
+// builder, which the protected members below serve.
 //
 // Fields are fixed once the first record is added (the record length
 // depends on them); changing them afterwards throws std::logic_error.
@@ -95,6 +96,14 @@ struct WrittenFiles {
 
 class DatabaseBuilder;
 
+// A mask in the text pool on its own, for digit fields of format 127 to
+// share (see poolMask and mask).
+struct PooledMask {
+  uint16_t offset = 0;      // from the text pool's first byte
+  uint8_t length = 0;       // characters: a mask field's displayLen
+  uint8_t digitPlaces = 0;  // its '0's: a mask field's dataLen
+};
+
 // Returned by every field declaration; sets single members of the field's
 // record. Setting a member that the builder lays out (nameOffset,
 // dataOffset, and for a mask field subtype/splitLen) takes it out of the
@@ -116,8 +125,6 @@ class FieldHandle {
   FieldHandle& spare14(uint16_t v);
   // The mask offset word of bytes 4-5 (subtype low, splitLen high).
   FieldHandle& maskOffset(uint16_t v);
-  // The whole 16 bytes, written exactly as given; nothing is laid out.
-  FieldHandle& raw(const std::array<uint8_t, kFieldRecordSize>& bytes);
 
   size_t index() const { return index_; }
   // The record as it will be written (layout applied).
@@ -134,6 +141,11 @@ class FieldHandle {
 class DatabaseBuilder {
  public:
   DatabaseBuilder();
+  virtual ~DatabaseBuilder() = default;
+  DatabaseBuilder(const DatabaseBuilder&) = default;
+  DatabaseBuilder(DatabaseBuilder&&) = default;
+  DatabaseBuilder& operator=(const DatabaseBuilder&) = default;
+  DatabaseBuilder& operator=(DatabaseBuilder&&) = default;
 
   // ---- Fields, in field-table order ------------------------------------
 
@@ -145,10 +157,14 @@ class DatabaseBuilder {
   FieldHandle digits(std::string_view name, uint8_t displayLen,
                      uint8_t dataLen, uint8_t format = kDigitsPlain);
   // Digit string of format 127 shaped by `mask` ('0' is a digit place),
-  // stored in the text pool. displayLen is the mask's length, dataLen its
-  // number of digit places. Throws BuildError for a mask without a digit
-  // place or longer than 255 characters.
+  // stored in the text pool for this field alone. displayLen is the mask's
+  // length, dataLen its number of digit places. Throws BuildError for a
+  // mask without a digit place, longer than 255 characters or holding a
+  // NUL byte.
   FieldHandle mask(std::string_view name, std::string_view mask);
+  // Digit string of format 127 shaped by a mask already in the text pool,
+  // so that several fields share one copy of it.
+  FieldHandle mask(std::string_view name, const PooledMask& mask);
   // Number of the given storage kind; displayLen defaults by width.
   FieldHandle number(std::string_view name, uint8_t dataLen,
                      uint8_t storageKind = kStorageInteger,
@@ -164,14 +180,11 @@ class DatabaseBuilder {
   // Choice field with a new list of its own.
   FieldHandle choice(std::string_view name,
                      const std::vector<std::string>& texts);
-  // Choice field using an existing choice-table entry (see choiceList and
-  // choiceEntry), so that several fields can share one list.
+  // Choice field using an existing choice-table entry (see choiceList), so
+  // that several fields can share one list.
   FieldHandle choice(std::string_view name, uint8_t entry);
   // Any type byte (0, 6, 7, 9... included), laid out like the others.
-  FieldHandle field(std::string_view name, uint8_t type, uint8_t displayLen,
-                    uint8_t dataLen);
-  // A field record of 16 raw bytes; no name is added to the name table.
-  FieldHandle rawField(const std::array<uint8_t, kFieldRecordSize>& bytes);
+  FieldHandle field(std::string_view name, uint8_t type, uint8_t displayLen, uint8_t dataLen);
 
   FieldHandle fieldAt(size_t index);
   size_t fieldCount() const { return fields_.size(); }
@@ -179,35 +192,11 @@ class DatabaseBuilder {
   // ---- Tables ---------------------------------------------------------
 
   // A choice list in the text pool and a choice-table entry pointing at it;
-  // returns the entry's number (a choice field's format). The count byte is
-  // texts.size() unless `count` is given.
-  uint8_t choiceList(const std::vector<std::string>& texts,
-                     std::optional<uint8_t> count = std::nullopt);
-  // A raw 6-byte choice-table entry; returns its number.
-  uint8_t choiceEntry(const ChoiceEntry& entry);
-  // Builds an entry whose bytes 4-5 hold `poolOffset`.
-  static ChoiceEntry choiceEntryFor(uint16_t poolOffset);
-  // Raw bytes at the end of the text pool / name table; returns their offset
-  // from the table's first byte.
-  uint16_t appendToTextPool(std::span<const uint8_t> bytes);
-  uint16_t appendToTextPool(std::string_view bytes);
-  uint16_t appendToNameTable(std::span<const uint8_t> bytes);
-  uint16_t textPoolSize() const;
-
-  // ---- Definition-file overrides ----------------------------------------
-
-  // Contents of leading block 0 or 1; its length word follows the content.
-  DatabaseBuilder& leadingBlock(int which, Bytes content);
-  // Writes `value` as length word L<k> (0..5) whatever the table's length.
-  DatabaseBuilder& lengthWord(int k, uint16_t value);
-  // Bytes after the text pool.
-  DatabaseBuilder& appendToDefinition(std::span<const uint8_t> bytes);
-  // Overwrites bytes of the finished definition file, extending it with
-  // zeros where needed.
-  DatabaseBuilder& patchDefinition(size_t offset, std::span<const uint8_t> bytes);
-  // Cuts the definition / data file to its first `size` bytes.
-  DatabaseBuilder& truncateDefinition(size_t size);
-  DatabaseBuilder& truncateData(size_t size);
+  // returns the entry's number (a choice field's format).
+  uint8_t choiceList(const std::vector<std::string>& texts);
+  // A mask in the text pool (NUL-ended) for mask fields to share. Throws
+  // BuildError for the masks that mask() refuses.
+  PooledMask poolMask(std::string_view mask);
 
   // ---- Records -----------------------------------------------------------
 
@@ -218,8 +207,6 @@ class DatabaseBuilder {
                       uint8_t status = kStatusDeleted);
   // A zero record with an end status byte (16 or more).
   uint32_t endRecord(uint8_t status = kStatusEnd);
-  // Bytes appended to the data file as they stand, any length.
-  uint32_t rawRecord(std::span<const uint8_t> bytes);
   // One record's bytes without adding it (for writing records elsewhere).
   Bytes encodeRecord(const std::vector<Cell>& cells, uint8_t status) const;
   // Same, into a buffer of recordLength() bytes.
@@ -244,33 +231,58 @@ class DatabaseBuilder {
                        const std::string& definitionName,
                        const std::string& dataName) const;
 
+ protected:
+  // ---- For a derived builder of files that are not sound ----------------
+
+  // The content of leading block 0 or 1: 32 and 2 zero bytes.
+  virtual Bytes leadingBlockContent(size_t which) const;
+  // The value written as length word L<k> (0..5) in place of the length of
+  // its block, if any.
+  virtual std::optional<uint16_t> lengthWordOverride(size_t k) const;
+  // Changes the definition file once the text pool ends it.
+  virtual void finishDefinition(Bytes& definition) const;
+  // Changes the data file once its records are written.
+  virtual void finishData(Bytes& data) const;
+
+  // A field record added as it stands; `inNameTable` adds the name to the
+  // name table and points nameOffset at it.
+  FieldHandle addField(std::string_view name, FieldRecord record, bool inNameTable = true);
+  // A choice list whose count byte is `count`, whatever texts.size() is.
+  uint8_t addChoiceList(const std::vector<std::string>& texts, uint8_t count);
+  // A raw 6-byte choice-table entry; returns its number.
+  uint8_t addChoiceEntry(const ChoiceEntry& entry);
+  // An entry whose bytes 4-5 hold `poolOffset`.
+  static ChoiceEntry choiceEntryFor(uint16_t poolOffset);
+  // Raw bytes at the end of the text pool / name table; returns their offset
+  // from the table's first byte.
+  uint16_t appendToTextPool(std::span<const uint8_t> bytes);
+  uint16_t appendToNameTable(std::span<const uint8_t> bytes);
+  // Bytes at the end of the data file as they stand, any length; the fields
+  // are fixed from here on, as by a row. Returns their offset.
+  uint32_t appendToData(std::span<const uint8_t> bytes);
+
  private:
   friend class FieldHandle;
 
   struct FieldSpec {
     std::string name;
     FieldRecord record;
-    bool autoNameOffset = true;
     bool autoDataOffset = true;
     bool autoMaskOffset = false;
     uint16_t layoutMaskOffset = 0;
-    std::optional<std::array<uint8_t, kFieldRecordSize>> raw;
   };
   struct ChoiceListInfo {
     std::vector<std::string> texts;  // empty for a raw entry
     bool known = false;
   };
 
-  FieldHandle addField(std::string_view name, FieldRecord record,
-                       bool inNameTable = true);
   FieldSpec& mutableField(size_t index);
+  PooledMask placeMask(std::string_view mask, const std::string& owner);
   FieldRecord laidOutRecord(size_t index) const;
   std::vector<FieldRecord> laidOutRecords() const;
   void encodeCell(const Cell& cell, const FieldRecord& rec, size_t index,
                   std::span<uint8_t> record) const;
-  uint8_t choiceNumberFor(const FieldRecord& rec, size_t index,
-                          const std::string& text) const;
-  std::string fieldLabel(size_t index) const;
+  const std::vector<std::string>* choiceTexts(uint8_t entry) const;
   void freeze();
   static uint16_t dataLenSum(const std::vector<FieldRecord>& records);
   static uint32_t recordLengthOf(const std::vector<FieldRecord>& records);
@@ -280,12 +292,6 @@ class DatabaseBuilder {
   std::vector<ChoiceListInfo> choiceLists_;  // parallel to choiceTable_
   Bytes nameTable_;
   Bytes textPool_;
-  std::array<Bytes, 2> leading_;
-  std::array<std::optional<uint16_t>, 6> lengthOverride_;
-  Bytes trailing_;
-  std::vector<std::pair<size_t, Bytes>> patches_;
-  std::optional<size_t> definitionCut_;
-  std::optional<size_t> dataCut_;
   Bytes data_;
   bool frozen_ = false;
   // Laid-out records, fixed at the first record.
