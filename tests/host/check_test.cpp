@@ -468,7 +468,7 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
 }
 
 TEST(Check, ChoiceTextsAndMasksAsTheReaderTakesThem) {
-  DatabaseBuilder db;
+  maker::DatabaseBuilder db;
   db.choice("C", {"Red", std::string(300, 'G'), "", "Blue"});
   db.mask("TEL", "000-0000").displayLen(5);
   db.mask("EXT", "ext. 000");
