@@ -14,8 +14,7 @@
 // get_double, get_4_byte_double) keep the arguments and results it gives
 // them. Helpers of our own are named in lowerCamelCase; those beside a
 // reader's inline operations begin with char (charTake, charStandAt).
-#ifndef ZUVED_FILTER_TYPES_H
-#define ZUVED_FILTER_TYPES_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -149,4 +148,3 @@ struct DocumentContext {
 // VwStreamOpen clears the state the same way: no member may need more.
 static_assert(std::is_trivially_copyable_v<DocumentContext>);
 
-#endif  // ZUVED_FILTER_TYPES_H

@@ -1,7 +1,6 @@
 // columns.h - the start of the document's one section: one column
 // description per field, in field-table order.
-#ifndef ZUVED_DEFINITION_COLUMNS_H
-#define ZUVED_DEFINITION_COLUMNS_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -17,4 +16,3 @@ void describeColumn(const FieldDescriptor& d, ColumnInfo* column);
 
 }  // namespace zuved
 
-#endif

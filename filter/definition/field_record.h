@@ -1,6 +1,5 @@
 // field_record.h - reading one 16-byte field record of the definition file.
-#ifndef ZUVED_DEFINITION_FIELD_RECORD_H
-#define ZUVED_DEFINITION_FIELD_RECORD_H
+#pragma once
 
 #include "filter_types.h"
 #include "io/char_file.h"
@@ -41,4 +40,3 @@ inline bool fieldAccepted(const FieldDescriptor& d) {
 
 }  // namespace zuved
 
-#endif

@@ -7,8 +7,7 @@
 // Header only and free of everything but the standard library: no
 // allocation, no exceptions, no state. Every number on disk is little-endian
 // and is put together byte by byte, whatever the machine's byte order.
-#ifndef ZUVED_FORMAT_DATABASE_FORMAT_H
-#define ZUVED_FORMAT_DATABASE_FORMAT_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -296,4 +295,3 @@ inline constexpr size_t kLongestChoiceText = 254;
 
 }  // namespace zuved::format
 
-#endif  // ZUVED_FORMAT_DATABASE_FORMAT_H

@@ -1,7 +1,6 @@
 // entry_points.h - the small entry points of the table: context allocation,
 // wrapping the host's file, user and position words, and the no-ops.
-#ifndef ZUVED_INTERFACE_ENTRY_POINTS_H
-#define ZUVED_INTERFACE_ENTRY_POINTS_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -19,4 +18,3 @@ void VwStreamClose(CharFile* file, DocumentContext* ctx);
 void VwDoSpecial(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 }
 
-#endif

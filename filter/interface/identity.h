@@ -1,7 +1,6 @@
 // identity.h - what the filter says about itself: the exported identity
 // table, the information items, and the FilterInfo record of every open.
-#ifndef ZUVED_INTERFACE_IDENTITY_H
-#define ZUVED_INTERFACE_IDENTITY_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -11,4 +10,3 @@ namespace zuved {
 void fillFilterInfo(FilterInfo* info);
 }
 
-#endif

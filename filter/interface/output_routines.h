@@ -1,7 +1,6 @@
 // output_routines.h - the table of the host's output routines and the typed
 // calls through which the filter reaches them.
-#ifndef ZUVED_INTERFACE_OUTPUT_ROUTINES_H
-#define ZUVED_INTERFACE_OUTPUT_ROUTINES_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -77,4 +76,3 @@ inline void callSectionParameter(uint32_t a, uint32_t b, DocumentContext* ctx) {
 
 }  // namespace zuved
 
-#endif

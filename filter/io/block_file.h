@@ -1,7 +1,6 @@
 // block_file.h - the thinnest layer over the host's file object: each
 // operation calls one HostFile routine and turns its status into 0 or -1.
-#ifndef ZUVED_IO_BLOCK_FILE_H
-#define ZUVED_IO_BLOCK_FILE_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -26,4 +25,3 @@ const char* bareNameOf(const char* name);
 
 }  // namespace zuved
 
-#endif

@@ -1,7 +1,6 @@
 // char_file.h - the buffered byte reader over a HostFile on which all
 // reading of the definition file rests, and the wrapping of a HostFile in it.
-#ifndef ZUVED_IO_CHAR_FILE_H
-#define ZUVED_IO_CHAR_FILE_H
+#pragma once
 
 #include <cstring>
 
@@ -83,4 +82,3 @@ inline void charStandAt(CharFile* file, uint32_t offset) {
 
 }  // namespace zuved
 
-#endif

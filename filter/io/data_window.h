@@ -1,8 +1,7 @@
 // data_window.h - the 2048-byte window onto the data file. The data file is
 // never held open between calls: each refill opens it, seeks, reads one
 // window's worth and closes it again.
-#ifndef ZUVED_IO_DATA_WINDOW_H
-#define ZUVED_IO_DATA_WINDOW_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -46,4 +45,3 @@ int32_t dataNameStop(const char* name, size_t room);
 
 }  // namespace zuved
 
-#endif

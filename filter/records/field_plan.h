@@ -1,8 +1,7 @@
 // field_plan.h - reuse of the definition bytes the record loop has already
 // decoded (the field table, choice lists and masks), for as long as the
 // reader's buffer still holds the very bytes they were decoded from.
-#ifndef ZUVED_RECORDS_FIELD_PLAN_H
-#define ZUVED_RECORDS_FIELD_PLAN_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -33,4 +32,3 @@ int32_t plannedMask(CharFile* file, const FieldDescriptor* d, int index, Documen
 
 }  // namespace zuved
 
-#endif

@@ -2,8 +2,7 @@
 // type. Each finds its field's bytes at recordPos + dataOffset, and either
 // hands the host exactly one value (or null) and returns 0, or hands over
 // nothing and returns non-zero, which fails the record.
-#ifndef ZUVED_RECORDS_FORMATTERS_H
-#define ZUVED_RECORDS_FORMATTERS_H
+#pragma once
 
 #include "filter_types.h"
 #include "io/data_window.h"
@@ -59,4 +58,3 @@ inline int32_t fieldBytes(const FieldDescriptor* d, FieldBytes* out, FilterState
 
 }  // namespace zuved
 
-#endif

@@ -1,8 +1,7 @@
 // record_loop.h - the walk over the data file's records: live records are
 // delivered field by field, deleted ones stepped over, and each call ends
 // with exactly one boundary.
-#ifndef ZUVED_RECORDS_RECORD_LOOP_H
-#define ZUVED_RECORDS_RECORD_LOOP_H
+#pragma once
 
 #include "filter_types.h"
 
@@ -19,4 +18,3 @@ int32_t recordLength(const FilterState* s);
 
 }  // namespace zuved
 
-#endif

@@ -1,6 +1,5 @@
 // cell_encoding.h - one cell's stored bytes in its field, by the field's type.
-#ifndef ZUVED_MAKER_CELL_ENCODING_H
-#define ZUVED_MAKER_CELL_ENCODING_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -36,4 +35,3 @@ void encodeCell(const Cell::Content& content, const CellTarget& target);
 
 }  // namespace zuved::maker::detail
 
-#endif  // ZUVED_MAKER_CELL_ENCODING_H

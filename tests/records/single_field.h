@@ -1,8 +1,7 @@
 // single_field.h - what became of one field of a database's first record,
 // read through the library as a host reads it, the value's bytes copied
 // during the SOFieldValue call.
-#ifndef ZUVED_TESTS_RECORDS_SINGLE_FIELD_H
-#define ZUVED_TESTS_RECORDS_SINGLE_FIELD_H
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -65,4 +64,3 @@ inline maker::Cell raw(std::string_view s) { return maker::Cell::bytes(bytesOf(s
 
 }  // namespace zuved::testing
 
-#endif

@@ -15,8 +15,7 @@
 //
 // Passed as a DatabaseBuilder& it keeps its damage; copied into a
 // DatabaseBuilder it loses it.
-#ifndef ZUVED_TESTS_DAMAGED_DATABASE_BUILDER_H
-#define ZUVED_TESTS_DAMAGED_DATABASE_BUILDER_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -100,4 +99,3 @@ class DamagedDatabaseBuilder : public maker::DatabaseBuilder {
 
 }  // namespace zuved::testing
 
-#endif  // ZUVED_TESTS_DAMAGED_DATABASE_BUILDER_H

@@ -13,8 +13,7 @@
 //     doc.read();
 //   }                                            // LocalDown, close, free
 //   EXPECT_EQ(files.serviceFilesOpen(), 0u);
-#ifndef ZUVED_TESTS_DOCUMENT_SESSION_H
-#define ZUVED_TESTS_DOCUMENT_SESSION_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -68,4 +67,3 @@ class DocumentSession {
 
 }  // namespace zuved::testing
 
-#endif  // ZUVED_TESTS_DOCUMENT_SESSION_H

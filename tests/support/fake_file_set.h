@@ -24,8 +24,7 @@
 // them closed; they stay in memory until the set is destroyed, so that a
 // call on a closed object is caught (logged with afterClose, counted by
 // misuseCount(), answered with failure) instead of touching freed memory.
-#ifndef ZUVED_TESTS_FAKE_FILE_SET_H
-#define ZUVED_TESTS_FAKE_FILE_SET_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -170,4 +169,3 @@ class FakeFileSet {
 
 }  // namespace zuved::testing
 
-#endif  // ZUVED_TESTS_FAKE_FILE_SET_H

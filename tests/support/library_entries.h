@@ -1,8 +1,7 @@
 // library_entries.h - the library's entry-point table as a host sees it, fetched and typed.
 //
 // Fetched through VwGetRtns into the public header's table of typed routines.
-#ifndef ZUVED_TESTS_LIBRARY_ENTRIES_H
-#define ZUVED_TESTS_LIBRARY_ENTRIES_H
+#pragma once
 
 #include "zuved_oza.h"
 
@@ -15,4 +14,3 @@ struct LibraryEntries : ZuvedEntryPoints {
 
 }  // namespace zuved::testing
 
-#endif  // ZUVED_TESTS_LIBRARY_ENTRIES_H

@@ -18,8 +18,7 @@
 //
 // The user words carry a registry number and a check word, never an
 // address: user1 = id(), user2 = id() ^ kUserCheck.
-#ifndef ZUVED_TESTS_OUTPUT_RECORDER_H
-#define ZUVED_TESTS_OUTPUT_RECORDER_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -138,4 +137,3 @@ class OutputRecorder {
 
 }  // namespace zuved::testing
 
-#endif  // ZUVED_TESTS_OUTPUT_RECORDER_H

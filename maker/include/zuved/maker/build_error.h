@@ -3,8 +3,7 @@
 // Every refusal names what was refused (a field, a value, a table) so that
 // the command built on this library can pass the text on to its user with
 // the line and column it knows.
-#ifndef ZUVED_MAKER_BUILD_ERROR_H
-#define ZUVED_MAKER_BUILD_ERROR_H
+#pragma once
 
 #include <stdexcept>
 #include <string>
@@ -18,4 +17,3 @@ class BuildError : public std::runtime_error {
 
 }  // namespace zuved::maker
 
-#endif  // ZUVED_MAKER_BUILD_ERROR_H

@@ -13,8 +13,7 @@
 //                                 offset, at most dataLen of them
 //                                 Cell::empty(): the field's empty pattern
 //                                 Cell(): nothing written (bytes stay zero)
-#ifndef ZUVED_MAKER_CELL_H
-#define ZUVED_MAKER_CELL_H
+#pragma once
 
 #include <concepts>
 #include <cstdint>
@@ -60,4 +59,3 @@ class Cell {
 
 }  // namespace zuved::maker
 
-#endif  // ZUVED_MAKER_CELL_H

@@ -1,6 +1,5 @@
 // data_file_name.h - the data file's name, formed from the definition file's as a reader forms it.
-#ifndef ZUVED_MAKER_DATA_FILE_NAME_H
-#define ZUVED_MAKER_DATA_FILE_NAME_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -16,4 +15,3 @@ std::string dataFileNameFor(std::string_view definitionName);
 
 }  // namespace zuved::maker
 
-#endif  // ZUVED_MAKER_DATA_FILE_NAME_H

@@ -38,8 +38,7 @@
 // Fields are fixed once the first record is added (the record length
 // depends on them); changing them afterwards throws std::logic_error.
 // Values that do not fit their field throw BuildError.
-#ifndef ZUVED_MAKER_DATABASE_BUILDER_H
-#define ZUVED_MAKER_DATABASE_BUILDER_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -300,4 +299,3 @@ class DatabaseBuilder {
 
 }  // namespace zuved::maker
 
-#endif  // ZUVED_MAKER_DATABASE_BUILDER_H

@@ -3,8 +3,7 @@
 // The record, its codes and its disk form are the format's own (see
 // database_format.h); the maker writes every byte of it, the meaningless
 // spares included, so that a database can hold any record a reader may meet.
-#ifndef ZUVED_MAKER_FIELD_RECORD_H
-#define ZUVED_MAKER_FIELD_RECORD_H
+#pragma once
 
 #include "database_format.h"
 
@@ -22,4 +21,3 @@ using enum format::StorageKind;
 
 }  // namespace zuved::maker
 
-#endif  // ZUVED_MAKER_FIELD_RECORD_H

@@ -4,8 +4,7 @@
 // pattern with only the sign bit set is the empty field and so is not a
 // number. Floating-point numbers are IEEE 754, least significant byte first.
 // All bytes are written one by one, independent of the machine's order.
-#ifndef ZUVED_MAKER_NUMBER_ENCODING_H
-#define ZUVED_MAKER_NUMBER_ENCODING_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -34,4 +33,3 @@ float decodeFloat(std::span<const uint8_t, 4> in);
 
 }  // namespace zuved::maker
 
-#endif  // ZUVED_MAKER_NUMBER_ENCODING_H
