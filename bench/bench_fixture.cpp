@@ -19,9 +19,9 @@ struct Owner {
 
 }  // namespace
 
-Fixture &fixture() {
-  static Owner *owner = [] {
-    auto *o = new Owner();
+Fixture& fixture() {
+  static Owner* owner = [] {
+    auto* o = new Owner();
     maker::DatabaseBuilder db;
     addBenchTable(db, kFixtureRecords);
     o->f.built = db.build();
@@ -33,7 +33,7 @@ Fixture &fixture() {
     o->f.directory = pattern;
     db.writeTo(o->f.directory, kDefinitionName);
     o->f.filter = FilterLibrary::load(ZUVED_BENCH_FILTER);
-    static Owner *cleanup = o;
+    static Owner* cleanup = o;
     std::atexit([] { delete cleanup; });
     return o;
   }();

@@ -16,13 +16,13 @@ inline constexpr const char kDataName[] = "BENCH.dbm";
 
 struct Fixture {
   maker::BuiltDatabase built;
-  MemoryOpenService memory;   // both files, for the in-memory host files
-  std::string directory;      // both files on disk, removed at exit
+  MemoryOpenService memory;  // both files, for the in-memory host files
+  std::string directory;     // both files on disk, removed at exit
   uint32_t liveRecords = 0;
   std::shared_ptr<const FilterLibrary> filter;
 };
 
 // Built on first use, kept for the whole run.
-Fixture &fixture();
+Fixture& fixture();
 
 }  // namespace zuved::bench

@@ -18,12 +18,12 @@ struct Rng {
   uint32_t below(uint32_t n) { return next() % n; }
 };
 
-const char *const kFirst[] = {"Anna", "Ben", "Carla", "Dieter", "Eva", "Frank", "Greta",
-                              "Hans", "Ingrid", "Jan", "Karin", "Lars", "Maria", "Nils"};
-const char *const kLast[] = {"Smith", "Miller", "O'Brien", "van der Berg", "Jensen",
-                             "Schulz", "Larsen", "Meyer", "Nielsen", "Weber"};
-const char *const kCities[] = {"Oslo", "Bergen", "Copenhagen", "New York", "San Jose",
-                               "Hamburg", "Le Havre", "St. Louis", "Aarhus", "Trondheim"};
+const char* const kFirst[] = {"Anna", "Ben",    "Carla", "Dieter", "Eva",  "Frank", "Greta",
+                              "Hans", "Ingrid", "Jan",   "Karin",  "Lars", "Maria", "Nils"};
+const char* const kLast[] = {"Smith",  "Miller", "O'Brien", "van der Berg", "Jensen",
+                             "Schulz", "Larsen", "Meyer",   "Nielsen",      "Weber"};
+const char* const kCities[] = {"Oslo",    "Bergen",   "Copenhagen", "New York", "San Jose",
+                               "Hamburg", "Le Havre", "St. Louis",  "Aarhus",   "Trondheim"};
 const std::vector<std::string> kStatuses = {"Open", "Closed", "On hold", "Waiting"};
 
 std::string padded(std::string text, size_t width) {
@@ -32,17 +32,17 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-std::string nameFor(Rng &rng) {
+std::string nameFor(Rng& rng) {
   std::string first = kFirst[rng.below(std::size(kFirst))];
   std::string last = kLast[rng.below(std::size(kLast))];
   switch (rng.below(20)) {
-    case 0: return last + ", " + first;             // needs quoting in CSV
+    case 0: return last + ", " + first;                   // needs quoting in CSV
     case 1: return first + " \"" + "Red" + "\" " + last;  // quotes inside
     default: return first + " " + last;
   }
 }
 
-std::string digitsOf(Rng &rng, int count) {
+std::string digitsOf(Rng& rng, int count) {
   std::string s;
   for (int i = 0; i < count; ++i) s += static_cast<char>('0' + rng.below(10));
   return s;
@@ -56,7 +56,7 @@ std::string twoDigits(uint32_t v) {
 
 }  // namespace
 
-void addBenchTable(maker::DatabaseBuilder &db, uint32_t records) {
+void addBenchTable(maker::DatabaseBuilder& db, uint32_t records) {
   using namespace maker;
   db.number("ID", 4);
   db.number("CODE", 2);
@@ -77,9 +77,12 @@ void addBenchTable(maker::DatabaseBuilder &db, uint32_t records) {
     row.clear();
     row.emplace_back(static_cast<int64_t>(id));
     const uint32_t codeKind = rng.below(10);
-    if (codeKind == 0) row.push_back(Cell::empty());
-    else if (codeKind < 3) row.emplace_back(-static_cast<int64_t>(rng.below(30000)) - 1);
-    else row.emplace_back(static_cast<int64_t>(rng.below(30000)));
+    if (codeKind == 0)
+      row.push_back(Cell::empty());
+    else if (codeKind < 3)
+      row.emplace_back(-static_cast<int64_t>(rng.below(30000)) - 1);
+    else
+      row.emplace_back(static_cast<int64_t>(rng.below(30000)));
     row.emplace_back(static_cast<int64_t>(rng.below(100)));
     row.emplace_back(padded(nameFor(rng), 30));
     row.emplace_back(padded(kCities[rng.below(std::size(kCities))], 20));

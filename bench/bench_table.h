@@ -12,6 +12,6 @@ namespace zuved::bench {
 // Declares the twelve fields and adds `records` records: every 1000th one
 // deleted, and an end record after the last. The rows are the same on every
 // run.
-void addBenchTable(maker::DatabaseBuilder &db, uint32_t records);
+void addBenchTable(maker::DatabaseBuilder& db, uint32_t records);
 
 }  // namespace zuved::bench

@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kRead = 2048;
 constexpr size_t kOut = 64 * 1024;
 
-bool writeAll(const char *bytes, size_t size) {
+bool writeAll(const char* bytes, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes, size);
     if (n < 0) return false;
@@ -26,7 +26,7 @@ bool writeAll(const char *bytes, size_t size) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s DATAFILE RECORDLENGTH\n", argv[0]);
     return 1;

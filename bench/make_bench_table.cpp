@@ -7,7 +7,7 @@
 
 #include "bench_table.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s RECORDS DIRECTORY [NAME.DBA]\n", argv[0]);
     return 1;
@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
     zuved::bench::addBenchTable(db, records);
     const auto files = db.writeTo(argv[2], argc > 3 ? argv[3] : "BENCH.DBA");
     std::printf("%s\n%s\n", files.definition.c_str(), files.data.c_str());
-  } catch (const std::exception &err) {
+  } catch (const std::exception& err) {
     std::fprintf(stderr, "make_bench_table: %s\n", err.what());
     return 1;
   }

@@ -9,7 +9,7 @@
 namespace zuved::bench {
 namespace {
 
-void runOpenReadClose(benchmark::State &state, HostFile *reference) {
+void runOpenReadClose(benchmark::State& state, HostFile* reference) {
   RelativeFileSpec spec;
   std::memset(&spec, 0, sizeof spec);
   spec.reference = reference;
@@ -17,7 +17,7 @@ void runOpenReadClose(benchmark::State &state, HostFile *reference) {
   unsigned char buffer[2048];
   int32_t offset = 0;
   for (auto _ : state) {
-    HostFile *file = nullptr;
+    HostFile* file = nullptr;
     if (reference->open(&file, ZUVED_OPEN_RELATIVE, &spec, 1) != 0) {
       state.SkipWithError("open failed");
       break;
@@ -32,17 +32,17 @@ void runOpenReadClose(benchmark::State &state, HostFile *reference) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_OpenService_Refill_Disk(benchmark::State &state) {
-  Fixture &f = fixture();
+void BM_OpenService_Refill_Disk(benchmark::State& state) {
+  Fixture& f = fixture();
   DirectoryOpenService service(f.directory);
-  HostFile *reference = openPosixHostFile(f.directory + "/" + kDefinitionName, &service);
+  HostFile* reference = openPosixHostFile(f.directory + "/" + kDefinitionName, &service);
   runOpenReadClose(state, reference);
   closeHostFile(reference);
 }
 BENCHMARK(BM_OpenService_Refill_Disk);
 
-void BM_OpenService_Refill_Memory(benchmark::State &state) {
-  HostFile *reference = fixture().memory.openFile(kDefinitionName);
+void BM_OpenService_Refill_Memory(benchmark::State& state) {
+  HostFile* reference = fixture().memory.openFile(kDefinitionName);
   runOpenReadClose(state, reference);
   closeHostFile(reference);
 }

@@ -8,10 +8,10 @@
 namespace zuved::bench {
 namespace {
 
-void BM_CharGet_Sequential(benchmark::State &state) {
-  Fixture &f = fixture();
-  HostFile *host = f.memory.openFile(kDataName);
-  CharFile *file = zuved::VwBlockToChar(host);
+void BM_CharGet_Sequential(benchmark::State& state) {
+  Fixture& f = fixture();
+  HostFile* host = f.memory.openFile(kDataName);
+  CharFile* file = zuved::VwBlockToChar(host);
   uint64_t sum = 0, bytes = 0;
   for (auto _ : state) {
     int16_t c;
@@ -27,10 +27,10 @@ BENCHMARK(BM_CharGet_Sequential);
 
 // A field record's worth (16 bytes) after a seek inside the buffer: what the
 // record loop pays per field.
-void BM_CharGet_SeekAndFieldRecord(benchmark::State &state) {
-  Fixture &f = fixture();
-  HostFile *host = f.memory.openFile(kDefinitionName);
-  CharFile *file = zuved::VwBlockToChar(host);
+void BM_CharGet_SeekAndFieldRecord(benchmark::State& state) {
+  Fixture& f = fixture();
+  HostFile* host = f.memory.openFile(kDefinitionName);
+  CharFile* file = zuved::VwBlockToChar(host);
   uint64_t sum = 0;
   uint32_t field = 0;
   for (auto _ : state) {

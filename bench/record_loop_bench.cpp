@@ -10,7 +10,7 @@ namespace {
 
 uint64_t gValues = 0;  // this benchmark runs on one thread
 
-int32_t countValue(const void *value, uint32_t, uint32_t) {
+int32_t countValue(const void* value, uint32_t, uint32_t) {
   gValues += value != nullptr;
   return 0;
 }
@@ -23,12 +23,12 @@ ZuvedRoutine routine(Fn fn) {
   return reinterpret_cast<ZuvedRoutine>(fn);
 }
 
-void BM_RecordLoop_DoNothingRoutines(benchmark::State &state) {
-  Fixture &f = fixture();
-  const EntryPoints &e = f.filter->entries();
-  HostFile *host = f.memory.openFile(kDefinitionName);
-  DocumentContext *ctx = e.allocProc();
-  CharFile *file = nullptr;
+void BM_RecordLoop_DoNothingRoutines(benchmark::State& state) {
+  Fixture& f = fixture();
+  const EntryPoints& e = f.filter->entries();
+  HostFile* host = f.memory.openFile(kDefinitionName);
+  DocumentContext* ctx = e.allocProc();
+  CharFile* file = nullptr;
   e.localUp(host, &file, ctx);
   e.setSoRtn(SOFieldValueId, routine(&countValue), ctx);
   e.setSoRtn(SOBoundaryId, routine(&goOnAfterRecords), ctx);
@@ -51,11 +51,10 @@ void BM_RecordLoop_DoNothingRoutines(benchmark::State &state) {
   state.counters["fields/s"] =
       benchmark::Counter(static_cast<double>(records) * 12, benchmark::Counter::kIsRate);
   state.counters["ns/field"] = benchmark::Counter(
-      static_cast<double>(records) * 12,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      static_cast<double>(records) * 12, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(gValues);
   e.streamClose(file, ctx);
-  HostFile *back = nullptr;
+  HostFile* back = nullptr;
   e.localDown(file, &back, ctx);
   e.freeProc(ctx);
   closeHostFile(back);
@@ -64,15 +63,15 @@ BENCHMARK(BM_RecordLoop_DoNothingRoutines)->Unit(benchmark::kMillisecond);
 
 class TouchingSink final : public RowSink {
  public:
-  bool row(const Row &row) override {
-    for (const Value &v : row.values) sum_ += static_cast<uint64_t>(v.type) + v.text.size();
+  bool row(const Row& row) override {
+    for (const Value& v : row.values) sum_ += static_cast<uint64_t>(v.type) + v.text.size();
     return true;
   }
   uint64_t sum_ = 0;
 };
 
-void runTypedSink(benchmark::State &state, Document doc) {
-  Fixture &f = fixture();
+void runTypedSink(benchmark::State& state, Document doc) {
+  Fixture& f = fixture();
   TouchingSink sink;
   for (auto _ : state) {
     doc.setPosition({0, 0});
@@ -83,18 +82,17 @@ void runTypedSink(benchmark::State &state, Document doc) {
   const int64_t records = state.iterations() * f.liveRecords;
   state.SetItemsProcessed(records);
   state.counters["ns/field"] = benchmark::Counter(
-      static_cast<double>(records) * 12,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      static_cast<double>(records) * 12, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_RecordLoop_TypedSink_Memory(benchmark::State &state) {
-  Fixture &f = fixture();
+void BM_RecordLoop_TypedSink_Memory(benchmark::State& state) {
+  Fixture& f = fixture();
   runTypedSink(state, Document::open(f.filter, f.memory, kDefinitionName));
 }
 BENCHMARK(BM_RecordLoop_TypedSink_Memory)->Unit(benchmark::kMillisecond);
 
-void BM_RecordLoop_TypedSink_Disk(benchmark::State &state) {
-  Fixture &f = fixture();
+void BM_RecordLoop_TypedSink_Disk(benchmark::State& state) {
+  Fixture& f = fixture();
   runTypedSink(state, Document::open(f.filter, f.directory + "/" + kDefinitionName));
 }
 BENCHMARK(BM_RecordLoop_TypedSink_Disk)->Unit(benchmark::kMillisecond);

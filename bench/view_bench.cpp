@@ -29,7 +29,7 @@
 #include "record_store.h"
 #include "zuved/host.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
@@ -43,16 +43,16 @@ double msSince(Clock::time_point start) {
 }
 
 // The text of the lines a screen shows, as the screen asks for them.
-size_t screenText(zuved::cli::view::RecordStore &store, const zuved::cli::view::Pager &pager) {
+size_t screenText(zuved::cli::view::RecordStore& store, const zuved::cli::view::Pager& pager) {
   store.ensure(pager.top() + kRows);
   size_t bytes = 0;
   for (uint64_t line = pager.top(); line < pager.top() + kRows && line < store.counted(); ++line)
-    for (const std::string &cell : store.record(line)) bytes += cell.size();
+    for (const std::string& cell : store.record(line)) bytes += cell.size();
   return bytes;
 }
 
 // One run in this process: prints "first end jump index_bytes" (ms, bytes).
-int child(const std::string &database) {
+int child(const std::string& database) {
   const Clock::time_point start = Clock::now();
   auto filter = zuved::FilterLibrary::load(ZUVED_BENCH_FILTER);
   zuved::Document doc = zuved::Document::open(filter, database);
@@ -85,16 +85,18 @@ struct Run {
   std::string out;
 };
 
-Run spawn(const std::vector<std::string> &argv, bool keepOutput) {
+Run spawn(const std::vector<std::string>& argv, bool keepOutput) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(2);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (keepOutput) posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (keepOutput)
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<char *> args;
-  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
@@ -106,7 +108,8 @@ Run spawn(const std::vector<std::string> &argv, bool keepOutput) {
   Run run;
   char buffer[512];
   ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(n));
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    run.out.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   struct rusage usage {};
@@ -128,7 +131,7 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--child") return child(argv[2]);
   if (argc == 5 && std::string(argv[1]) == "--make") {
     zuved::maker::DatabaseBuilder db;
@@ -142,13 +145,16 @@ int main(int argc, char **argv) {
   }
   const std::string zuved = argv[1];
   const bool ownDir = argc < 3;
-  fs::path dir = ownDir ? fs::temp_directory_path() / ("zuved-view-bench-" + std::to_string(getpid()))
-                        : fs::path(argv[2]);
+  fs::path dir = ownDir
+                     ? fs::temp_directory_path() / ("zuved-view-bench-" + std::to_string(getpid()))
+                     : fs::path(argv[2]);
   fs::create_directories(dir);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
 
-  std::printf("| records | first screen ms | End ms | jump to the middle and back ms | "
-              "`zuved export` csv ms | peak memory KiB | index bytes |\n|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "| records | first screen ms | End ms | jump to the middle and back ms | "
+      "`zuved export` csv ms | peak memory KiB | index bytes "
+      "|\n|---:|---:|---:|---:|---:|---:|---:|\n");
   for (uint32_t records : {1000u, 1000000u}) {
     const std::string name = "VIEW" + std::to_string(records) + ".DBA";
     // Made in a process of its own: a child's peak memory counts that of
@@ -162,15 +168,16 @@ int main(int argc, char **argv) {
       const Run run = spawn({self, "--child", database}, true);
       double f = 0, e = 0, j = 0;
       unsigned long shown = 0;
-      if (std::sscanf(run.out.c_str(), "%lf %lf %lf %lu %lu", &f, &e, &j, &indexBytes, &shown) != 5) return 2;
+      if (std::sscanf(run.out.c_str(), "%lf %lf %lf %lu %lu", &f, &e, &j, &indexBytes, &shown) != 5)
+        return 2;
       first.push_back(f);
       end.push_back(e);
       jump.push_back(j);
       rss.push_back(static_cast<double>(run.maxRssKiB));
       exportMs.push_back(spawn({zuved, "export", database, "-q"}, false).wallMs);
     }
-    std::printf("| %u | %.2f | %.1f | %.2f | %.1f | %.0f | %lu |\n", records, median(first), median(end),
-                median(jump), median(exportMs), median(rss), indexBytes);
+    std::printf("| %u | %.2f | %.1f | %.2f | %.1f | %.0f | %lu |\n", records, median(first),
+                median(end), median(jump), median(exportMs), median(rss), indexBytes);
   }
   if (ownDir) fs::remove_all(dir);
   return 0;

@@ -17,8 +17,8 @@ namespace {
 // data file's name, as VwStreamOpen leaves them.
 struct Window {
   std::unique_ptr<FilterState> s = std::make_unique<FilterState>();
-  HostFile *definition = nullptr;
-  explicit Window(HostFile *def) : definition(def) {
+  HostFile* definition = nullptr;
+  explicit Window(HostFile* def) : definition(def) {
     std::memset(static_cast<void*>(s.get()), 0, sizeof *s);
     s->defFile = zuved::VwBlockToChar(def);
     std::strcpy(s->fileName, kDataName);
@@ -30,11 +30,11 @@ uint32_t recordLength() { return fixture().built.layout.recordLength; }
 
 // Whole records one after another, then each field's bytes: the record
 // loop's pattern. Refills happen only where a record crosses the window.
-void runRecordPattern(benchmark::State &state, Window &w) {
-  Fixture &f = fixture();
+void runRecordPattern(benchmark::State& state, Window& w) {
+  Fixture& f = fixture();
   const uint32_t length = recordLength();
   const uint32_t records = static_cast<uint32_t>(f.built.data.size() / length) - 1;
-  const auto &fields = f.built.layout.fields;
+  const auto& fields = f.built.layout.fields;
   uint64_t sum = 0, requests = 0, refills = 0;
   for (auto _ : state) {
     for (uint32_t r = 0; r < records; ++r) {
@@ -43,7 +43,7 @@ void runRecordPattern(benchmark::State &state, Window &w) {
       int32_t at = zuved::myget(pos, static_cast<int16_t>(length), w.s.get());
       refills += w.s->windowPos != before;
       sum += w.s->window[at];
-      for (const auto &field : fields) {
+      for (const auto& field : fields) {
         at = zuved::myget(pos + field.dataOffset, field.dataLen, w.s.get());
         sum += w.s->window[at];
       }
@@ -52,18 +52,18 @@ void runRecordPattern(benchmark::State &state, Window &w) {
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(static_cast<int64_t>(requests));
-  state.counters["refills"] = benchmark::Counter(static_cast<double>(refills),
-                                                 benchmark::Counter::kAvgIterations);
+  state.counters["refills"] =
+      benchmark::Counter(static_cast<double>(refills), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Window_RecordPattern_Memory(benchmark::State &state) {
+void BM_Window_RecordPattern_Memory(benchmark::State& state) {
   Window w(fixture().memory.openFile(kDefinitionName));
   runRecordPattern(state, w);
 }
 BENCHMARK(BM_Window_RecordPattern_Memory);
 
-void BM_Window_RecordPattern_Disk(benchmark::State &state) {
-  Fixture &f = fixture();
+void BM_Window_RecordPattern_Disk(benchmark::State& state) {
+  Fixture& f = fixture();
   DirectoryOpenService service(f.directory);
   Window w(openPosixHostFile(f.directory + "/" + kDefinitionName, &service));
   runRecordPattern(state, w);
@@ -71,7 +71,7 @@ void BM_Window_RecordPattern_Disk(benchmark::State &state) {
 BENCHMARK(BM_Window_RecordPattern_Disk);
 
 // Every request misses: each one is a refill.
-void runRefills(benchmark::State &state, Window &w) {
+void runRefills(benchmark::State& state, Window& w) {
   const uint32_t length = recordLength();
   int32_t pos = 0;
   uint64_t sum = 0;
@@ -85,14 +85,14 @@ void runRefills(benchmark::State &state, Window &w) {
   state.SetBytesProcessed(state.iterations() * 2048);
 }
 
-void BM_Window_Refill_Memory(benchmark::State &state) {
+void BM_Window_Refill_Memory(benchmark::State& state) {
   Window w(fixture().memory.openFile(kDefinitionName));
   runRefills(state, w);
 }
 BENCHMARK(BM_Window_Refill_Memory);
 
-void BM_Window_Refill_Disk(benchmark::State &state) {
-  Fixture &f = fixture();
+void BM_Window_Refill_Disk(benchmark::State& state) {
+  Fixture& f = fixture();
   DirectoryOpenService service(f.directory);
   Window w(openPosixHostFile(f.directory + "/" + kDefinitionName, &service));
   runRefills(state, w);
@@ -101,8 +101,8 @@ BENCHMARK(BM_Window_Refill_Disk);
 
 // The data file asked for in another case than it has on disk (CUST.DBM on
 // disk, CUST.dbm asked): the resolved name must be remembered.
-void BM_Window_Refill_Disk_FoundByCase(benchmark::State &state) {
-  Fixture &f = fixture();
+void BM_Window_Refill_Disk_FoundByCase(benchmark::State& state) {
+  Fixture& f = fixture();
   const std::string dir = f.directory + "/case";
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(f.directory + "/" + kDefinitionName, dir + "/BENCH.DBA",

@@ -19,7 +19,7 @@ class DiscardOutput final : public cli::OutputBuffer {
   uint64_t bytes = 0;
 
  protected:
-  void drain(const char *, size_t size) override { bytes += size; }
+  void drain(const char*, size_t size) override { bytes += size; }
 };
 
 // Every record of the fixture, copied so that it outlives the read.
@@ -32,23 +32,23 @@ struct CapturedRows {
 
 class CaptureSink final : public RowSink {
  public:
-  explicit CaptureSink(CapturedRows &out) : out_(out) {}
-  bool row(const Row &row) override {
+  explicit CaptureSink(CapturedRows& out) : out_(out) {}
+  bool row(const Row& row) override {
     std::vector<Value> copy(row.values.begin(), row.values.end());
-    for (Value &v : copy)
+    for (Value& v : copy)
       if (v.type == Value::Type::String) v.text = out_.texts.emplace_back(v.text);
     out_.values.push_back(std::move(copy));
     return true;
   }
 
  private:
-  CapturedRows &out_;
+  CapturedRows& out_;
 };
 
-const CapturedRows &captured() {
-  static CapturedRows *rows = [] {
-    auto *c = new CapturedRows();
-    Fixture &f = fixture();
+const CapturedRows& captured() {
+  static CapturedRows* rows = [] {
+    auto* c = new CapturedRows();
+    Fixture& f = fixture();
     Document doc = Document::open(f.filter, f.memory, kDefinitionName);
     c->columns = doc.columns();
     CaptureSink sink(*c);
@@ -64,8 +64,8 @@ const CapturedRows &captured() {
   return *rows;
 }
 
-void BM_Writer(benchmark::State &state, const char *format) {
-  const CapturedRows &rows = captured();
+void BM_Writer(benchmark::State& state, const char* format) {
+  const CapturedRows& rows = captured();
   const cli::CodePage page = cli::CodePage::load("cp437");
   const cli::Table table = cli::buildTable("BENCH", rows.columns, page, "");
   cli::WriterOptions options;
@@ -73,7 +73,7 @@ void BM_Writer(benchmark::State &state, const char *format) {
   DiscardOutput out;
   cli::WriterTarget target;
   target.stream = &out;
-  const cli::FormatInfo *info = cli::findFormat(format);
+  const cli::FormatInfo* info = cli::findFormat(format);
   if (info == nullptr || !info->byteStream) {
     state.SkipWithError("no such byte-stream format");
     return;
@@ -81,7 +81,7 @@ void BM_Writer(benchmark::State &state, const char *format) {
   std::unique_ptr<cli::Writer> writer = info->make(options, target);
   writer->begin(table);
   for (auto _ : state)
-    for (const Row &r : rows.rows) writer->row(r);
+    for (const Row& r : rows.rows) writer->row(r);
   out.flush();
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.rows.size()));
   state.SetBytesProcessed(static_cast<int64_t>(out.bytes));
@@ -93,22 +93,22 @@ BENCHMARK_CAPTURE(BM_Writer, ndjson, "ndjson")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Writer, markdown, "markdown")->Unit(benchmark::kMillisecond);
 
 // Names and cities of the table, and the same with every byte above 127.
-void BM_CodePage(benchmark::State &state, const char *name, bool high) {
+void BM_CodePage(benchmark::State& state, const char* name, bool high) {
   const cli::CodePage page = cli::CodePage::load(name);
   std::vector<std::string> texts;
-  for (const auto &values : captured().values)
-    for (const Value &v : values)
+  for (const auto& values : captured().values)
+    for (const Value& v : values)
       if (v.type == Value::Type::String) {
         std::string t(v.text);
         if (high)
-          for (char &c : t) c = static_cast<char>(static_cast<unsigned char>(c) | 0x80);
+          for (char& c : t) c = static_cast<char>(static_cast<unsigned char>(c) | 0x80);
         texts.push_back(std::move(t));
       }
   std::string out;
   out.reserve(4096);
   uint64_t bytes = 0;
   for (auto _ : state) {
-    for (const std::string &t : texts) {
+    for (const std::string& t : texts) {
       out.clear();
       page.append(t, out);
       bytes += t.size();

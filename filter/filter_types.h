@@ -25,9 +25,9 @@
 
 namespace zuved {
 
-inline constexpr uint32_t kBufferSize = 2048;      // CharFile buffer
-inline constexpr size_t kFileNameSize = 4096;      // room for a full path
-inline constexpr size_t kTextBufSize = 1026;       // every string value
+inline constexpr uint32_t kBufferSize = 2048;  // CharFile buffer
+inline constexpr size_t kFileNameSize = 4096;  // room for a full path
+inline constexpr size_t kTextBufSize = 1026;   // every string value
 inline constexpr int kRoutineSlots = 65;
 
 // The format's facts the filter reads by.
@@ -41,9 +41,9 @@ using format::kWindowSize;
 // offset of the next byte VwCharGet delivers, is bufPos + bufLen - remaining.
 // Whenever remaining >= 1, readPtr == buffer + bufLen - remaining.
 struct CharFile {
-  int16_t remaining;   // undelivered bytes; negative after a read at the end
-  uint32_t bufLen;     // valid bytes in buffer, 0 to 2048
-  uint32_t bufPos;     // file offset of buffer[0]
+  int16_t remaining;  // undelivered bytes; negative after a read at the end
+  uint32_t bufLen;    // valid bytes in buffer, 0 to 2048
+  uint32_t bufPos;    // file offset of buffer[0]
   uint8_t buffer[zuved::kBufferSize];
   const uint8_t* readPtr;
   HostFile* hostFile;  // not owned
@@ -67,18 +67,18 @@ using format::kTypeMaxAccepted;
 // A choice list as the reader's buffer holds it: its count byte and the
 // buffer indexes at which its texts begin.
 struct ChoiceListPlan {
-  uint8_t state;       // kPlanUnbuilt, kPlanReady or kPlanUnusable
-  uint8_t count;       // the list's count byte
-  uint16_t usable;     // texts whose zero byte is buffered, from the first
-  uint16_t first;      // their starts in FieldPlan::textStart, then one more
+  uint8_t state;    // kPlanUnbuilt, kPlanReady or kPlanUnusable
+  uint8_t count;    // the list's count byte
+  uint16_t usable;  // texts whose zero byte is buffered, from the first
+  uint16_t first;   // their starts in FieldPlan::textStart, then one more
 };
 
 // A digit mask as the reader's buffer holds it: the characters a walk of
 // the mask reads, up to its zero byte or the display length.
 struct MaskPlan {
-  uint8_t state;       // kPlanUnbuilt, kPlanReady or kPlanUnusable
-  uint16_t at;         // buffer index of the mask's first character
-  uint16_t consumed;   // characters the walk reads, its zero byte included
+  uint8_t state;      // kPlanUnbuilt, kPlanReady or kPlanUnusable
+  uint16_t at;        // buffer index of the mask's first character
+  uint16_t consumed;  // characters the walk reads, its zero byte included
 };
 
 inline constexpr uint8_t kPlanUnbuilt = 0;
@@ -93,7 +93,7 @@ inline constexpr int kPlanTexts = kBufferSize + kPlanFields;
 // then takes the decoded forms instead of reading the bytes again, and puts
 // the reader where the reads would have left it.
 struct FieldPlan {
-  const CharFile* file;     // null: no plan
+  const CharFile* file;  // null: no plan
   uint32_t fills;
   int16_t fieldCount;
   uint16_t textsUsed;
@@ -111,26 +111,26 @@ inline CharFile* failedCharFile() {
 // Everything the filter knows about one document. VwStreamOpen clears it
 // whole before anything else.
 struct FilterState {
-  uint32_t recordPos;       // next scan starts here; during a record, its start
-  uint32_t recordCount;     // records delivered since the open (or VwSetData)
-  uint32_t fieldTablePos;   // always 40
+  uint32_t recordPos;      // next scan starts here; during a record, its start
+  uint32_t recordCount;    // records delivered since the open (or VwSetData)
+  uint32_t fieldTablePos;  // always 40
   uint32_t choiceTablePos;
   uint32_t nameTablePos;
   uint32_t textPoolPos;
-  CharFile* defFile;        // the definition file
-  CharFile* dataFile;       // during a refill; failedCharFile() after a failure
+  CharFile* defFile;   // the definition file
+  CharFile* dataFile;  // during a refill; failedCharFile() after a failure
   int16_t fieldCount;
-  int16_t recordDataLen;    // sum of dataLen, in 16 bits
+  int16_t recordDataLen;  // sum of dataLen, in 16 bits
   const FieldDescriptor* curField;
   int16_t fieldIndex;
-  int16_t stopRequested;    // low 16 bits of the last SOBoundary answer
-  uint16_t inRead;          // 1 while VwStreamRead runs
-  int16_t windowLen;        // valid bytes in window, 0 to 2048
-  int32_t windowPos;        // data-file offset of window[0]
+  int16_t stopRequested;         // low 16 bits of the last SOBoundary answer
+  uint16_t inRead;               // 1 while VwStreamRead runs
+  int16_t windowLen;             // valid bytes in window, 0 to 2048
+  int32_t windowPos;             // data-file offset of window[0]
   char fileName[kFileNameSize];  // definition file's name, then data file's
   char textBuf[kTextBufSize];
   uint8_t window[kWindowSize];
-  FieldPlan plan;           // decoded definition bytes, see FieldPlan
+  FieldPlan plan;  // decoded definition bytes, see FieldPlan
 };
 
 }  // namespace zuved
@@ -147,4 +147,3 @@ struct DocumentContext {
 // The context is taken from the heap and cleared byte by byte, and
 // VwStreamOpen clears the state the same way: no member may need more.
 static_assert(std::is_trivially_copyable_v<DocumentContext>);
-

@@ -29,12 +29,12 @@ using zuved::fuzz::FuzzInput;
 // value kind was left unwritten.
 constexpr uint16_t kNumberWithoutForm = 0xFFF0;
 
-[[noreturn]] void broken(const char *what) {
+[[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "filter_fuzzer: broken promise: %s\n", what);
   std::abort();
 }
 
-void require(bool ok, const char *what) {
+void require(bool ok, const char* what) {
   if (!ok) broken(what);
 }
 
@@ -47,7 +47,7 @@ struct Entries {
   }
 };
 
-const Entries &entries() {
+const Entries& entries() {
   static const Entries e;
   return e;
 }
@@ -55,8 +55,8 @@ const Entries &entries() {
 // FNV-1a, enough to tell two runs of records apart.
 struct Digest {
   uint64_t h = 1469598103934665603ull;
-  void add(const void *p, size_t n) {
-    const auto *b = static_cast<const uint8_t *>(p);
+  void add(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
     for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
   }
   void add(uint32_t v) { add(&v, sizeof v); }
@@ -68,30 +68,30 @@ struct RecordSeen {
 };
 
 struct Host {
-  DocumentContext *ctx = nullptr;
+  DocumentContext* ctx = nullptr;
   std::vector<uint16_t> kinds;  // value kind of each described column
   bool columnsEnded = false;
   int sectionCalls = 0;
 
-  unsigned goOn = 0;             // kind-5 boundaries answered 0 in a read
+  unsigned goOn = 0;  // kind-5 boundaries answered 0 in a read
   unsigned boundariesThisRead = 0;
   size_t valuesInRecord = 0;
-  Digest record;                 // values of the record in progress
-  Digest run;                    // everything of the current read
+  Digest record;  // values of the record in progress
+  Digest run;     // everything of the current read
   std::vector<RecordSeen> records;
   bool keepRecords = false;
   uint32_t lastKind = 0;
   uint32_t lastPosition = 0;
 };
 
-Host *hostOf(uint32_t user1, uint32_t user2) {
-  return reinterpret_cast<Host *>(static_cast<uintptr_t>(user1) |
-                                  static_cast<uintptr_t>(user2) << 16 << 16);
+Host* hostOf(uint32_t user1, uint32_t user2) {
+  return reinterpret_cast<Host*>(static_cast<uintptr_t>(user1) | static_cast<uintptr_t>(user2)
+                                                                     << 16 << 16);
 }
 
 // Every byte of a value is read, by the column's value kind, so that a value
 // built in the wrong place or cut short shows up under the sanitizers.
-void takeValue(Host &h, const void *value) {
+void takeValue(Host& h, const void* value) {
   const size_t index = h.valuesInRecord++;
   if (value == nullptr) {
     h.record.add(0xFFFFFFFFu);
@@ -110,8 +110,8 @@ void takeValue(Host &h, const void *value) {
       break;
     }
     case ZUVED_VALUE_STRING: {
-      const char *text = static_cast<const char *>(value);
-      const char *buf = h.ctx->state.textBuf;
+      const char* text = static_cast<const char*>(value);
+      const char* buf = h.ctx->state.textBuf;
       require(text >= buf && text < buf + zuved::kTextBufSize, "string outside the text buffer");
       const size_t room = static_cast<size_t>(buf + zuved::kTextBufSize - text);
       const size_t len = strnlen(text, room);
@@ -140,7 +140,7 @@ void takeValue(Host &h, const void *value) {
 }
 
 int32_t onBoundary(uint32_t kind, uint32_t position, uint32_t u1, uint32_t u2) {
-  Host &h = *hostOf(u1, u2);
+  Host& h = *hostOf(u1, u2);
   require(kind == ZUVED_BOUNDARY_RECORD || kind == ZUVED_BOUNDARY_FAILED, "boundary kind");
   h.lastKind = kind;
   h.lastPosition = position;
@@ -161,20 +161,20 @@ int32_t onBoundary(uint32_t kind, uint32_t position, uint32_t u1, uint32_t u2) {
   return h.boundariesThisRead++ < h.goOn ? 0 : 1;
 }
 
-int32_t onFieldValue(const void *value, uint32_t u1, uint32_t u2) {
+int32_t onFieldValue(const void* value, uint32_t u1, uint32_t u2) {
   takeValue(*hostOf(u1, u2), value);
   return 0;
 }
 
 int32_t onColumnsBegin(uint32_t u1, uint32_t u2) {
-  Host &h = *hostOf(u1, u2);
+  Host& h = *hostOf(u1, u2);
   h.kinds.clear();
   h.columnsEnded = false;
   return 0;
 }
 
-int32_t onColumn(const ColumnInfo *c, uint32_t u1, uint32_t u2) {
-  Host &h = *hostOf(u1, u2);
+int32_t onColumn(const ColumnInfo* c, uint32_t u1, uint32_t u2) {
+  Host& h = *hostOf(u1, u2);
   ColumnInfo copy;
   std::memcpy(&copy, c, sizeof copy);
   require(copy.size == sizeof(ColumnInfo), "ColumnInfo size");
@@ -186,7 +186,7 @@ int32_t onColumn(const ColumnInfo *c, uint32_t u1, uint32_t u2) {
 }
 
 int32_t onColumnsEnd(uint32_t u1, uint32_t u2) {
-  Host &h = *hostOf(u1, u2);
+  Host& h = *hostOf(u1, u2);
   h.columnsEnded = true;
   require(h.kinds.size() == static_cast<size_t>(h.ctx->state.fieldCount),
           "columns described differ from the field count");
@@ -204,7 +204,7 @@ int32_t onSectionParameter(uint32_t parameter, uint32_t zero, uint32_t, uint32_t
   return 0;
 }
 
-void install(const Entries &e, DocumentContext *ctx, Host &h) {
+void install(const Entries& e, DocumentContext* ctx, Host& h) {
   auto setSoRtn = e.at<VwSetSoRtnFn>(ZUVED_ENTRY_SET_SO_RTN);
   setSoRtn(SOBoundaryId, reinterpret_cast<ZuvedRoutine>(onBoundary), ctx);
   setSoRtn(SOFieldValueId, reinterpret_cast<ZuvedRoutine>(onFieldValue), ctx);
@@ -218,18 +218,18 @@ void install(const Entries &e, DocumentContext *ctx, Host &h) {
   setSoRtn(66, reinterpret_cast<ZuvedRoutine>(onSectionKind), ctx);
   const auto self = reinterpret_cast<uintptr_t>(&h);
   e.at<VwSetUserFn>(ZUVED_ENTRY_SET_USER)(static_cast<uint32_t>(self),
-                                           static_cast<uint32_t>(self >> 16 >> 16), ctx);
+                                          static_cast<uint32_t>(self >> 16 >> 16), ctx);
 }
 
 // One VwStreamRead; returns the digest of everything it delivered.
-uint64_t readOnce(const Entries &e, CharFile *cf, Host &h) {
+uint64_t readOnce(const Entries& e, CharFile* cf, Host& h) {
   h.boundariesThisRead = 0;
   h.run = Digest{};
   e.at<VwStreamReadFn>(ZUVED_ENTRY_STREAM_READ)(cf, h.ctx);
   return h.run.h;
 }
 
-void askEveryItem(const Entries &e, DocumentContext *ctx) {
+void askEveryItem(const Entries& e, DocumentContext* ctx) {
   auto getInfo = e.at<VwGetInfoFn>(ZUVED_ENTRY_GET_INFO);
   for (uint32_t item = 0; item <= 13; ++item) {
     alignas(8) uint8_t answer[64] = {};
@@ -238,15 +238,15 @@ void askEveryItem(const Entries &e, DocumentContext *ctx) {
   }
 }
 
-void drive(const FuzzInput &in) {
-  const Entries &e = entries();
+void drive(const FuzzInput& in) {
+  const Entries& e = entries();
   zuved::MemoryOpenService files;
   files.add("F.DBA", std::vector<unsigned char>(in.definition.begin(), in.definition.end()));
   files.add("F.dbm", std::vector<unsigned char>(in.data.begin(), in.data.end()));
-  HostFile *def = files.openFile("F.DBA");
+  HostFile* def = files.openFile("F.DBA");
   require(def != nullptr, "memory file");
 
-  DocumentContext *ctx = e.at<VwAllocProcFn>(ZUVED_ENTRY_ALLOC_PROC)();
+  DocumentContext* ctx = e.at<VwAllocProcFn>(ZUVED_ENTRY_ALLOC_PROC)();
   if (ctx == nullptr) {
     zuved::closeHostFile(def);
     return;
@@ -255,7 +255,7 @@ void drive(const FuzzInput &in) {
   h.ctx = ctx;
   askEveryItem(e, ctx);
 
-  CharFile *cf = nullptr;
+  CharFile* cf = nullptr;
   e.at<VwLocalUpFn>(ZUVED_ENTRY_LOCAL_UP)(def, &cf, ctx);
   if (cf != nullptr) {
     install(e, ctx, h);
@@ -265,8 +265,9 @@ void drive(const FuzzInput &in) {
     require(r == ZUVED_OPEN_OK || r == ZUVED_OPEN_NOT_DATAEASE || r == ZUVED_OPEN_EMPTY ||
                 r == ZUVED_OPEN_NO_DATA_FILE,
             "open result");
-    require(info.filterType == ZUVED_FILTER_TYPE && std::strcmp(info.filterName, "DataEase 4.x") == 0,
-            "FilterInfo");
+    require(
+        info.filterType == ZUVED_FILTER_TYPE && std::strcmp(info.filterName, "DataEase 4.x") == 0,
+        "FilterInfo");
     if (r == ZUVED_OPEN_OK) {
       if ((in.flags & 1) == 0) {
         e.at<VwStreamSectionFn>(ZUVED_ENTRY_STREAM_SECTION)(cf, ctx);
@@ -309,7 +310,7 @@ void drive(const FuzzInput &in) {
       }
       e.at<VwStreamCloseFn>(ZUVED_ENTRY_STREAM_CLOSE)(cf, ctx);
     }
-    HostFile *back = nullptr;
+    HostFile* back = nullptr;
     e.at<VwLocalDownFn>(ZUVED_ENTRY_LOCAL_DOWN)(cf, &back, ctx);
     require(back == def, "VwLocalDown gives back another file");
   }
@@ -319,7 +320,7 @@ void drive(const FuzzInput &in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   drive(zuved::fuzz::splitInput(data, size));
   return 0;
 }

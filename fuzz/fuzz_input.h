@@ -30,7 +30,7 @@ struct FuzzInput {
   uint32_t position = 0;
 };
 
-inline FuzzInput splitInput(const uint8_t *bytes, size_t size) {
+inline FuzzInput splitInput(const uint8_t* bytes, size_t size) {
   uint8_t header[kHeaderSize] = {};
   for (size_t i = 0; i < kHeaderSize && i < size; ++i) header[i] = bytes[i];
   FuzzInput in;
@@ -41,7 +41,7 @@ inline FuzzInput splitInput(const uint8_t *bytes, size_t size) {
   const size_t body = size > kHeaderSize ? size - kHeaderSize : 0;
   size_t n = static_cast<size_t>(header[0]) | static_cast<size_t>(header[1]) << 8;
   if (n > body) n = body;
-  const uint8_t *start = body > 0 ? bytes + kHeaderSize : bytes;
+  const uint8_t* start = body > 0 ? bytes + kHeaderSize : bytes;
   in.definition = std::span<const uint8_t>(start, n);
   in.data = std::span<const uint8_t>(start + n, body - n);
   return in;
@@ -50,13 +50,17 @@ inline FuzzInput splitInput(const uint8_t *bytes, size_t size) {
 // The inverse, for the seed maker. A definition longer than 65535 bytes
 // cannot be expressed and is cut.
 inline std::vector<uint8_t> joinInput(std::span<const uint8_t> definition,
-                                      std::span<const uint8_t> data, uint8_t goOn,
-                                      uint8_t flags, uint32_t position) {
+                                      std::span<const uint8_t> data, uint8_t goOn, uint8_t flags,
+                                      uint32_t position) {
   const size_t n = definition.size() > 0xFFFF ? 0xFFFF : definition.size();
-  std::vector<uint8_t> out = {
-      static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8), goOn, flags,
-      static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8),
-      static_cast<uint8_t>(position >> 16), static_cast<uint8_t>(position >> 24)};
+  std::vector<uint8_t> out = {static_cast<uint8_t>(n & 0xFF),
+                              static_cast<uint8_t>(n >> 8),
+                              goOn,
+                              flags,
+                              static_cast<uint8_t>(position),
+                              static_cast<uint8_t>(position >> 8),
+                              static_cast<uint8_t>(position >> 16),
+                              static_cast<uint8_t>(position >> 24)};
   out.insert(out.end(), definition.begin(), definition.begin() + static_cast<ptrdiff_t>(n));
   out.insert(out.end(), data.begin(), data.end());
   return out;

@@ -37,21 +37,21 @@ class DiscardingOutput final : public cli::OutputBuffer {
   uint64_t sum = 0;
 
  protected:
-  void drain(const char *bytes, size_t size) override {
+  void drain(const char* bytes, size_t size) override {
     for (size_t i = 0; i < size; ++i) sum += static_cast<unsigned char>(bytes[i]);
   }
 };
 
 class WriterSink final : public zuved::RowSink {
  public:
-  WriterSink(cli::Writer &writer, unsigned limit) : writer_(writer), limit_(limit) {}
-  bool row(const zuved::Row &row) override {
+  WriterSink(cli::Writer& writer, unsigned limit) : writer_(writer), limit_(limit) {}
+  bool row(const zuved::Row& row) override {
     writer_.row(row);
     return limit_ == 0 || ++written_ < limit_;
   }
 
  private:
-  cli::Writer &writer_;
+  cli::Writer& writer_;
   unsigned limit_;
   unsigned written_ = 0;
 };
@@ -63,10 +63,9 @@ struct Fixture {
   std::filesystem::path scratch;  // for formats that write a file of their own
 
   Fixture()
-      : filter(zuved::FilterLibrary::load(
-            zuved::FilterLibrary::locate(std::getenv("ZUVED_FILTER") ? std::nullopt
-                                                                      : std::optional<std::string>(
-                                                                            ZUVED_FUZZ_FILTER)))),
+      : filter(zuved::FilterLibrary::load(zuved::FilterLibrary::locate(
+            std::getenv("ZUVED_FILTER") ? std::nullopt
+                                        : std::optional<std::string>(ZUVED_FUZZ_FILTER)))),
         codePages{cli::CodePage::load("cp437"), cli::CodePage::load("raw"),
                   cli::CodePage::load("cp865")},
         scratch(std::filesystem::temp_directory_path() /
@@ -79,22 +78,24 @@ struct Fixture {
   }
 };
 
-Fixture &fixture() {
+Fixture& fixture() {
   static Fixture f;
   return f;
 }
 
 // The check reads both files itself and the library's view beside them;
 // every report must be whole, whatever the bytes.
-void checkAll(const zuved::fuzz::FuzzInput &in) {
-  Fixture &fx = fixture();
+void checkAll(const zuved::fuzz::FuzzInput& in) {
+  Fixture& fx = fixture();
   zuved::MemoryOpenService files;
   files.add("F.DBA", std::vector<unsigned char>(in.definition.begin(), in.definition.end()));
   const bool withData = (in.flags & 0x10) == 0;  // bit 4: no data file
   if (withData) files.add("F.dbm", std::vector<unsigned char>(in.data.begin(), in.data.end()));
   std::vector<uint8_t> data(in.data.begin(), in.data.end());
-  std::FILE *stream = nullptr;
-  if (withData) stream = data.empty() ? std::fopen("/dev/null", "rb") : ::fmemopen(data.data(), data.size(), "rb");
+  std::FILE* stream = nullptr;
+  if (withData)
+    stream =
+        data.empty() ? std::fopen("/dev/null", "rb") : ::fmemopen(data.data(), data.size(), "rb");
 
   cli::check::DatabaseInput input;
   input.name = "F.DBA";
@@ -105,21 +106,24 @@ void checkAll(const zuved::fuzz::FuzzInput &in) {
   input.dataPath = "F.dbm";
   input.dataLookedFor = "F.dbm";
   input.openThroughLibrary = [&] { return zuved::Document::open(fx.filter, files, "F.DBA"); };
-  const cli::check::CheckReport report = cli::check::checkDatabase(input, fx.codePages[0], fx.candidates);
+  const cli::check::CheckReport report =
+      cli::check::checkDatabase(input, fx.codePages[0], fx.candidates);
   if (stream != nullptr) std::fclose(stream);
 
-  std::FILE *sink = std::fopen("/dev/null", "w");
+  std::FILE* sink = std::fopen("/dev/null", "w");
   if (sink != nullptr) {
     cli::check::printReport(report, fx.codePages[0], sink);
     std::fclose(sink);
   }
-  const std::string json = cli::check::reportJson(report, fx.codePages[0])
-                               .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  if (json.empty() || (report.definition.openResult != 0 && report.definition.refusal.empty())) std::abort();
+  const std::string json =
+      cli::check::reportJson(report, fx.codePages[0])
+          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (json.empty() || (report.definition.openResult != 0 && report.definition.refusal.empty()))
+    std::abort();
 }
 
-void exportAll(const zuved::fuzz::FuzzInput &in) {
-  Fixture &fx = fixture();
+void exportAll(const zuved::fuzz::FuzzInput& in) {
+  Fixture& fx = fixture();
   zuved::MemoryOpenService files;
   files.add("F.DBA", std::vector<unsigned char>(in.definition.begin(), in.definition.end()));
   files.add("F.dbm", std::vector<unsigned char>(in.data.begin(), in.data.end()));
@@ -127,11 +131,11 @@ void exportAll(const zuved::fuzz::FuzzInput &in) {
   std::optional<zuved::Document> doc;
   try {
     doc.emplace(zuved::Document::open(fx.filter, files, "F.DBA"));
-  } catch (const zuved::Error &) {
+  } catch (const zuved::Error&) {
     return;  // refused as the command would refuse it: exit code 2
   }
   const unsigned page = (in.flags >> 2) & 3;
-  const cli::CodePage &codePage = fx.codePages[page == 3 ? 0 : page];
+  const cli::CodePage& codePage = fx.codePages[page == 3 ? 0 : page];
   const cli::Table table = cli::buildTable("F", doc->columns(), codePage, "");
 
   cli::WriterOptions options;
@@ -140,11 +144,13 @@ void exportAll(const zuved::fuzz::FuzzInput &in) {
   options.header = (in.flags & 2) == 0;
   options.nullText = "NULL";
 
-  for (const cli::FormatInfo &format : cli::formats()) {
+  for (const cli::FormatInfo& format : cli::formats()) {
     DiscardingOutput out;
     cli::WriterTarget target;
-    if (format.byteStream) target.stream = &out;
-    else target.path = fx.scratch / ("out." + std::string(format.extension));
+    if (format.byteStream)
+      target.stream = &out;
+    else
+      target.path = fx.scratch / ("out." + std::string(format.extension));
     {
       std::unique_ptr<cli::Writer> writer = format.make(options, target);
       writer->begin(table);
@@ -166,7 +172,7 @@ void exportAll(const zuved::fuzz::FuzzInput &in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zuved::fuzz::FuzzInput in = zuved::fuzz::splitInput(data, size);
   exportAll(in);
   checkAll(in);

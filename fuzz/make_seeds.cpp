@@ -23,7 +23,7 @@ using zuved::testing::DamagedDatabaseBuilder;
 namespace maker = zuved::maker;
 
 struct Seed {
-  const char *name;
+  const char* name;
   std::function<DamagedDatabaseBuilder()> make;
   uint8_t goOn = 15;
   uint8_t flags = 0;
@@ -143,7 +143,7 @@ DamagedDatabaseBuilder oddHeader() {
   DamagedDatabaseBuilder db;
   db.text("T", 4);
   db.leadingBlock(0, maker::Bytes(20, 0xEE));  // L0 + L1 is not 34
-  db.lengthWord(2, 40);                         // not a multiple of 16
+  db.lengthWord(2, 40);                        // not a multiple of 16
   db.row({"x"});
   return db;
 }
@@ -202,14 +202,16 @@ DamagedDatabaseBuilder damagedTables() {
 DamagedDatabaseBuilder liveAfterEndMark() {
   DamagedDatabaseBuilder db;
   db.text("NAME", 10);
-  db.row({"Sm\x9Brrebr\x9B" "d"});
+  db.row(
+      {"Sm\x9Brrebr\x9B"
+       "d"});
   db.endRecord(200);
   db.row({"after"});
   db.rawRecord(std::vector<uint8_t>{0, 'x'});
   return db;
 }
 
-const std::vector<Seed> &seeds() {
+const std::vector<Seed>& seeds() {
   static const std::vector<Seed> all = {
       {"every_type", everyType},
       {"every_type_stop_early", everyType, 0, 0, 0},
@@ -238,7 +240,7 @@ const std::vector<Seed> &seeds() {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds DIR\n");
     return 1;
@@ -246,12 +248,12 @@ int main(int argc, char **argv) {
   const std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
   try {
-    for (const Seed &seed : seeds()) {
+    for (const Seed& seed : seeds()) {
       const zuved::maker::BuiltDatabase db = seed.make().build();
       const std::vector<uint8_t> input =
           zuved::fuzz::joinInput(db.definition, db.data, seed.goOn, seed.flags, seed.position);
       std::ofstream out(dir / (std::string(seed.name) + ".seed"), std::ios::binary);
-      out.write(reinterpret_cast<const char *>(input.data()),
+      out.write(reinterpret_cast<const char*>(input.data()),
                 static_cast<std::streamsize>(input.size()));
       if (!out) {
         std::fprintf(stderr, "make_seeds: cannot write %s\n", seed.name);
@@ -261,7 +263,7 @@ int main(int argc, char **argv) {
     // An empty input and a header alone: both files empty.
     std::ofstream(dir / "empty.seed", std::ios::binary).close();
     std::ofstream(dir / "header_only.seed", std::ios::binary).write("\0\0\0\0\0\0\0\0", 8);
-  } catch (const std::exception &err) {
+  } catch (const std::exception& err) {
     std::fprintf(stderr, "make_seeds: %s\n", err.what());
     return 1;
   }

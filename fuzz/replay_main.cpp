@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     const fs::path arg = argv[i];
     std::error_code ec;
     if (fs::is_directory(arg, ec)) {
-      for (const auto &entry : fs::directory_iterator(arg))
+      for (const auto& entry : fs::directory_iterator(arg))
         // Dot files (.gitkeep) only keep a directory in the repository.
         if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
           files.push_back(entry.path());
@@ -33,11 +33,11 @@ int main(int argc, char **argv) {
     }
   }
   std::sort(files.begin(), files.end());
-  for (const fs::path &file : files) {
+  for (const fs::path& file : files) {
     std::fprintf(stderr, "replay: %s\n", file.c_str());
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   std::fprintf(stderr, "replay: %zu inputs, all passed\n", files.size());
   return 0;

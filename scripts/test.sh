@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the filter alone, every
+# Checks the formatting, then builds and runs every test: the normal build, the filter alone, every
 # other combination of the build options, a build with warnings as errors,
 # then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (LeakSanitizer included, also in the zuved processes the end-to-end tests
@@ -11,6 +11,9 @@ cd "$root"
 scripts/deps.sh
 
 jobs="$(nproc)"
+
+echo "== formatting (.clang-format; scripts/format.sh applies it)"
+scripts/format.sh --check
 
 echo "== build and test"
 scripts/build.sh build

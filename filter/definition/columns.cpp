@@ -33,8 +33,10 @@ void describeNumber(const FieldDescriptor& d, ColumnInfo* c) {
   c->numberFlag = 1;
   switch (d.subtype) {
     case kStorageInteger:
-      if (d.dataLen == 1 || d.dataLen == 2 || d.dataLen == 4) c->valueKind = ZUVED_VALUE_INT32;
-      else if (d.dataLen == 8) c->valueKind = ZUVED_VALUE_FLOAT8;
+      if (d.dataLen == 1 || d.dataLen == 2 || d.dataLen == 4)
+        c->valueKind = ZUVED_VALUE_INT32;
+      else if (d.dataLen == 8)
+        c->valueKind = ZUVED_VALUE_FLOAT8;
       c->numberFormat = kNumberFormatInteger;
       c->extent = 0;
       return;
@@ -47,8 +49,7 @@ void describeNumber(const FieldDescriptor& d, ColumnInfo* c) {
       if (d.subtype == kStorageFloatAlt) c->numberFlag = 0;
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

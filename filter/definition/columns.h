@@ -15,4 +15,3 @@ void SetUpCellWidths(DocumentContext* ctx);
 void describeColumn(const FieldDescriptor& d, ColumnInfo* column);
 
 }  // namespace zuved
-

@@ -34,9 +34,6 @@ inline int32_t get_field(CharFile* file, uint32_t position, uint32_t* nextPos,
 }
 
 // Whether the open accepts a record of this type and class.
-inline bool fieldAccepted(const FieldDescriptor& d) {
-  return format::fieldRecordAccepted(d);
-}
+inline bool fieldAccepted(const FieldDescriptor& d) { return format::fieldRecordAccepted(d); }
 
 }  // namespace zuved
-

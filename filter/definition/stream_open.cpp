@@ -85,7 +85,8 @@ extern "C" int32_t VwStreamOpen(CharFile* file, uint32_t, const char* name, Filt
   position = advance(position + format::kLengthWordSize, l1);
   if (seekTo(file, position) != 0 || readWord(file, &l2) != 0) return ZUVED_OPEN_NOT_DATAEASE;
 
-  s->fieldCount = static_cast<int16_t>(static_cast<int16_t>(l2) / static_cast<int16_t>(kFieldRecordSize));
+  s->fieldCount =
+      static_cast<int16_t>(static_cast<int16_t>(l2) / static_cast<int16_t>(kFieldRecordSize));
   s->fieldTablePos = kFieldTablePos;
   if (seekTo(file, kFieldTablePos) != 0) return ZUVED_OPEN_NOT_DATAEASE;
   const int32_t tableRead = walkFieldTable(s);

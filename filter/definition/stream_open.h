@@ -4,6 +4,5 @@
 
 #include "filter_types.h"
 
-extern "C" int32_t VwStreamOpen(CharFile* file, uint32_t unused, const char* name,
-                                FilterInfo* info, DocumentContext* ctx);
-
+extern "C" int32_t VwStreamOpen(CharFile* file, uint32_t unused, const char* name, FilterInfo* info,
+                                DocumentContext* ctx);

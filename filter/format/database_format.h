@@ -294,4 +294,3 @@ inline constexpr size_t kLongestFieldName = kNameFieldSize - 1;
 inline constexpr size_t kLongestChoiceText = 254;
 
 }  // namespace zuved::format
-

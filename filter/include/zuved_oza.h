@@ -35,23 +35,21 @@ typedef struct HostFile HostFile;
 
 /* Slot 0. Closes the file; the filter does not use the object afterwards.
  * The status is not looked at. */
-typedef int32_t (*HostFileCloseFn)(HostFile *file);
+typedef int32_t (*HostFileCloseFn)(HostFile* file);
 
 /* Slot 1. Reads up to `wanted` bytes to the start of `dest` and stores the
  * number read (never more than `wanted`) in *got; the position moves on by
  * that number. A count below `wanted` comes only where the file ends. At the
  * end of the file the routine either succeeds with 0 or fails. */
-typedef int32_t (*HostFileReadFn)(HostFile *file, void *dest, uint32_t wanted,
-                                  uint32_t *got);
+typedef int32_t (*HostFileReadFn)(HostFile* file, void* dest, uint32_t wanted, uint32_t* got);
 
 /* Slot 3. Positions the next read: origin 0 is the start of the file, 2 its
  * end. The filter passes no other origin. Note: origin before offset. */
-typedef int32_t (*HostFileSeekFn)(HostFile *file, uint32_t origin,
-                                  int32_t offset);
+typedef int32_t (*HostFileSeekFn)(HostFile* file, uint32_t origin, int32_t offset);
 
 /* Slot 4. Stores the offset, from the start of the file, at which the next
  * read begins. */
-typedef int32_t (*HostFileTellFn)(HostFile *file, uint32_t *position);
+typedef int32_t (*HostFileTellFn)(HostFile* file, uint32_t* position);
 
 /* Slot 6, the open service. Opens another file for reading and stores its
  * new HostFile in *out. `kind` is ZUVED_OPEN_PATH (name is a NUL-terminated
@@ -59,8 +57,7 @@ typedef int32_t (*HostFileTellFn)(HostFile *file, uint32_t *position);
  * always 1. It is not given the HostFile whose slot it occupies; with kind 9
  * that object arrives inside the name record. On failure nothing it stored
  * is used. */
-typedef int32_t (*HostFileOpenFn)(HostFile **out, uint32_t kind,
-                                  const void *name, uint32_t mode);
+typedef int32_t (*HostFileOpenFn)(HostFile** out, uint32_t kind, const void* name, uint32_t mode);
 
 /* The row of routine slots at the start of every HostFile. A host embeds
  * this record as the first member of its own file object. Slots 2 and 5 are
@@ -68,10 +65,10 @@ typedef int32_t (*HostFileOpenFn)(HostFile **out, uint32_t kind,
 struct HostFile {
   HostFileCloseFn close; /* slot 0 */
   HostFileReadFn read;   /* slot 1 */
-  void *slot2;           /* slot 2, never called */
+  void* slot2;           /* slot 2, never called */
   HostFileSeekFn seek;   /* slot 3 */
   HostFileTellFn tell;   /* slot 4 */
-  void *slot5;           /* slot 5, never called */
+  void* slot5;           /* slot 5, never called */
   HostFileOpenFn open;   /* slot 6 */
 };
 
@@ -90,7 +87,7 @@ enum { ZUVED_BARE_NAME_SIZE = 256 };
 /* The name record of kind 9: a bare file name (no directory part) to be
  * found beside `reference`. Valid only during the call of `open`. */
 typedef struct RelativeFileSpec {
-  HostFile *reference;
+  HostFile* reference;
   char bareName[ZUVED_BARE_NAME_SIZE];
 } RelativeFileSpec;
 
@@ -105,11 +102,7 @@ typedef struct FilterIdEntry {
   char filterName[41];
 } FilterIdEntry;
 
-enum {
-  ZUVED_FILE_ID = 1205,
-  ZUVED_FILTER_TYPE = 122,
-  ZUVED_ID_ENTRIES = 10
-};
+enum { ZUVED_FILE_ID = 1205, ZUVED_FILTER_TYPE = 122, ZUVED_ID_ENTRIES = 10 };
 
 /* Filled by every VwStreamOpen, whatever its result. */
 typedef struct FilterInfo {
@@ -140,10 +133,10 @@ enum {
 
 /* How the record loop delivers a column's values (ColumnInfo.valueKind). */
 enum {
-  ZUVED_VALUE_INT32 = 0,   /* int32_t in the machine's order */
-  ZUVED_VALUE_FLOAT4 = 2,  /* 4 bytes of an IEEE float, as stored (LE) */
-  ZUVED_VALUE_FLOAT8 = 4,  /* 8 bytes of an IEEE double, as stored (LE) */
-  ZUVED_VALUE_STRING = 11  /* NUL-terminated bytes */
+  ZUVED_VALUE_INT32 = 0,  /* int32_t in the machine's order */
+  ZUVED_VALUE_FLOAT4 = 2, /* 4 bytes of an IEEE float, as stored (LE) */
+  ZUVED_VALUE_FLOAT8 = 4, /* 8 bytes of an IEEE double, as stored (LE) */
+  ZUVED_VALUE_STRING = 11 /* NUL-terminated bytes */
 };
 
 /* The 60-byte column description handed to SOColumn. Valid only during the
@@ -191,18 +184,14 @@ enum { ZUVED_SECTION_KIND = 2, ZUVED_SECTION_PARAMETER = 2154340 };
 /* Every output routine receives the two user words as its last two
  * arguments. Only the answer of SOBoundary is looked at: its low 16 bits,
  * 0 to go on, anything else to stop. */
-typedef int32_t (*SOBoundaryFn)(uint32_t kind, uint32_t position,
-                                uint32_t user1, uint32_t user2);
-typedef int32_t (*SOFieldValueFn)(const void *value, uint32_t user1,
-                                  uint32_t user2);
+typedef int32_t (*SOBoundaryFn)(uint32_t kind, uint32_t position, uint32_t user1, uint32_t user2);
+typedef int32_t (*SOFieldValueFn)(const void* value, uint32_t user1, uint32_t user2);
 typedef int32_t (*SOColumnsBeginFn)(uint32_t user1, uint32_t user2);
-typedef int32_t (*SOColumnFn)(const ColumnInfo *column, uint32_t user1,
-                              uint32_t user2);
+typedef int32_t (*SOColumnFn)(const ColumnInfo* column, uint32_t user1, uint32_t user2);
 typedef int32_t (*SOColumnsEndFn)(uint32_t user1, uint32_t user2);
-typedef int32_t (*SOSectionKindFn)(uint32_t kind, uint32_t user1,
-                                   uint32_t user2);
-typedef int32_t (*SOSectionParameterFn)(uint32_t parameter, uint32_t zero,
-                                        uint32_t user1, uint32_t user2);
+typedef int32_t (*SOSectionKindFn)(uint32_t kind, uint32_t user1, uint32_t user2);
+typedef int32_t (*SOSectionParameterFn)(uint32_t parameter, uint32_t zero, uint32_t user1,
+                                        uint32_t user2);
 
 /* ------------------------------------------------------------------------ */
 /* The entry-point table.                                                   */
@@ -246,32 +235,24 @@ typedef struct ZuvedPosition {
 } ZuvedPosition;
 
 /* Entry types, in table order. */
-typedef int32_t (*VwStreamOpenFn)(CharFile *file, uint32_t unused,
-                                  const char *name, FilterInfo *info,
-                                  DocumentContext *ctx);
-typedef int32_t (*VwStreamSectionFn)(CharFile *file, DocumentContext *ctx);
-typedef int32_t (*VwStreamReadFn)(CharFile *file, DocumentContext *ctx);
-typedef int32_t (*VwStreamTellFn)(CharFile *file, DocumentContext *ctx);
-typedef int32_t (*VwStreamSeekFn)(CharFile *file, DocumentContext *ctx);
-typedef int32_t (*VwGetInfoFn)(void *answer, uint32_t item,
-                               DocumentContext *ctx);
-typedef void (*VwGetDataFn)(void *positionWords, DocumentContext *ctx);
-typedef void (*VwSetDataFn)(const void *positionWords, DocumentContext *ctx);
-typedef void (*VwLocalUpFn)(HostFile *file, CharFile **charFile,
-                            DocumentContext *ctx);
-typedef void (*VwLocalDownFn)(CharFile *charFile, HostFile **file,
-                              DocumentContext *ctx);
-typedef DocumentContext *(*VwAllocProcFn)(void);
-typedef void (*VwFreeProcFn)(DocumentContext *ctx);
-typedef void (*VwSetUserFn)(uint32_t user1, uint32_t user2,
-                            DocumentContext *ctx);
-typedef void (*VwSetSoRtnFn)(uint32_t id, ZuvedRoutine routine,
-                             DocumentContext *ctx);
-typedef void (*VwStreamCloseFn)(CharFile *file, DocumentContext *ctx);
-typedef void (*VwStreamReadRecordFn)(CharFile *file, uint32_t position,
-                                     DocumentContext *ctx);
-typedef void (*VwDoSpecialFn)(uint32_t, uint32_t, uint32_t, uint32_t,
-                              uint32_t, uint32_t);
+typedef int32_t (*VwStreamOpenFn)(CharFile* file, uint32_t unused, const char* name,
+                                  FilterInfo* info, DocumentContext* ctx);
+typedef int32_t (*VwStreamSectionFn)(CharFile* file, DocumentContext* ctx);
+typedef int32_t (*VwStreamReadFn)(CharFile* file, DocumentContext* ctx);
+typedef int32_t (*VwStreamTellFn)(CharFile* file, DocumentContext* ctx);
+typedef int32_t (*VwStreamSeekFn)(CharFile* file, DocumentContext* ctx);
+typedef int32_t (*VwGetInfoFn)(void* answer, uint32_t item, DocumentContext* ctx);
+typedef void (*VwGetDataFn)(void* positionWords, DocumentContext* ctx);
+typedef void (*VwSetDataFn)(const void* positionWords, DocumentContext* ctx);
+typedef void (*VwLocalUpFn)(HostFile* file, CharFile** charFile, DocumentContext* ctx);
+typedef void (*VwLocalDownFn)(CharFile* charFile, HostFile** file, DocumentContext* ctx);
+typedef DocumentContext* (*VwAllocProcFn)(void);
+typedef void (*VwFreeProcFn)(DocumentContext* ctx);
+typedef void (*VwSetUserFn)(uint32_t user1, uint32_t user2, DocumentContext* ctx);
+typedef void (*VwSetSoRtnFn)(uint32_t id, ZuvedRoutine routine, DocumentContext* ctx);
+typedef void (*VwStreamCloseFn)(CharFile* file, DocumentContext* ctx);
+typedef void (*VwStreamReadRecordFn)(CharFile* file, uint32_t position, DocumentContext* ctx);
+typedef void (*VwDoSpecialFn)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 
 /* The entry-point table by the routines' own types, in table order. */
 typedef struct ZuvedEntryPoints {
@@ -296,7 +277,7 @@ typedef struct ZuvedEntryPoints {
 
 /* Types the entries of `table`, a table of ZUVED_ENTRY_COUNT entries that
  * VwGetRtns has filled. */
-static inline void zuvedTypeEntries(const ZuvedRoutine *table, ZuvedEntryPoints *out) {
+static inline void zuvedTypeEntries(const ZuvedRoutine* table, ZuvedEntryPoints* out) {
   out->streamOpen = (VwStreamOpenFn)table[ZUVED_ENTRY_STREAM_OPEN];
   out->streamSection = (VwStreamSectionFn)table[ZUVED_ENTRY_STREAM_SECTION];
   out->streamRead = (VwStreamReadFn)table[ZUVED_ENTRY_STREAM_READ];
@@ -328,16 +309,16 @@ static inline void zuvedTypeEntries(const ZuvedRoutine *table, ZuvedEntryPoints 
 
 /* Fills entries 0 to 17 of `table`, and entry 18 when the low 16 bits of
  * `entryCount` are 19 or more. */
-ZUVED_EXPORT void VwGetRtns(ZuvedRoutine *table, uint32_t entryCount);
+ZUVED_EXPORT void VwGetRtns(ZuvedRoutine* table, uint32_t entryCount);
 ZUVED_EXPORT void VwGetSectionData(uint32_t unused1, uint32_t unused2);
 ZUVED_EXPORT void VwSetSectionData(uint32_t unused1, uint32_t unused2);
 /* `count` zeroed bytes from the heap, or null; give them back with free(). */
-ZUVED_EXPORT void *SUAlloc(uint32_t count, uint32_t unused);
+ZUVED_EXPORT void* SUAlloc(uint32_t count, uint32_t unused);
 
 ZUVED_EXPORT extern const FilterIdEntry VwDezId[ZUVED_ID_ENTRIES];
 ZUVED_EXPORT extern const int32_t NTypesPerFilter;
 
-typedef void (*VwGetRtnsFn)(ZuvedRoutine *table, uint32_t entryCount);
+typedef void (*VwGetRtnsFn)(ZuvedRoutine* table, uint32_t entryCount);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -17,4 +17,3 @@ int32_t VwStreamSeek(CharFile* file, DocumentContext* ctx);
 void VwStreamClose(CharFile* file, DocumentContext* ctx);
 void VwDoSpecial(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 }
-

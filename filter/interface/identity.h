@@ -9,4 +9,3 @@ extern "C" int32_t VwGetInfo(void* answer, uint32_t item, DocumentContext* ctx);
 namespace zuved {
 void fillFilterInfo(FilterInfo* info);
 }
-

@@ -44,8 +44,7 @@ inline int32_t callBoundary(uint32_t kind, uint32_t pos, DocumentContext* ctx) {
 
 inline void callFieldValue(const void* value, DocumentContext* ctx) {
   ZuvedRoutine r = routineAt(SOFieldValueId, ctx);
-  if (!isDummy(r))
-    reinterpret_cast<SOFieldValueFn>(r)(value, ctx->userWord1, ctx->userWord2);
+  if (!isDummy(r)) reinterpret_cast<SOFieldValueFn>(r)(value, ctx->userWord1, ctx->userWord2);
 }
 
 inline void callColumnsBegin(DocumentContext* ctx) {
@@ -70,9 +69,7 @@ inline void callSectionKind(uint32_t kind, DocumentContext* ctx) {
 
 inline void callSectionParameter(uint32_t a, uint32_t b, DocumentContext* ctx) {
   ZuvedRoutine r = routineAt(SOSectionParameterId, ctx);
-  if (!isDummy(r))
-    reinterpret_cast<SOSectionParameterFn>(r)(a, b, ctx->userWord1, ctx->userWord2);
+  if (!isDummy(r)) reinterpret_cast<SOSectionParameterFn>(r)(a, b, ctx->userWord1, ctx->userWord2);
 }
 
 }  // namespace zuved
-

@@ -24,4 +24,3 @@ int32_t VwBlockClose(HostFile* file);
 const char* bareNameOf(const char* name);
 
 }  // namespace zuved
-

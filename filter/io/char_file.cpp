@@ -68,8 +68,7 @@ int16_t vxfilbuf(CharFile* file) {
 }
 
 uint32_t VwCharTell(const CharFile* file) {
-  return file->bufPos + file->bufLen -
-         static_cast<uint32_t>(static_cast<int32_t>(file->remaining));
+  return file->bufPos + file->bufLen - static_cast<uint32_t>(static_cast<int32_t>(file->remaining));
 }
 
 int32_t charSeekAnywhere(CharFile* file, int32_t offset, int16_t origin) {

@@ -81,4 +81,3 @@ inline void charStandAt(CharFile* file, uint32_t offset) {
 }
 
 }  // namespace zuved
-

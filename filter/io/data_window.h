@@ -44,4 +44,3 @@ int32_t myClose(FilterState* s);
 int32_t dataNameStop(const char* name, size_t room);
 
 }  // namespace zuved
-

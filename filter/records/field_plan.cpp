@@ -33,11 +33,11 @@ void buildChoice(const CharFile* file, const FieldDescriptor* d, int index, Filt
     }
   }
   c.state = kPlanUnusable;
-  const uint32_t entry = s->choiceTablePos + static_cast<uint32_t>(kChoiceTableEntrySize * d->format);
+  const uint32_t entry =
+      s->choiceTablePos + static_cast<uint32_t>(kChoiceTableEntrySize * d->format);
   const int32_t e = bufferedAt(file, entry, kChoiceTableEntrySize);
   if (e < 0) return;
-  const int16_t listOffset =
-      static_cast<int16_t>(file->buffer[e + 4] | file->buffer[e + 5] << 8);
+  const int16_t listOffset = static_cast<int16_t>(file->buffer[e + 4] | file->buffer[e + 5] << 8);
   const uint32_t list = s->textPoolPos + static_cast<uint32_t>(static_cast<int32_t>(listOffset));
   const int32_t at = bufferedAt(file, list, 1);
   if (at < 0) return;

@@ -31,4 +31,3 @@ int32_t plannedChoice(CharFile* file, const FieldDescriptor* d, int index, Docum
 int32_t plannedMask(CharFile* file, const FieldDescriptor* d, int index, DocumentContext* ctx);
 
 }  // namespace zuved
-

@@ -31,7 +31,8 @@ int32_t get_4_byte_double(const FieldDescriptor* d, uint8_t* dest, DocumentConte
 void sendMaskedDigits(const FieldBytes& bytes, const uint8_t* mask, int count,
                       const FieldDescriptor* d, DocumentContext* ctx);
 // Dates (kind 0) and times (any other kind): "ab/cd/ef", "ab:cd:ef".
-int32_t load_date_time(CharFile* file, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx);
+int32_t load_date_time(CharFile* file, const FieldDescriptor* d, int16_t kind,
+                       DocumentContext* ctx);
 // Choices: the chosen text from the field's choice list.
 int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx);
 // Sends a choice text of `length` bytes (without its zero byte), cut to the
@@ -57,4 +58,3 @@ inline int32_t fieldBytes(const FieldDescriptor* d, FieldBytes* out, FilterState
 }
 
 }  // namespace zuved
-

@@ -81,8 +81,7 @@ int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx) {
       if (copied != 1) value = nullptr;
       break;
     }
-    default:
-      break;  // not read: the area's first byte is 0
+    default: break;  // not read: the area's first byte is 0
   }
   callFieldValue(value, ctx);
   return 0;

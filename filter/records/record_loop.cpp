@@ -138,7 +138,8 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   while (s->fieldIndex < s->fieldCount) {
     const int index = static_cast<int>((fieldPos - s->fieldTablePos) / kFieldRecordSize) - 1;
     const bool planned = planHolds(file, s) && index < s->plan.fieldCount;
-    const int32_t r = planned ? deliverPlannedField(file, d, index, ctx) : deliverField(file, d, ctx);
+    const int32_t r =
+        planned ? deliverPlannedField(file, d, index, ctx) : deliverField(file, d, ctx);
     if (r != 0) {
       delivered = false;
       break;

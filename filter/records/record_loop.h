@@ -17,4 +17,3 @@ namespace zuved {
 int32_t recordLength(const FilterState* s);
 
 }  // namespace zuved
-

@@ -19,7 +19,7 @@
 namespace zuved::cli {
 namespace {
 
-std::string temporaryNameFor(const std::string &finalPath, unsigned attempt) {
+std::string temporaryNameFor(const std::string& finalPath, unsigned attempt) {
   // Hidden and marked, so that an interrupted export never looks complete.
   const size_t slash = finalPath.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
@@ -30,7 +30,7 @@ std::string temporaryNameFor(const std::string &finalPath, unsigned attempt) {
   return dir + "." + base + suffix;
 }
 
-[[noreturn]] void writeFailed(const std::string &what, const std::string &path) {
+[[noreturn]] void writeFailed(const std::string& what, const std::string& path) {
   throw WriteError(what + " " + path + ": " + std::strerror(errno));
 }
 
@@ -45,7 +45,8 @@ AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath))
   // is: renaming a file over it would replace the device itself.
   if (exists && !S_ISREG(st.st_mode)) {
     fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + finalPath_);
+    if (fd_ < 0)
+      throw std::system_error(errno, std::generic_category(), "cannot open " + finalPath_);
     tempPath_ = finalPath_;
     direct_ = true;
     return;
@@ -65,19 +66,22 @@ AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath))
   const int openErrno = errno;
   if (fd_ >= 0) slot_ = interrupts::remember(tempPath_);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (fd_ < 0) throw std::system_error(openErrno, std::generic_category(), "cannot create " + finalPath_);
+  if (fd_ < 0)
+    throw std::system_error(openErrno, std::generic_category(), "cannot create " + finalPath_);
   if (exists) {
     // The replacement is as private as what it replaces: a 600 file of
     // customer data stays 600.
     if (::geteuid() == 0 && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
       const int saved = errno;
       abandon();
-      throw std::system_error(saved, std::generic_category(), "cannot give the owner of " + finalPath_);
+      throw std::system_error(saved, std::generic_category(),
+                              "cannot give the owner of " + finalPath_);
     }
     if (::fchmod(fd_, st.st_mode & 07777) != 0) {
       const int saved = errno;
       abandon();
-      throw std::system_error(saved, std::generic_category(), "cannot give the mode of " + finalPath_);
+      throw std::system_error(saved, std::generic_category(),
+                              "cannot give the mode of " + finalPath_);
     }
   }
 }

@@ -16,12 +16,12 @@ class AtomicFile {
   // the final path is a directory.
   explicit AtomicFile(std::string finalPath);
   ~AtomicFile();
-  AtomicFile(const AtomicFile &) = delete;
-  AtomicFile &operator=(const AtomicFile &) = delete;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
 
   int fd() const noexcept { return fd_; }
-  const std::string &temporaryPath() const noexcept { return tempPath_; }
-  const std::string &finalPath() const noexcept { return finalPath_; }
+  const std::string& temporaryPath() const noexcept { return tempPath_; }
+  const std::string& finalPath() const noexcept { return finalPath_; }
   // Makes the file durable and gives it its final name; throws WriteError.
   void commit();
   // The two halves of commit, for outputs that must appear together:

@@ -8,7 +8,7 @@
 
 namespace zuved::cli {
 
-CodePage CodePage::load(const std::string &name) {
+CodePage CodePage::load(const std::string& name) {
   CodePage page;
   page.name_ = name;
   if (name == "raw") {
@@ -26,8 +26,8 @@ CodePage CodePage::load(const std::string &name) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     char in = static_cast<char>(b);
     char out[8];
-    char *inPtr = &in;
-    char *outPtr = out;
+    char* inPtr = &in;
+    char* outPtr = out;
     size_t inLeft = 1, outLeft = sizeof out;
     const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     size_t produced = sizeof out - outLeft;
@@ -35,7 +35,7 @@ CodePage CodePage::load(const std::string &name) {
       iconv_close(cd);
       throw std::invalid_argument("\"" + name + "\" is not a single-byte code page");
     }
-    Entry &entry = page.entries_[b];
+    Entry& entry = page.entries_[b];
     if (rc == static_cast<size_t>(-1) || inLeft != 0 || produced == 0 || produced > 4) {
       // No character for this byte: the replacement character.
       entry = Entry{{'\xEF', '\xBF', '\xBD', 0}, 3};
@@ -50,7 +50,7 @@ CodePage CodePage::load(const std::string &name) {
   return page;
 }
 
-void CodePage::append(std::string_view bytes, std::string &out) const {
+void CodePage::append(std::string_view bytes, std::string& out) const {
   if (raw_) {
     out.append(bytes);
     return;
@@ -63,7 +63,7 @@ void CodePage::append(std::string_view bytes, std::string &out) const {
       out.append(bytes.data() + start, i - start);
       if (i == bytes.size()) break;
     }
-    const Entry &e = entries_[static_cast<unsigned char>(bytes[i])];
+    const Entry& e = entries_[static_cast<unsigned char>(bytes[i])];
     out.append(e.bytes, e.length);
     ++i;
   }

@@ -13,14 +13,14 @@ class CodePage {
  public:
   // "raw" passes bytes unchanged; any other name must be a single-byte code
   // page that iconv knows. Throws std::invalid_argument otherwise.
-  static CodePage load(const std::string &name);
+  static CodePage load(const std::string& name);
 
   bool isRaw() const noexcept { return raw_; }
   // Whether bytes below 128 come out as they went in.
   bool keepsAscii() const noexcept { return raw_ || asciiCompatible_; }
-  const std::string &name() const noexcept { return name_; }
+  const std::string& name() const noexcept { return name_; }
   // Appends `bytes`, converted, to `out`.
-  void append(std::string_view bytes, std::string &out) const;
+  void append(std::string_view bytes, std::string& out) const;
   // The UTF-8 form of one byte.
   std::string_view of(unsigned char byte) const noexcept {
     return {entries_[byte].bytes, entries_[byte].length};

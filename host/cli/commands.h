@@ -43,8 +43,8 @@ struct ExportOptions {
   bool isoDates = false;              // --dates iso
   std::string dateOrder = "mdy";
   int centuryPivot = 50;
-  std::string limitText;              // --limit as given, checked by runExport
-  std::vector<std::string> given;     // the long names of the options given
+  std::string limitText;           // --limit as given, checked by runExport
+  std::vector<std::string> given;  // the long names of the options given
 };
 
 // The default of --threads: the cores this process may run on, at most
@@ -52,11 +52,11 @@ struct ExportOptions {
 inline constexpr unsigned kMaxDefaultThreads = 8;
 unsigned defaultThreads();
 
-int runInfo(const CommonOptions &common, const InfoOptions &options);
-int runSchema(const CommonOptions &common, const SchemaOptions &options);
-int runExport(const CommonOptions &common, const ExportOptions &options);
+int runInfo(const CommonOptions& common, const InfoOptions& options);
+int runSchema(const CommonOptions& common, const SchemaOptions& options);
+int runExport(const CommonOptions& common, const ExportOptions& options);
 
 // Prints "zuved: <message>" on stderr.
-void printError(const std::string &message);
+void printError(const std::string& message);
 
 }  // namespace zuved::cli

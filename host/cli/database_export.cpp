@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 std::string records(uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
 // The status byte of the record at `offset`, or -1.
-int statusByteAt(const std::string &path, uint64_t offset) {
+int statusByteAt(const std::string& path, uint64_t offset) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   unsigned char byte = 0;
@@ -44,7 +44,7 @@ int statusByteAt(const std::string &path, uint64_t offset) {
 
 // The data file's size on disk now, or -1 when it cannot be told (a
 // database in memory, or a file that has gone).
-int64_t currentSize(const std::string &path) {
+int64_t currentSize(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
@@ -53,11 +53,11 @@ int64_t currentSize(const std::string &path) {
 // Counts records into the writer; stops at --limit; feeds the progress bar.
 class ExportSink final : public zuved::RowSink {
  public:
-  ExportSink(Writer &writer, std::optional<uint64_t> limit, Progress &progress, size_t job,
-             IsoDateRewriter *dates)
+  ExportSink(Writer& writer, std::optional<uint64_t> limit, Progress& progress, size_t job,
+             IsoDateRewriter* dates)
       : writer_(writer), limit_(limit), progress_(progress), job_(job), dates_(dates) {}
 
-  bool row(const zuved::Row &row) override {
+  bool row(const zuved::Row& row) override {
     // Only while a transaction waits to be rolled back does a signal let
     // the export go on; it stops here and the writer rolls back.
     if (interrupts::interrupted()) throw WriteError("interrupted");
@@ -74,17 +74,17 @@ class ExportSink final : public zuved::RowSink {
   }
 
  private:
-  Writer &writer_;
+  Writer& writer_;
   std::optional<uint64_t> limit_;
-  Progress &progress_;
+  Progress& progress_;
   size_t job_;
-  IsoDateRewriter *dates_;
+  IsoDateRewriter* dates_;
   uint64_t written_ = 0;
 };
 
 class DatabaseExport {
  public:
-  DatabaseExport(const ExportRun &run, const ExportJob &job, size_t index, Writer *intoFile)
+  DatabaseExport(const ExportRun& run, const ExportJob& job, size_t index, Writer* intoFile)
       : run_(run), options_(run.options), job_(job), index_(index), intoFile_(intoFile) {}
 
   int run() {
@@ -101,7 +101,7 @@ class DatabaseExport {
   }
 
  private:
-  void say(const std::string &line) const { run_.progress.message("zuved: " + line); }
+  void say(const std::string& line) const { run_.progress.message("zuved: " + line); }
   bool damaged() const { return result_.end == zuved::ReadResult::End::Damaged; }
 
   // The document, the table of the columns asked for, the date rule; an
@@ -109,7 +109,7 @@ class DatabaseExport {
   std::optional<int> open() {
     try {
       doc_.emplace(zuved::Document::open(run_.filter, job_.database));
-    } catch (const zuved::Error &err) {
+    } catch (const zuved::Error& err) {
       say(check::openFailureText(err, run_.codePage));
       return kExitCannotOpen;
     }
@@ -123,12 +123,13 @@ class DatabaseExport {
     try {
       table_ = buildTable(fs::path(job_.database).stem().string(), doc_->columns(), run_.codePage,
                           options_.columns);
-    } catch (const std::invalid_argument &err) {
+    } catch (const std::invalid_argument& err) {
       say(job_.database + ": " + err.what());
       return kExitUsage;
     }
     if (options_.isoDates || run_.format.typedDates)
-      dates_.emplace(table_, IsoDateRule{*parseDateOrder(options_.dateOrder), options_.centuryPivot});
+      dates_.emplace(table_,
+                     IsoDateRule{*parseDateOrder(options_.dateOrder), options_.centuryPivot});
     dataPath_ = doc_->dataPath().empty() ? job_.database : doc_->dataPath();
     size_ = doc_->dataFileSize();
     return std::nullopt;
@@ -148,7 +149,7 @@ class DatabaseExport {
         }
         target_.stream = stream_.get();
       }
-    } catch (const std::system_error &err) {
+    } catch (const std::system_error& err) {
       say(err.what());
       return kExitCannotOpen;
     }
@@ -160,20 +161,21 @@ class DatabaseExport {
     if (intoFile_ == nullptr) ownWriter_ = run_.format.make(writerOptionsFor(run_), target_);
     writer_ = intoFile_ != nullptr ? intoFile_ : ownWriter_.get();
     writer_->begin(table_);
-    IsoDateRewriter *dates = dates_ ? &*dates_ : nullptr;
+    IsoDateRewriter* dates = dates_ ? &*dates_ : nullptr;
     ExportSink sink(*writer_, options_.limit, run_.progress, index_, dates);
     const bool wanted = !options_.limit || *options_.limit > 0;
     // A format that builds a file of its own takes every row on this
     // thread; handing it rows copied on others cost more than it saved.
     const unsigned threads = options_.threads == 0 ? defaultThreads() : options_.threads;
     if (wanted && threads > 1 && run_.format.byteStream) {
-      ParallelExport target{*writer_, table_, doc_->columns(), dates,
-                            [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
+      ParallelExport target{
+          *writer_, table_, doc_->columns(), dates,
+          [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
       zuved::ParallelReadOptions readOptions;
       readOptions.threads = threads;
       readOptions.limit = options_.limit;
-      result_ = exportInParallel([&] { return zuved::Document::open(run_.filter, job_.database); }, target,
-                                 readOptions);
+      result_ = exportInParallel([&] { return zuved::Document::open(run_.filter, job_.database); },
+                                 target, readOptions);
     } else if (wanted) {
       result_ = doc_->read(sink);
     } else {
@@ -241,30 +243,34 @@ class DatabaseExport {
   void tellShortfall() const {
     const std::string notWritten = outputFate();
     if (damaged() && shrunkTo_) {
-      say(job_.database + ": " + dataPath_ + " changed during the export (" + std::to_string(size_) +
-          " bytes when opened, " + (*shrunkTo_ < 0 ? std::string("gone") : std::to_string(*shrunkTo_) + " bytes") +
+      say(job_.database + ": " + dataPath_ + " changed during the export (" +
+          std::to_string(size_) + " bytes when opened, " +
+          (*shrunkTo_ < 0 ? std::string("gone") : std::to_string(*shrunkTo_) + " bytes") +
           " at the end), after " + records(written_) + notWritten);
     } else if (result_.definitionEnded && (damaged() || shortfall_)) {
       // The record's own bytes were there: what it needed from the
       // definition file was not.
       const size_t column = damaged() ? result_.damagedValues : 0;
       const std::vector<std::string> names = outputNames(doc_->columns(), run_.codePage);
-      say(job_.database + ": the value of column \"" + (column < names.size() ? names[column] : "?") +
-          "\" in the record at offset " + std::to_string(result_.stopOffset) + " of " + dataPath_ +
-          " cannot be read: its choice text or digit mask lies past the end of the definition file " +
+      say(job_.database + ": the value of column \"" +
+          (column < names.size() ? names[column] : "?") + "\" in the record at offset " +
+          std::to_string(result_.stopOffset) + " of " + dataPath_ +
+          " cannot be read: its choice text or digit mask lies past the end of the definition "
+          "file " +
           doc_->definitionPath() + ", after " + records(written_) + notWritten);
     } else if (damaged()) {
-      say(job_.database + ": damaged record at offset " + std::to_string(result_.stopOffset) + " of " +
-          dataPath_ + ", after " + records(result_.recordCount) + "; " +
+      say(job_.database + ": damaged record at offset " + std::to_string(result_.stopOffset) +
+          " of " + dataPath_ + ", after " + records(result_.recordCount) + "; " +
           std::to_string(result_.damagedValues) + " of its values had been read" + notWritten);
     } else if (shortfall_) {
       const uint64_t left = size_ - result_.stopOffset;
       const uint64_t recordLength = doc_->recordLength();  // 0: unknown
       char status[16];
       std::snprintf(status, sizeof status, "0x%02x", stopStatus_ < 0 ? 0 : stopStatus_);
-      say(job_.database + ": reading stopped at offset " + std::to_string(result_.stopOffset) + " of " + dataPath_ +
-          " (" + std::to_string(size_) + " bytes), after " + records(written_) + ": " + std::to_string(left) +
-          (left == 1 ? " byte" : " bytes") + " left that begin with status byte " + status + ", not an end mark: " +
+      say(job_.database + ": reading stopped at offset " + std::to_string(result_.stopOffset) +
+          " of " + dataPath_ + " (" + std::to_string(size_) + " bytes), after " +
+          records(written_) + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
+          " left that begin with status byte " + status + ", not an end mark: " +
           (recordLength > left ? "a record cut short, " + std::to_string(left) + " of its " +
                                      std::to_string(recordLength) + " bytes"
                                : std::string("records that cannot be read")) +
@@ -274,12 +280,14 @@ class DatabaseExport {
 
   int summary() const {
     tellShortfall();
-    if (dates_ && dates_->invalidCount() > 0) say(job_.database + ": " + invalidDatesWarning(dates_->invalidCount()));
-    for (const std::string &warning : writerWarnings_) say(job_.database + ": " + warning);
+    if (dates_ && dates_->invalidCount() > 0)
+      say(job_.database + ": " + invalidDatesWarning(dates_->invalidCount()));
+    for (const std::string& warning : writerWarnings_) say(job_.database + ": " + warning);
     const bool fellShort = damaged() || shortfall_;
     if (!run_.common.quiet) {
-      std::string line = job_.database + ": " + records(written_) + (fellShort ? " read" : " exported") +
-                         "; data file " + std::to_string(size_) + " bytes; reading stopped at offset " +
+      std::string line = job_.database + ": " + records(written_) +
+                         (fellShort ? " read" : " exported") + "; data file " +
+                         std::to_string(size_) + " bytes; reading stopped at offset " +
                          std::to_string(result_.stopOffset);
       if (result_.end == zuved::ReadResult::End::Stopped) {
         line += " (--limit reached)";
@@ -291,11 +299,11 @@ class DatabaseExport {
     return fellShort ? kExitDamaged : kExitOk;
   }
 
-  const ExportRun &run_;
-  const ExportOptions &options_;
-  const ExportJob &job_;
+  const ExportRun& run_;
+  const ExportOptions& options_;
+  const ExportJob& job_;
   size_t index_;
-  Writer *intoFile_;
+  Writer* intoFile_;
 
   // open
   std::optional<zuved::Document> doc_;
@@ -311,7 +319,7 @@ class DatabaseExport {
 
   // stream
   std::unique_ptr<Writer> ownWriter_;
-  Writer *writer_ = nullptr;
+  Writer* writer_ = nullptr;
   zuved::ReadResult result_;
   uint64_t written_ = 0;
   std::optional<int64_t> shrunkTo_;
@@ -326,8 +334,8 @@ class DatabaseExport {
 
 }  // namespace
 
-WriterOptions writerOptionsFor(const ExportRun &run) {
-  const ExportOptions &options = run.options;
+WriterOptions writerOptionsFor(const ExportRun& run) {
+  const ExportOptions& options = run.options;
   WriterOptions writerOptions;
   writerOptions.text.codePage = &run.codePage;
   writerOptions.text.exact = options.exact;
@@ -339,16 +347,16 @@ WriterOptions writerOptionsFor(const ExportRun &run) {
   return writerOptions;
 }
 
-int exportDatabase(const ExportRun &run, const ExportJob &job, size_t index, Writer *intoFile) {
+int exportDatabase(const ExportRun& run, const ExportJob& job, size_t index, Writer* intoFile) {
   try {
     return DatabaseExport(run, job, index, intoFile).run();
-  } catch (const RefusedOutput &err) {
+  } catch (const RefusedOutput& err) {
     run.progress.message("zuved: " + job.database + ": " + err.what());
     return kExitUsage;
-  } catch (const WriteError &err) {
+  } catch (const WriteError& err) {
     run.progress.message("zuved: " + job.database + ": " + err.what());
     return kExitWriteFailed;
-  } catch (const std::exception &err) {
+  } catch (const std::exception& err) {
     run.progress.message("zuved: " + job.database + ": " + err.what());
     return kExitCannotOpen;
   }

@@ -17,12 +17,12 @@ namespace zuved::cli {
 
 // What every database of one run shares.
 struct ExportRun {
-  const CommonOptions &common;
-  const ExportOptions &options;
-  const FormatInfo &format;
-  const CodePage &codePage;
+  const CommonOptions& common;
+  const ExportOptions& options;
+  const FormatInfo& format;
+  const CodePage& codePage;
   std::shared_ptr<const zuved::FilterLibrary> filter;
-  Progress &progress;
+  Progress& progress;
 };
 
 struct ExportJob {
@@ -31,12 +31,13 @@ struct ExportJob {
 };
 
 // The writer options that the run's command line gives.
-WriterOptions writerOptionsFor(const ExportRun &run);
+WriterOptions writerOptionsFor(const ExportRun& run);
 
 // Exports job `index` and returns its exit code; never throws, so that it
 // may run on a worker thread. `intoFile`: the writer of a file that takes
 // several databases, which the caller finishes; null for a file of this
 // database alone.
-int exportDatabase(const ExportRun &run, const ExportJob &job, size_t index, Writer *intoFile = nullptr);
+int exportDatabase(const ExportRun& run, const ExportJob& job, size_t index,
+                   Writer* intoFile = nullptr);
 
 }  // namespace zuved::cli

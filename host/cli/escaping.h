@@ -9,10 +9,10 @@ namespace zuved::cli {
 // which `escape` gives a replacement written as that replacement; the runs
 // of bytes in between go over in one append each.
 template <typename Out, typename Escape>
-void appendEscaped(Out &out, std::string_view text, Escape escape) {
+void appendEscaped(Out& out, std::string_view text, Escape escape) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char *replacement = escape(text[i]);
+    const char* replacement = escape(text[i]);
     if (replacement == nullptr) continue;
     out.append(text.substr(start, i - start));
     out.append(std::string_view(replacement));
@@ -23,7 +23,7 @@ void appendEscaped(Out &out, std::string_view text, Escape escape) {
 
 // Backslash escapes for tab, line ends and backslash: the fields of TSV and
 // of the text format of COPY.
-inline const char *backslashEscape(char c) {
+inline const char* backslashEscape(char c) {
   switch (c) {
     case '\\': return "\\\\";
     case '\t': return "\\t";

@@ -5,10 +5,10 @@ namespace zuved::cli {
 
 enum ExitCode : int {
   kExitOk = 0,
-  kExitUsage = 1,       // bad options or arguments
-  kExitCannotOpen = 2,  // a database, the filter or an output cannot be opened
-  kExitDamaged = 3,     // a record failed part-way, or reading stopped short; incomplete
-  kExitWriteFailed = 4, // an output failed while being written (a full disk, a refused text)
+  kExitUsage = 1,        // bad options or arguments
+  kExitCannotOpen = 2,   // a database, the filter or an output cannot be opened
+  kExitDamaged = 3,      // a record failed part-way, or reading stopped short; incomplete
+  kExitWriteFailed = 4,  // an output failed while being written (a full disk, a refused text)
 };
 
 inline constexpr const char kExitCodeHelp[] =

@@ -1,8 +1,8 @@
 // zuved export: the options checked, the outputs planned, then one database
 // after another (or several at once with --jobs), each into its own output
 // or all into one file.
-#include <sys/resource.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +38,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool isDirectory(const std::string &path) {
+bool isDirectory(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_directory(path, ec);
 }
@@ -46,9 +46,9 @@ bool isDirectory(const std::string &path) {
 // The definition files of the run and every file that may serve as one's
 // data file (the name a reader forms, in any case), so that no output
 // lands on one of them.
-InputFiles inputsOf(const std::vector<std::string> &databases) {
+InputFiles inputsOf(const std::vector<std::string>& databases) {
   InputFiles inputs;
-  for (const std::string &db : databases) {
+  for (const std::string& db : databases) {
     inputs.add(db);
     const fs::path path(db);
     const std::string dataName = zuved::dataFileNameFor(path.filename().string());
@@ -68,25 +68,26 @@ InputFiles inputsOf(const std::vector<std::string> &databases) {
   return inputs;
 }
 
-bool exists(const std::string &path) {
+bool exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
 // Whether the databases all go into the one file --output names.
-bool intoOneFile(const ExportOptions &options, const FormatInfo &format) {
+bool intoOneFile(const ExportOptions& options, const FormatInfo& format) {
   return format.severalTables && options.databases.size() > 1 && !options.output.empty() &&
          !isDirectory(options.output);
 }
 
-std::vector<ExportJob> planJobs(const ExportOptions &options, const FormatInfo &format, const InputFiles &inputs) {
+std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& format,
+                                const InputFiles& inputs) {
   std::vector<ExportJob> jobs;
   const bool intoDirectory = isDirectory(options.output);
   const bool oneFile = intoOneFile(options, format);
   if (options.databases.size() > 1 && !intoDirectory && !oneFile)
     throw UsageError("several databases need --output naming an existing directory");
   std::set<std::string> targets;
-  for (const std::string &db : options.databases) {
+  for (const std::string& db : options.databases) {
     ExportJob job{db, {}};
     if (intoDirectory) {
       job.outputPath = (fs::path(options.output) / fs::path(db).stem()).string() + "." +
@@ -98,17 +99,18 @@ std::vector<ExportJob> planJobs(const ExportOptions &options, const FormatInfo &
       throw UsageError("two databases would be written to " + job.outputPath);
     try {
       inputs.refuseAsOutput(job.outputPath);
-    } catch (const RefusedOutput &err) {
+    } catch (const RefusedOutput& err) {
       throw UsageError(err.what());
     }
     // A database file holds more than this export: it is replaced or added
     // to only when asked.
     if (format.name == "sqlite" && !options.append && !options.replace && exists(job.outputPath))
-      throw UsageError(job.outputPath + " exists; --append adds the rows to it, --replace replaces the whole file");
+      throw UsageError(job.outputPath +
+                       " exists; --append adds the rows to it, --replace replaces the whole file");
     jobs.push_back(std::move(job));
   }
   if (!format.byteStream) {
-    for (const ExportJob &job : jobs)
+    for (const ExportJob& job : jobs)
       if (job.outputPath.empty())
         throw UsageError("--format " + std::string(format.name) + " needs --output");
   }
@@ -118,14 +120,14 @@ std::vector<ExportJob> planJobs(const ExportOptions &options, const FormatInfo &
 // Every database into the one file of --output, one after another; the
 // file appears only if all of them went in (whole, or as far as they could
 // be read with --partial).
-std::vector<int> exportIntoOneFile(const ExportRun &run, const std::vector<ExportJob> &jobs) {
+std::vector<int> exportIntoOneFile(const ExportRun& run, const std::vector<ExportJob>& jobs) {
   std::vector<int> codes(jobs.size(), kExitOk);
-  const std::string &path = run.options.output;
+  const std::string& path = run.options.output;
   auto dropped = [&] { run.progress.message("zuved: " + path + " was not written"); };
   std::unique_ptr<Writer> writer;
   try {
     writer = run.format.make(writerOptionsFor(run), WriterTarget{nullptr, path});
-  } catch (const std::exception &err) {
+  } catch (const std::exception& err) {
     run.progress.message(std::string("zuved: ") + err.what());
     codes.assign(jobs.size(), kExitCannotOpen);
     return codes;
@@ -141,11 +143,11 @@ std::vector<int> exportIntoOneFile(const ExportRun &run, const std::vector<Expor
   }
   try {
     writer->finish();
-  } catch (const WriteError &err) {
+  } catch (const WriteError& err) {
     run.progress.message(std::string("zuved: ") + err.what());
     dropped();
     codes.back() = std::max(codes.back(), static_cast<int>(kExitWriteFailed));
-  } catch (const std::exception &err) {
+  } catch (const std::exception& err) {
     run.progress.message(std::string("zuved: ") + err.what());
     dropped();
     codes.back() = std::max(codes.back(), static_cast<int>(kExitCannotOpen));
@@ -156,7 +158,7 @@ std::vector<int> exportIntoOneFile(const ExportRun &run, const std::vector<Expor
 // Options that mean something for some formats only; given with another
 // format they would be silently ignored, so they are refused.
 struct FormatBoundOption {
-  const char *name;
+  const char* name;
   std::vector<std::string_view> formats;
 };
 
@@ -170,13 +172,13 @@ const FormatBoundOption kFormatBoundOptions[] = {
     {"--replace", {"sqlite"}},
 };
 
-bool given(const ExportOptions &options, std::string_view name) {
+bool given(const ExportOptions& options, std::string_view name) {
   return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
 // A refusal of the options, or nothing.
-std::optional<std::string> refusedOptions(const ExportOptions &options, const FormatInfo &format) {
-  for (const FormatBoundOption &o : kFormatBoundOptions) {
+std::optional<std::string> refusedOptions(const ExportOptions& options, const FormatInfo& format) {
+  for (const FormatBoundOption& o : kFormatBoundOptions) {
     if (!given(options, o.name) ||
         std::find(o.formats.begin(), o.formats.end(), format.name) != o.formats.end())
       continue;
@@ -186,10 +188,11 @@ std::optional<std::string> refusedOptions(const ExportOptions &options, const Fo
     return std::string(o.name) + " works with --format " + list + " only";
   }
   // A format of typed dates reads them by the --dates iso rules anyway.
-  for (const char *name : {"--date-order", "--century-pivot"})
+  for (const char* name : {"--date-order", "--century-pivot"})
     if (given(options, name) && !options.isoDates && !format.typedDates)
       return std::string(name) + " works with --dates iso only, or with --format xlsx";
-  if (options.append && options.replace) return std::string("--append and --replace exclude each other");
+  if (options.append && options.replace)
+    return std::string("--append and --replace exclude each other");
   return std::nullopt;
 }
 
@@ -199,7 +202,7 @@ std::optional<std::string> refusedOptions(const ExportOptions &options, const Fo
 size_t concurrencyAllowedByDescriptors(size_t wanted) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
-  constexpr rlim_t kReserved = 16;   // stdio, the filter, SQLite's own
+  constexpr rlim_t kReserved = 16;  // stdio, the filter, SQLite's own
   constexpr rlim_t kPerJob = 6;
   const rlim_t room = limit.rlim_cur > kReserved ? (limit.rlim_cur - kReserved) / kPerJob : 0;
   return std::max<size_t>(1, std::min<size_t>(wanted, static_cast<size_t>(room)));
@@ -216,9 +219,9 @@ unsigned defaultThreads() {
   return std::clamp(cores, 1u, kMaxDefaultThreads);
 }
 
-int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
+int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   ExportOptions options = givenOptions;
-  const FormatInfo *format = findFormat(options.format);
+  const FormatInfo* format = findFormat(options.format);
   if (format == nullptr) {
     printError("unknown format \"" + options.format + "\"");
     return kExitUsage;
@@ -234,7 +237,7 @@ int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
   if (!options.limitText.empty()) {
     // Digits only: "-1" or a number past the record counter is no limit
     // the user can have meant.
-    const std::string &t = options.limitText;
+    const std::string& t = options.limitText;
     uint64_t n = 0;
     bool ok = t.size() <= 10 && t.find_first_not_of("0123456789") == std::string::npos;
     if (ok) n = std::stoull(t);
@@ -252,21 +255,21 @@ int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
   std::optional<CodePage> codePage;
   try {
     codePage.emplace(CodePage::load(common.encoding));
-  } catch (const std::invalid_argument &err) {
+  } catch (const std::invalid_argument& err) {
     printError(std::string("--encoding: ") + err.what());
     return kExitUsage;
   }
   std::vector<ExportJob> jobs;
   try {
     jobs = planJobs(options, *format, inputsOf(options.databases));
-  } catch (const UsageError &err) {
+  } catch (const UsageError& err) {
     printError(err.what());
     return kExitUsage;
   }
   std::shared_ptr<const zuved::FilterLibrary> filter;
   try {
     filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
-  } catch (const zuved::Error &err) {
+  } catch (const zuved::Error& err) {
     printError(err.what());
     return kExitCannotOpen;
   }
@@ -285,9 +288,10 @@ int runExport(const CommonOptions &common, const ExportOptions &givenOptions) {
     std::vector<std::thread> workers;
     for (size_t t = 0; t < threads; ++t)
       workers.emplace_back([&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) codes[i] = exportDatabase(run, jobs[i], i);
+        for (size_t i = next++; i < jobs.size(); i = next++)
+          codes[i] = exportDatabase(run, jobs[i], i);
       });
-    for (auto &w : workers) w.join();
+    for (auto& w : workers) w.join();
   }
   progress.stop();
   int worst = kExitOk;

@@ -6,7 +6,9 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int twoDigits(std::string_view text, size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+int twoDigits(std::string_view text, size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -42,7 +44,8 @@ bool hasDeliveredDateShape(std::string_view delivered) noexcept {
   return delivered.size() == 8 && delivered[2] == '/' && delivered[5] == '/';
 }
 
-bool toIsoDate(std::string_view delivered, const IsoDateRule &rule, char out[kIsoDateLength]) noexcept {
+bool toIsoDate(std::string_view delivered, const IsoDateRule& rule,
+               char out[kIsoDateLength]) noexcept {
   if (!hasDeliveredDateShape(delivered)) return false;
   for (size_t i : {0, 1, 3, 4, 6, 7})
     if (!isDigit(delivered[i])) return false;
@@ -65,11 +68,11 @@ bool toIsoDate(std::string_view delivered, const IsoDateRule &rule, char out[kIs
   return true;
 }
 
-IsoDateRewriter::IsoDateRewriter(const Table &table, IsoDateRule rule) : rule_(rule) {
+IsoDateRewriter::IsoDateRewriter(const Table& table, IsoDateRule rule) : rule_(rule) {
   size_t sourceCount = 0;
-  for (const OutputColumn &c : table.columns) {
+  for (const OutputColumn& c : table.columns) {
     sourceCount = std::max(sourceCount, c.sourceIndex + 1);
-    const zuved::Column &s = *c.source;
+    const zuved::Column& s = *c.source;
     const bool mayHoldDates = s.kind == zuved::ValueKind::String && s.width == 8 && s.extent == 8;
     bool seen = false;
     for (size_t i : dateColumns_) seen = seen || i == c.sourceIndex;
@@ -79,14 +82,14 @@ IsoDateRewriter::IsoDateRewriter(const Table &table, IsoDateRule rule) : rule_(r
   texts_.resize(dateColumns_.size());
 }
 
-const zuved::Row &IsoDateRewriter::apply(const zuved::Row &row) {
+const zuved::Row& IsoDateRewriter::apply(const zuved::Row& row) {
   if (dateColumns_.empty()) return row;
   const size_t n = std::min(values_.size(), row.values.size());
   for (size_t i = 0; i < n; ++i) values_[i] = row.values[i];
   for (size_t k = 0; k < dateColumns_.size(); ++k) {
     const size_t i = dateColumns_[k];
     if (i >= n) continue;
-    zuved::Value &v = values_[i];
+    zuved::Value& v = values_[i];
     if (v.type != zuved::Value::Type::String || !hasDeliveredDateShape(v.text)) continue;
     if (toIsoDate(v.text, rule_, texts_[k].data())) {
       v.text = std::string_view(texts_[k].data(), kIsoDateLength);

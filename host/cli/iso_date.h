@@ -37,7 +37,8 @@ bool hasDeliveredDateShape(std::string_view delivered) noexcept;
 // Writes YYYY-MM-DD into `out` and returns true when `delivered` is a
 // delivered date whose six characters are digits naming a real calendar
 // day (leap years included); otherwise returns false and writes nothing.
-bool toIsoDate(std::string_view delivered, const IsoDateRule &rule, char out[kIsoDateLength]) noexcept;
+bool toIsoDate(std::string_view delivered, const IsoDateRule& rule,
+               char out[kIsoDateLength]) noexcept;
 
 // Rewrites the dates of each row before a writer sees it, so that every
 // format gets the same ISO text. The filter describes dates as string
@@ -47,15 +48,15 @@ bool toIsoDate(std::string_view delivered, const IsoDateRule &rule, char out[kIs
 // delivered and is counted.
 class IsoDateRewriter {
  public:
-  IsoDateRewriter(const Table &table, IsoDateRule rule);
+  IsoDateRewriter(const Table& table, IsoDateRule rule);
 
   // The row with its dates rewritten; valid until the next call.
-  const zuved::Row &apply(const zuved::Row &row);
+  const zuved::Row& apply(const zuved::Row& row);
   uint64_t invalidCount() const noexcept { return invalid_; }
   // Dates counted by another rewriter of the same table, for rows read
   // apart from this one.
   void addInvalid(uint64_t count) noexcept { invalid_ += count; }
-  const IsoDateRule &rule() const noexcept { return rule_; }
+  const IsoDateRule& rule() const noexcept { return rule_; }
 
  private:
   IsoDateRule rule_;

@@ -22,18 +22,20 @@ namespace {
 
 // Every subcommand's options, filled in by the parse, and the one chosen.
 struct Commands {
-  explicit Commands(CLI::App &app) : app(app) {}
+  explicit Commands(CLI::App& app) : app(app) {}
 
   // The options that every subcommand reading a database takes.
-  void addCommon(CLI::App *cmd) {
-    cmd->add_option("--filter", filterPath,
-                    "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)");
+  void addCommon(CLI::App* cmd) {
+    cmd->add_option(
+        "--filter", filterPath,
+        "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)");
     cmd->add_option("--encoding", common.encoding,
-                    "code page of the database's text: cp437 (default), raw, or any single-byte code page iconv knows");
+                    "code page of the database's text: cp437 (default), raw, or any single-byte "
+                    "code page iconv knows");
     cmd->footer(kExitCodeHelp);
   }
 
-  CLI::App &app;
+  CLI::App& app;
   CommonOptions common;
   std::string filterPath;
   InfoOptions info;
@@ -47,19 +49,22 @@ struct Commands {
 };
 
 // zuved info
-void addInfo(Commands &c) {
-  CLI::App *infoCmd = c.app.add_subcommand("info", "the filter, both files as resolved, and the columns");
+void addInfo(Commands& c) {
+  CLI::App* infoCmd =
+      c.app.add_subcommand("info", "the filter, both files as resolved, and the columns");
   infoCmd->add_option("DB", c.info.database, "the definition file")->required();
   c.addCommon(infoCmd);
   infoCmd->callback([&c] { c.run = [&c] { return runInfo(c.common, c.info); }; });
 }
 
 // zuved schema
-void addSchema(Commands &c) {
-  CLI::App *schemaCmd = c.app.add_subcommand("schema", "the columns of a database");
+void addSchema(Commands& c) {
+  CLI::App* schemaCmd = c.app.add_subcommand("schema", "the columns of a database");
   schemaCmd->add_option("DB", c.schema.database, "the definition file")->required();
   schemaCmd->add_flag("--json", c.schema.json, "print the columns as JSON");
-  schemaCmd->add_option("--sql", c.schema.sqlDialect, "print the CREATE TABLE statement for sqlite or postgres")
+  schemaCmd
+      ->add_option("--sql", c.schema.sqlDialect,
+                   "print the CREATE TABLE statement for sqlite or postgres")
       ->check(CLI::IsMember({"sqlite", "postgres"}))
       ->excludes("--json");
   c.addCommon(schemaCmd);
@@ -67,16 +72,19 @@ void addSchema(Commands &c) {
 }
 
 // zuved export
-void addExport(Commands &c) {
-  CLI::App *exportCmd = c.app.add_subcommand("export", "export the records of one or more databases");
+void addExport(Commands& c) {
+  CLI::App* exportCmd =
+      c.app.add_subcommand("export", "export the records of one or more databases");
   exportCmd->add_option("DB", c.exp.databases, "definition files")->required();
-  exportCmd->add_option("-f,--format", c.exp.format,
-                        "csv (default), tsv, json, ndjson, markdown, sql (a script), sqlite (a database "
-                        "file; needs --output) or xlsx (a workbook, several databases into one; needs "
-                        "--output); sql, sqlite and xlsx keep floats at full precision");
-  exportCmd->add_option("-o,--output", c.exp.output,
-                        "output file (- for stdout), or an existing directory (one file per database); "
-                        "default stdout");
+  exportCmd->add_option(
+      "-f,--format", c.exp.format,
+      "csv (default), tsv, json, ndjson, markdown, sql (a script), sqlite (a database "
+      "file; needs --output) or xlsx (a workbook, several databases into one; needs "
+      "--output); sql, sqlite and xlsx keep floats at full precision");
+  exportCmd->add_option(
+      "-o,--output", c.exp.output,
+      "output file (- for stdout), or an existing directory (one file per database); "
+      "default stdout");
   exportCmd->add_option("--delimiter", c.exp.delimiter, "CSV field delimiter (default ,)");
   exportCmd->add_option("--null", c.exp.nullText, "text written for a null value (default empty)");
   exportCmd->add_flag("--no-header", c.exp.noHeader, "no header line (csv, tsv)");
@@ -84,43 +92,62 @@ void addExport(Commands &c) {
   exportCmd->add_option("--columns", c.exp.columns, "only these columns, in this order: A,B,...");
   exportCmd->add_option("-j,--jobs", c.exp.jobs, "databases exported at once (default 1)")
       ->check(CLI::Range(1u, 1024u));
-  exportCmd->add_option("--threads", c.exp.threads,
-                        "threads reading one database (default: the cores available, at most " +
-                            std::to_string(kMaxDefaultThreads) + "; 1 reads on one thread)")
+  exportCmd
+      ->add_option("--threads", c.exp.threads,
+                   "threads reading one database (default: the cores available, at most " +
+                       std::to_string(kMaxDefaultThreads) + "; 1 reads on one thread)")
       ->check(CLI::Range(1u, 256u));
-  exportCmd->add_flag("--exact", c.exp.exact,
-                      "floats as the shortest text that reads back exactly, not with the column's decimals");
-  exportCmd->add_option("--dialect", c.exp.sqlDialect, "for --format sql: sqlite (default) or postgres; postgres takes only UTF-8, so with --encoding raw "
-                        "text that is not UTF-8 stops the export")
+  exportCmd->add_flag(
+      "--exact", c.exp.exact,
+      "floats as the shortest text that reads back exactly, not with the column's decimals");
+  exportCmd
+      ->add_option("--dialect", c.exp.sqlDialect,
+                   "for --format sql: sqlite (default) or postgres; postgres takes only UTF-8, so "
+                   "with --encoding raw "
+                   "text that is not UTF-8 stops the export")
       ->check(CLI::IsMember({"sqlite", "postgres"}));
-  exportCmd->add_flag("--append", c.exp.append,
-                      "for --format sqlite: add the rows to the table of an existing file (created if missing), "
-                      "all or nothing; a table of the same name must have the same columns");
-  exportCmd->add_flag("--replace", c.exp.replace, "for --format sqlite: replace an existing file as a whole");
+  exportCmd->add_flag(
+      "--append", c.exp.append,
+      "for --format sqlite: add the rows to the table of an existing file (created if missing), "
+      "all or nothing; a table of the same name must have the same columns");
+  exportCmd->add_flag("--replace", c.exp.replace,
+                      "for --format sqlite: replace an existing file as a whole");
   exportCmd->add_flag("--partial", c.exp.partial,
                       "when reading stops short (exit 3), put what was read in place anyway");
-  exportCmd->add_option("--dates", c.exportDates, "delivered (default: as the database shows them) or iso: dates as YYYY-MM-DD in every format; "
-                        "times unchanged; a date that is no calendar date stays as delivered and is counted in a "
-                        "warning")
+  exportCmd
+      ->add_option(
+          "--dates", c.exportDates,
+          "delivered (default: as the database shows them) or iso: dates as YYYY-MM-DD in every "
+          "format; "
+          "times unchanged; a date that is no calendar date stays as delivered and is counted in a "
+          "warning")
       ->check(CLI::IsMember({"delivered", "iso"}));
-  exportCmd->add_option("--date-order", c.exp.dateOrder, "for --dates iso and --format xlsx, the order dates were kept in: mdy (default), dmy or ymd")
+  exportCmd
+      ->add_option("--date-order", c.exp.dateOrder,
+                   "for --dates iso and --format xlsx, the order dates were kept in: mdy "
+                   "(default), dmy or ymd")
       ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
-  exportCmd->add_option("--century-pivot", c.exp.centuryPivot,
-                        "for --dates iso and --format xlsx: a two-digit year below YY is 20YY, any other 19YY (default 50)")
+  exportCmd
+      ->add_option("--century-pivot", c.exp.centuryPivot,
+                   "for --dates iso and --format xlsx: a two-digit year below YY is 20YY, any "
+                   "other 19YY (default 50)")
       ->check(CLI::Range(0, 100));
   exportCmd->add_flag("-q,--quiet", c.common.quiet, "no summary line on stderr");
   c.addCommon(exportCmd);
   exportCmd->callback([&c, exportCmd] {
-    for (const CLI::Option *o : exportCmd->get_options())
-      if (o->count() > 0 && !o->get_lnames().empty()) c.exp.given.push_back("--" + o->get_lnames().front());
+    for (const CLI::Option* o : exportCmd->get_options())
+      if (o->count() > 0 && !o->get_lnames().empty())
+        c.exp.given.push_back("--" + o->get_lnames().front());
     c.exp.isoDates = c.exportDates == "iso";
     c.run = [&c] { return runExport(c.common, c.exp); };
   });
 }
 
 // zuved check
-void addCheck(Commands &c) {
-  CLI::App *checkCmd = c.app.add_subcommand("check", "what both files of each database hold, what the library makes of them, and every problem");
+void addCheck(Commands& c) {
+  CLI::App* checkCmd = c.app.add_subcommand(
+      "check",
+      "what both files of each database hold, what the library makes of them, and every problem");
   checkCmd->add_option("DB", c.check.databases, "definition files")->required();
   checkCmd->add_flag("--json", c.check.json, "one JSON object per database, one per line");
   c.addCommon(checkCmd);
@@ -129,38 +156,47 @@ void addCheck(Commands &c) {
 }
 
 // zuved make
-void addMake(Commands &c) {
-  CLI::App *makeCmd = c.app.add_subcommand("make", "make a database from a schema (JSON) and rows (CSV)");
+void addMake(Commands& c) {
+  CLI::App* makeCmd =
+      c.app.add_subcommand("make", "make a database from a schema (JSON) and rows (CSV)");
   makeCmd->add_option("SCHEMA", c.mk.schema, "the fields, as JSON")->required();
-  makeCmd->add_option("ROWS", c.mk.rows, "the records, as CSV in the text forms export prints")->required();
-  makeCmd->add_option("-o,--output", c.mk.output, "the definition file to write (NAME.DBA; its data file is NAME.dbm)")
+  makeCmd->add_option("ROWS", c.mk.rows, "the records, as CSV in the text forms export prints")
       ->required();
-  makeCmd->add_option("--encoding", c.mk.encoding, "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");
+  makeCmd
+      ->add_option("-o,--output", c.mk.output,
+                   "the definition file to write (NAME.DBA; its data file is NAME.dbm)")
+      ->required();
+  makeCmd->add_option(
+      "--encoding", c.mk.encoding,
+      "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");
   makeCmd->add_option("--delimiter", c.mk.delimiter, "CSV field delimiter (default ,)");
-  makeCmd->add_option("--null", c.mk.nullText, "a cell of this text is an empty field, as an empty cell is");
-  makeCmd->add_flag("--no-header", c.mk.noHeader, "the rows have no header line; their columns are the fields in schema order");
+  makeCmd->add_option("--null", c.mk.nullText,
+                      "a cell of this text is an empty field, as an empty cell is");
+  makeCmd->add_flag("--no-header", c.mk.noHeader,
+                    "the rows have no header line; their columns are the fields in schema order");
   makeCmd->add_flag("-q,--quiet", c.mk.quiet, "no summary line on stderr");
   makeCmd->footer(kMakeExitCodeHelp);
   makeCmd->callback([&c] { c.run = [&c] { return runMake(c.mk); }; });
 }
 
 // zuved view
-void addView(Commands &c) {
-  CLI::App *viewCmd = c.app.add_subcommand("view", "look at a database in the terminal");
+void addView(Commands& c) {
+  CLI::App* viewCmd = c.app.add_subcommand("view", "look at a database in the terminal");
   viewCmd->add_option("DB", c.view.database, "the definition file")->required();
   c.addCommon(viewCmd);
-  viewCmd->footer(std::string("Keys: arrows, PgUp/PgDn/space, Home/End or g/G, NG or :N for record N,\n"
-                              "/text and ?text to search, n/N to repeat, q or Ctrl-C to quit.\n") +
-                  kExitCodeHelp);
+  viewCmd->footer(
+      std::string("Keys: arrows, PgUp/PgDn/space, Home/End or g/G, NG or :N for record N,\n"
+                  "/text and ?text to search, n/N to repeat, q or Ctrl-C to quit.\n") +
+      kExitCodeHelp);
   viewCmd->callback([&c] { c.run = [&c] { return runView(c.common, c.view); }; });
 }
 
 // An unknown first word is a mistyped command, not a missing one: the
 // refusal that names it, or nothing.
-std::optional<std::string> unknownCommand(CLI::App &app, int argc, char **argv) {
+std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) {
   std::string known;
   bool isCommand = false;
-  for (CLI::App *sub : app.get_subcommands({})) {
+  for (CLI::App* sub : app.get_subcommands({})) {
     known += (known.empty() ? "" : ", ") + sub->get_name();
     if (argc > 1 && sub->check_name(argv[1])) isCommand = true;
   }
@@ -171,13 +207,13 @@ std::optional<std::string> unknownCommand(CLI::App &app, int argc, char **argv) 
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   CLI::App app{"zuved - reads \"DataEase 4.x\" databases and exports their records"};
   app.footer(kExitCodeHelp);
   app.set_version_flag("--version", "zuved " ZUVED_VERSION);
   app.require_subcommand(1);
   // CLI11's own messages say whose they are, like every other.
-  app.failure_message([](const CLI::App *, const CLI::Error &e) {
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("zuved: ") + e.what() + "\nRun with --help for more information.\n";
   });
 
@@ -196,13 +232,13 @@ int main(int argc, char **argv) {
   interrupts::install();
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp &e) {
+  } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
-  } catch (const CLI::CallForAllHelp &e) {
+  } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
-  } catch (const CLI::CallForVersion &e) {
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
-  } catch (const CLI::ParseError &e) {
+  } catch (const CLI::ParseError& e) {
     app.exit(e);
     return kExitUsage;
   }

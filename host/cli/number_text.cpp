@@ -10,8 +10,8 @@ namespace zuved::cli {
 namespace {
 
 // Non-finite values get the same spelling in every form.
-size_t nonFinite(double value, char *out) {
-  const char *text = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+size_t nonFinite(double value, char* out) {
+  const char* text = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
   const size_t len = std::strlen(text);
   std::memcpy(out, text, len);
   return len;
@@ -19,7 +19,7 @@ size_t nonFinite(double value, char *out) {
 
 }  // namespace
 
-size_t formatInt32(int32_t value, char *out) noexcept {
+size_t formatInt32(int32_t value, char* out) noexcept {
   return static_cast<size_t>(std::to_chars(out, out + kNumberTextRoom, value).ptr - out);
 }
 
@@ -30,7 +30,7 @@ namespace {
 // the last place away from a half, rounds the same whether the scaling was
 // exact or not, so the scaled integer's digits are the exact text. Returns
 // 0 where that cannot be told and the general path must decide.
-size_t fixedByScaling(double value, int decimals, char *out) noexcept {
+size_t fixedByScaling(double value, int decimals, char* out) noexcept {
   static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   if (decimals > 8) return 0;
   const double magnitude = std::fabs(value);
@@ -52,8 +52,8 @@ size_t fixedByScaling(double value, int decimals, char *out) noexcept {
       "8081828384858687888990919293949596979899";
   const bool nonZero = digits != 0;
   char buffer[64] = {};
-  char *const digitsEnd = buffer + 32;
-  char *p = digitsEnd;
+  char* const digitsEnd = buffer + 32;
+  char* p = digitsEnd;
   while (digits > UINT32_MAX) {
     const auto pair = static_cast<unsigned>(digits % 100);
     digits /= 100;
@@ -92,12 +92,13 @@ size_t fixedByScaling(double value, int decimals, char *out) noexcept {
 
 }  // namespace
 
-size_t formatFixed(double value, int decimals, char *out) noexcept {
+size_t formatFixed(double value, int decimals, char* out) noexcept {
   if (!std::isfinite(value)) return nonFinite(value, out);
   if (decimals < 0) decimals = 0;
   if (decimals > 300) decimals = 300;
   if (const size_t len = fixedByScaling(value, decimals, out)) return len;
-  auto [end, ec] = std::to_chars(out, out + kNumberTextRoom, value, std::chars_format::fixed, decimals);
+  auto [end, ec] =
+      std::to_chars(out, out + kNumberTextRoom, value, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return formatShortest(value, out);
   size_t len = static_cast<size_t>(end - out);
   if (out[0] == '-') {
@@ -111,12 +112,12 @@ size_t formatFixed(double value, int decimals, char *out) noexcept {
   return len;
 }
 
-size_t formatShortest(double value, char *out) noexcept {
+size_t formatShortest(double value, char* out) noexcept {
   if (!std::isfinite(value)) return nonFinite(value, out);
   return static_cast<size_t>(std::to_chars(out, out + kNumberTextRoom, value).ptr - out);
 }
 
-size_t formatShortest(float value, char *out) noexcept {
+size_t formatShortest(float value, char* out) noexcept {
   if (!std::isfinite(value)) return nonFinite(value, out);
   return static_cast<size_t>(std::to_chars(out, out + kNumberTextRoom, value).ptr - out);
 }

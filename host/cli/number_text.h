@@ -13,11 +13,11 @@ namespace zuved::cli {
 inline constexpr size_t kNumberTextRoom = 640;
 
 // Each writes into `out` (kNumberTextRoom bytes) and returns the length.
-size_t formatInt32(int32_t value, char *out) noexcept;
+size_t formatInt32(int32_t value, char* out) noexcept;
 // `decimals` digits after the point; "-0" and "-0.00" lose their sign.
-size_t formatFixed(double value, int decimals, char *out) noexcept;
+size_t formatFixed(double value, int decimals, char* out) noexcept;
 // Shortest round-trip text; a float reads back as the same float.
-size_t formatShortest(double value, char *out) noexcept;
-size_t formatShortest(float value, char *out) noexcept;
+size_t formatShortest(double value, char* out) noexcept;
+size_t formatShortest(float value, char* out) noexcept;
 
 }  // namespace zuved::cli

@@ -37,13 +37,14 @@ FdOutput::~FdOutput() {
   }
 }
 
-void FdOutput::drain(const char *bytes, size_t size) {
+void FdOutput::drain(const char* bytes, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd_, bytes, size);
     if (n < 0) {
       if (errno == EINTR && !interrupts::interrupted()) continue;
-      throw WriteError(name_.empty() ? std::string("cannot write the output: ") + std::strerror(errno)
-                                     : name_ + ": cannot be written: " + std::strerror(errno));
+      throw WriteError(name_.empty()
+                           ? std::string("cannot write the output: ") + std::strerror(errno)
+                           : name_ + ": cannot be written: " + std::strerror(errno));
     }
     bytes += n;
     size -= static_cast<size_t>(n);

@@ -16,8 +16,8 @@ class OutputBuffer {
 
   OutputBuffer();
   virtual ~OutputBuffer() = default;
-  OutputBuffer(const OutputBuffer &) = delete;
-  OutputBuffer &operator=(const OutputBuffer &) = delete;
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   void append(std::string_view bytes) {
     if (bytes.size() <= kCapacity - used_) {
@@ -34,18 +34,18 @@ class OutputBuffer {
   // Room for `size` bytes (at most kCapacity) to be written straight into
   // the buffer, so that numbers are formatted in place; commit() then
   // takes the end of what was written.
-  char *reserve(size_t size) {
+  char* reserve(size_t size) {
     if (size > kCapacity - used_) flush();
     return buffer_.get() + used_;
   }
-  void commit(const char *end) { used_ = static_cast<size_t>(end - buffer_.get()); }
+  void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
   // Sends everything buffered on; throws WriteError on failure.
   void flush();
   // Bytes appended but not yet sent on.
   size_t buffered() const noexcept { return used_; }
 
  protected:
-  virtual void drain(const char *bytes, size_t size) = 0;
+  virtual void drain(const char* bytes, size_t size) = 0;
 
  private:
   void appendSlow(std::string_view bytes);
@@ -61,7 +61,7 @@ class FdOutput final : public OutputBuffer {
   ~FdOutput() override;
 
  protected:
-  void drain(const char *bytes, size_t size) override;
+  void drain(const char* bytes, size_t size) override;
 
  private:
   int fd_;
@@ -72,13 +72,13 @@ class FdOutput final : public OutputBuffer {
 class StringOutput final : public OutputBuffer {
  public:
   ~StringOutput() override = default;
-  const std::string &text() {
+  const std::string& text() {
     flush();
     return text_;
   }
 
  protected:
-  void drain(const char *bytes, size_t size) override { text_.append(bytes, size); }
+  void drain(const char* bytes, size_t size) override { text_.append(bytes, size); }
 
  private:
   std::string text_;

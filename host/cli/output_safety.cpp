@@ -1,15 +1,15 @@
 // Input identities, and the interrupt handler that removes temporary files.
 #include "output_safety.h"
 
-#include <signal.h>
-#include <cerrno>
-#include <system_error>
-#include <filesystem>
-#include <sys/syscall.h>
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,16 +17,16 @@
 
 namespace zuved::cli {
 
-void InputFiles::add(const std::string &path) {
+void InputFiles::add(const std::string& path) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
   files_.push_back(Id{st.st_dev, st.st_ino, path});
 }
 
-void InputFiles::refuseAsOutput(const std::string &output) const {
+void InputFiles::refuseAsOutput(const std::string& output) const {
   struct stat st {};
   if (output.empty() || ::stat(output.c_str(), &st) != 0) return;
-  for (const Id &id : files_)
+  for (const Id& id : files_)
     if (id.dev == st.st_dev && id.ino == st.st_ino)
       throw RefusedOutput("the output " + output + " is the input " + id.path +
                           "; it would be destroyed: name another output");
@@ -38,20 +38,20 @@ namespace {
 // Read by the signal handler, so only atomics of fixed size: the paths are
 // copies that stay alive until forgotten.
 constexpr int kSlots = 4096;
-std::atomic<char *> temporaries[kSlots];
+std::atomic<char*> temporaries[kSlots];
 constexpr int kDirectorySlots = 64;
-std::atomic<char *> temporaryDirectories[kDirectorySlots];
+std::atomic<char*> temporaryDirectories[kDirectorySlots];
 std::atomic<int> caught{0};
 std::atomic<int> rollbackWork{0};
 
-void say(const char *text) noexcept {
+void say(const char* text) noexcept {
   const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
   (void)ignored;
 }
 
 // Empties and removes a directory with system calls only (no allocation,
 // no stdio), as a signal handler may.
-void removeDirectoryNow(const char *path) noexcept {
+void removeDirectoryNow(const char* path) noexcept {
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     alignas(8) char buffer[4096];
@@ -63,8 +63,9 @@ void removeDirectoryNow(const char *path) noexcept {
         // type (1), then the name with its zero byte.
         unsigned short length = 0;
         std::memcpy(&length, buffer + at + 16, sizeof length);
-        const char *name = buffer + at + 19;
-        const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        const char* name = buffer + at + 19;
+        const bool dots =
+            name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
         if (!dots) ::unlinkat(fd, name, 0);
         if (length == 0) break;
         at += length;
@@ -76,16 +77,17 @@ void removeDirectoryNow(const char *path) noexcept {
 }
 
 [[noreturn]] void removeAndExit(int sig) noexcept {
-  for (auto &slot : temporaries) {
-    char *path = slot.exchange(nullptr);
+  for (auto& slot : temporaries) {
+    char* path = slot.exchange(nullptr);
     if (path != nullptr) ::unlink(path);  // not freed: the process ends here
   }
-  for (auto &slot : temporaryDirectories) {
-    char *path = slot.exchange(nullptr);
+  for (auto& slot : temporaryDirectories) {
+    char* path = slot.exchange(nullptr);
     if (path != nullptr) removeDirectoryNow(path);
   }
-  say(sig == SIGINT ? "zuved: interrupted; unfinished outputs were removed or rolled back\n"
-                    : "zuved: stopped by a signal; unfinished outputs were removed or rolled back\n");
+  say(sig == SIGINT
+          ? "zuved: interrupted; unfinished outputs were removed or rolled back\n"
+          : "zuved: stopped by a signal; unfinished outputs were removed or rolled back\n");
   ::_exit(128 + sig);
 }
 
@@ -108,11 +110,11 @@ void install() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-int remember(const std::string &temporaryPath) noexcept {
-  char *copy = ::strdup(temporaryPath.c_str());
+int remember(const std::string& temporaryPath) noexcept {
+  char* copy = ::strdup(temporaryPath.c_str());
   if (copy == nullptr) return -1;
   for (int i = 0; i < kSlots; ++i) {
-    char *expected = nullptr;
+    char* expected = nullptr;
     if (temporaries[i].compare_exchange_strong(expected, copy)) return i;
   }
   std::free(copy);
@@ -124,11 +126,11 @@ void forget(int slot) noexcept {
   std::free(temporaries[slot].exchange(nullptr));
 }
 
-int rememberDirectory(const std::string &directory) noexcept {
-  char *copy = ::strdup(directory.c_str());
+int rememberDirectory(const std::string& directory) noexcept {
+  char* copy = ::strdup(directory.c_str());
   if (copy == nullptr) return -1;
   for (int i = 0; i < kDirectorySlots; ++i) {
-    char *expected = nullptr;
+    char* expected = nullptr;
     if (temporaryDirectories[i].compare_exchange_strong(expected, copy)) return i;
   }
   std::free(copy);
@@ -151,7 +153,7 @@ void endRollbackWork() noexcept {
 
 }  // namespace interrupts
 
-TemporaryDirectory::TemporaryDirectory(const std::string &besidePath) {
+TemporaryDirectory::TemporaryDirectory(const std::string& besidePath) {
   const std::filesystem::path beside(besidePath);
   std::filesystem::path parent = beside.parent_path();
   if (parent.empty()) parent = ".";
@@ -166,7 +168,9 @@ TemporaryDirectory::TemporaryDirectory(const std::string &besidePath) {
   const int err = errno;
   if (made) slot_ = interrupts::rememberDirectory(pattern);
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!made) throw std::system_error(err, std::generic_category(), "cannot make a temporary directory beside " + besidePath);
+  if (!made)
+    throw std::system_error(err, std::generic_category(),
+                            "cannot make a temporary directory beside " + besidePath);
   path_ = pattern;
 }
 

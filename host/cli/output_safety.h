@@ -27,9 +27,9 @@ class RefusedOutput : public std::runtime_error {
 // The files a run reads, by device and inode (symlinks followed).
 class InputFiles {
  public:
-  void add(const std::string &path);
+  void add(const std::string& path);
   // Throws RefusedOutput when `output` (if it exists) is one of them.
-  void refuseAsOutput(const std::string &output) const;
+  void refuseAsOutput(const std::string& output) const;
 
  private:
   struct Id {
@@ -49,11 +49,11 @@ namespace interrupts {
 
 void install();
 // Registers a temporary file; returns its slot for forget().
-int remember(const std::string &temporaryPath) noexcept;
+int remember(const std::string& temporaryPath) noexcept;
 void forget(int slot) noexcept;
 // Registers a private directory of temporary files whose names others
 // choose (a library's own): an interrupt empties and removes it.
-int rememberDirectory(const std::string &directory) noexcept;
+int rememberDirectory(const std::string& directory) noexcept;
 void forgetDirectory(int slot) noexcept;
 bool interrupted() noexcept;
 int signalNumber() noexcept;
@@ -68,11 +68,11 @@ void endRollbackWork() noexcept;
 class TemporaryDirectory {
  public:
   // Made as ".NAME.tmp-XXXXXX" in the directory of `besidePath`.
-  explicit TemporaryDirectory(const std::string &besidePath);
+  explicit TemporaryDirectory(const std::string& besidePath);
   ~TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory &) = delete;
-  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
-  const std::string &path() const noexcept { return path_; }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const noexcept { return path_; }
 
  private:
   std::string path_;

@@ -33,7 +33,7 @@ class BatchOutput final : public OutputBuffer {
   }
 
  protected:
-  void drain(const char *bytes, size_t size) override { text_.append(bytes, size); }
+  void drain(const char* bytes, size_t size) override { text_.append(bytes, size); }
 
  private:
   std::string text_;
@@ -41,22 +41,22 @@ class BatchOutput final : public OutputBuffer {
 
 struct FormattedBatch final : zuved::RowBatch {
   std::string bytes;
-  std::vector<uint32_t> rowEnds;    // per row, the end of its bytes
-  std::vector<uint32_t> copiedAt;   // rows that travel as copies, ascending
+  std::vector<uint32_t> rowEnds;   // per row, the end of its bytes
+  std::vector<uint32_t> copiedAt;  // rows that travel as copies, ascending
   zuved::OwnedRows copies;
-  std::vector<uint64_t> badDates;   // per row, bad dates up to and with it
+  std::vector<uint64_t> badDates;  // per row, bad dates up to and with it
 };
 
 class FormattingBuilder final : public zuved::BatchBuilder {
  public:
-  FormattingBuilder(const Writer &writer, const Table &table, const IsoDateRewriter *dates)
+  FormattingBuilder(const Writer& writer, const Table& table, const IsoDateRewriter* dates)
       : formatter_(writer.rowFormatter(out_)) {
     if (dates != nullptr) dates_.emplace(table, dates->rule());
     batch_ = std::make_unique<FormattedBatch>();
   }
 
-  void add(const zuved::Row &delivered) override {
-    const zuved::Row &row = dates_ ? dates_->apply(delivered) : delivered;
+  void add(const zuved::Row& delivered) override {
+    const zuved::Row& row = dates_ ? dates_->apply(delivered) : delivered;
     const size_t start = out_.size();
     bool formatted = false;
     if (formatter_) {
@@ -96,19 +96,20 @@ class FormattingBuilder final : public zuved::BatchBuilder {
 
 class WritingConsumer final : public zuved::BatchConsumer {
  public:
-  explicit WritingConsumer(ParallelExport &target) : target_(target) {}
+  explicit WritingConsumer(ParallelExport& target) : target_(target) {}
 
   std::unique_ptr<zuved::BatchBuilder> makeBuilder() override {
     return std::make_unique<FormattingBuilder>(target_.writer, target_.table, target_.dates);
   }
 
-  void consume(zuved::RowBatch &rows, size_t count, const zuved::BatchPlace &place) override {
-    auto &batch = static_cast<FormattedBatch &>(rows);
+  void consume(zuved::RowBatch& rows, size_t count, const zuved::BatchPlace& place) override {
+    auto& batch = static_cast<FormattedBatch&>(rows);
     auto bytesBefore = [&](size_t r) -> size_t { return r == 0 ? 0 : batch.rowEnds[r - 1]; };
     size_t r = 0;
     size_t copy = 0;
     while (r < count) {
-      const size_t next = copy < batch.copiedAt.size() ? std::min<size_t>(batch.copiedAt[copy], count) : count;
+      const size_t next =
+          copy < batch.copiedAt.size() ? std::min<size_t>(batch.copiedAt[copy], count) : count;
       if (next > r) {
         const size_t from = bytesBefore(r);
         target_.writer.appendFormatted(
@@ -127,15 +128,16 @@ class WritingConsumer final : public zuved::BatchConsumer {
   }
 
  private:
-  ParallelExport &target_;
+  ParallelExport& target_;
   std::vector<zuved::Value> scratch_;
 };
 
-bool sameColumns(const std::vector<zuved::Column> &a, const std::vector<zuved::Column> &b) {
+bool sameColumns(const std::vector<zuved::Column>& a, const std::vector<zuved::Column>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].name != b[i].name || a[i].kind != b[i].kind || a[i].rawValueKind != b[i].rawValueKind ||
-        a[i].width != b[i].width || a[i].numberFormat != b[i].numberFormat || a[i].extent != b[i].extent ||
+    if (a[i].name != b[i].name || a[i].kind != b[i].kind ||
+        a[i].rawValueKind != b[i].rawValueKind || a[i].width != b[i].width ||
+        a[i].numberFormat != b[i].numberFormat || a[i].extent != b[i].extent ||
         a[i].numberFlag != b[i].numberFlag)
       return false;
   return true;
@@ -143,15 +145,17 @@ bool sameColumns(const std::vector<zuved::Column> &a, const std::vector<zuved::C
 
 }  // namespace
 
-zuved::ReadResult exportInParallel(const std::function<zuved::Document()> &open, ParallelExport &target,
-                                   const zuved::ParallelReadOptions &options) {
+zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
+                                   ParallelExport& target,
+                                   const zuved::ParallelReadOptions& options) {
   WritingConsumer consumer(target);
   // Each reading thread opens the database again; one whose fields are not
   // those the table was made from was changed in between.
   auto openChecked = [&] {
     zuved::Document doc = open();
     if (!sameColumns(doc.columns(), target.columns))
-      throw std::runtime_error(doc.definitionPath() + ": the definition file changed during the export");
+      throw std::runtime_error(doc.definitionPath() +
+                               ": the definition file changed during the export");
     return doc;
   };
   return zuved::readInParallel(openChecked, consumer, options);

@@ -15,19 +15,20 @@
 namespace zuved::cli {
 
 struct ParallelExport {
-  Writer &writer;                   // begun; receives every row in order
-  const Table &table;
+  Writer& writer;  // begun; receives every row in order
+  const Table& table;
   // The columns the table was made from; every document read must have
   // them, or rows would not fit the table.
-  const std::vector<zuved::Column> &columns;
-  IsoDateRewriter *dates = nullptr;  // --dates iso: the count of bad dates goes here
+  const std::vector<zuved::Column>& columns;
+  IsoDateRewriter* dates = nullptr;  // --dates iso: the count of bad dates goes here
   // Rows written so far and the data-file offset just past the last one.
   std::function<void(uint64_t rows, uint32_t position)> written;
 };
 
 // Exports the table of the documents that `open` gives (one per thread)
 // with what one sequential read of the first would give.
-zuved::ReadResult exportInParallel(const std::function<zuved::Document()> &open, ParallelExport &target,
-                                   const zuved::ParallelReadOptions &options);
+zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
+                                   ParallelExport& target,
+                                   const zuved::ParallelReadOptions& options);
 
 }  // namespace zuved::cli

@@ -8,7 +8,8 @@
 
 namespace zuved::cli {
 
-Progress::Progress(size_t jobs, bool enabled) : counters_(new Counters[jobs > 0 ? jobs : 1]), jobs_(jobs) {
+Progress::Progress(size_t jobs, bool enabled)
+    : counters_(new Counters[jobs > 0 ? jobs : 1]), jobs_(jobs) {
   if (enabled) thread_ = std::thread([this] { run(); });
 }
 
@@ -34,7 +35,7 @@ void Progress::stop() noexcept {
   if (thread_.joinable()) thread_.join();
 }
 
-void Progress::message(const std::string &line) {
+void Progress::message(const std::string& line) {
   std::lock_guard guard(lock_);
   if (drawn_) std::fputs("\r\033[K", stderr);
   std::fputs(line.c_str(), stderr);

@@ -19,15 +19,15 @@ class Progress {
   // `jobs` counters, one per database; `enabled` false draws nothing.
   Progress(size_t jobs, bool enabled);
   ~Progress();
-  Progress(const Progress &) = delete;
-  Progress &operator=(const Progress &) = delete;
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
 
   void setTotal(size_t job, uint64_t dataBytes) noexcept;
   void update(size_t job, uint64_t records, uint64_t position) noexcept;
   // Stops drawing and clears the bar; safe to call more than once.
   void stop() noexcept;
   // Writes one line to stderr, clearing the bar first if it is drawn.
-  void message(const std::string &line);
+  void message(const std::string& line);
 
  private:
   struct Counters {

@@ -6,7 +6,7 @@
 namespace zuved::cli {
 namespace {
 
-void appendDoubling(std::string_view text, char quote, std::string &out) {
+void appendDoubling(std::string_view text, char quote, std::string& out) {
   out += quote;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -27,9 +27,11 @@ std::optional<SqlDialect> parseSqlDialect(std::string_view name) {
   return std::nullopt;
 }
 
-void appendQuotedIdentifier(std::string_view name, std::string &out) { appendDoubling(name, '"', out); }
+void appendQuotedIdentifier(std::string_view name, std::string& out) {
+  appendDoubling(name, '"', out);
+}
 
-void appendStringLiteral(std::string_view text, std::string &out) {
+void appendStringLiteral(std::string_view text, std::string& out) {
   auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
   size_t start = 0;
   bool any = false;  // a part has been written: the next one joins with ||
@@ -54,11 +56,13 @@ void appendStringLiteral(std::string_view text, std::string &out) {
   if (!any) out += "''";
 }
 
-void appendCopyField(std::string_view text, std::string &out) { appendEscaped(out, text, backslashEscape); }
+void appendCopyField(std::string_view text, std::string& out) {
+  appendEscaped(out, text, backslashEscape);
+}
 
 bool isValidUtf8(std::string_view text) noexcept {
-  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-  const auto *end = p + text.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
   while (p < end) {
     const unsigned char c = *p;
     if (c < 0x80) {

@@ -16,18 +16,18 @@ enum class SqlDialect : uint8_t { Sqlite, Postgres };
 std::optional<SqlDialect> parseSqlDialect(std::string_view name);
 
 // "name", with every " doubled. Both dialects read it the same way.
-void appendQuotedIdentifier(std::string_view name, std::string &out);
+void appendQuotedIdentifier(std::string_view name, std::string& out);
 
 // 'text', with every ' doubled. Other control bytes stand as they are,
 // which is valid inside an SQL string literal; CR and LF go out as
 // char(13) and char(10) joined on with ||, since a shell that reads the
 // script line by line drops a CR before a line end.
-void appendStringLiteral(std::string_view text, std::string &out);
+void appendStringLiteral(std::string_view text, std::string& out);
 
 // A field of a COPY block in text format: backslash, tab, line feed and
 // carriage return escaped with a backslash, so that a field can neither
 // split into two nor read as the \N of a null or the \. that ends the data.
-void appendCopyField(std::string_view text, std::string &out);
+void appendCopyField(std::string_view text, std::string& out);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

@@ -13,7 +13,7 @@ namespace {
 
 std::string asciiLower(std::string_view text) {
   std::string lower(text);
-  for (char &c : lower)
+  for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return lower;
 }
@@ -31,10 +31,11 @@ class NameSet {
  public:
   explicit NameSet(SqlDialect dialect) : dialect_(dialect) {}
 
-  std::string add(const std::string &wanted, const char *what) {
+  std::string add(const std::string& wanted, const char* what) {
     if (dialect_ == SqlDialect::Postgres && !isValidUtf8(wanted))
       throw std::invalid_argument(std::string(what) + " \"" + wanted +
-                                  "\" is not UTF-8, which PostgreSQL requires; name the database's code page with --encoding");
+                                  "\" is not UTF-8, which PostgreSQL requires; name the database's "
+                                  "code page with --encoding");
     const std::string base(fit(wanted, 0));
     std::string name = base;
     for (int n = 2; !taken_.insert(key(name)).second; ++n) {
@@ -49,7 +50,7 @@ class NameSet {
     if (dialect_ != SqlDialect::Postgres) return name;
     return cutAtCharacter(name, kPostgresNameLimit - room);
   }
-  std::string key(const std::string &name) const {
+  std::string key(const std::string& name) const {
     return dialect_ == SqlDialect::Sqlite ? asciiLower(name) : name;
   }
 
@@ -59,26 +60,28 @@ class NameSet {
 
 }  // namespace
 
-const char *sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept {
+const char* sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept {
   switch (kind) {
     case zuved::ValueKind::Int32: return "INTEGER";
     case zuved::ValueKind::Float4:
-    case zuved::ValueKind::Float8: return dialect == SqlDialect::Postgres ? "DOUBLE PRECISION" : "REAL";
+    case zuved::ValueKind::Float8:
+      return dialect == SqlDialect::Postgres ? "DOUBLE PRECISION" : "REAL";
     case zuved::ValueKind::String:
     case zuved::ValueKind::Other: break;
   }
   return "TEXT";
 }
 
-SqlNames sqlNames(const Table &table, SqlDialect dialect) {
+SqlNames sqlNames(const Table& table, SqlDialect dialect) {
   SqlNames names;
   names.table = NameSet(dialect).add(table.name, "the table name");
   NameSet columns(dialect);
-  for (const OutputColumn &c : table.columns) names.columns.push_back(columns.add(c.name, "the column name"));
+  for (const OutputColumn& c : table.columns)
+    names.columns.push_back(columns.add(c.name, "the column name"));
   return names;
 }
 
-void appendTableWithColumns(const SqlNames &names, std::string &out) {
+void appendTableWithColumns(const SqlNames& names, std::string& out) {
   appendQuotedIdentifier(names.table, out);
   out += " (";
   for (size_t i = 0; i < names.columns.size(); ++i) {
@@ -88,7 +91,7 @@ void appendTableWithColumns(const SqlNames &names, std::string &out) {
   out += ')';
 }
 
-std::string createTableStatement(const Table &table, const SqlNames &names, SqlDialect dialect,
+std::string createTableStatement(const Table& table, const SqlNames& names, SqlDialect dialect,
                                  bool ifNotExists) {
   std::string sql = ifNotExists ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ";
   appendQuotedIdentifier(names.table, sql);
@@ -103,7 +106,7 @@ std::string createTableStatement(const Table &table, const SqlNames &names, SqlD
   return sql;
 }
 
-double databaseReal(const zuved::Value &value) noexcept {
+double databaseReal(const zuved::Value& value) noexcept {
   if (value.type == zuved::Value::Type::Float8) return value.f64;
   if (value.type != zuved::Value::Type::Float4) return 0;
   char text[kNumberTextRoom];
@@ -141,7 +144,7 @@ double databaseReal(const zuved::Value &value) noexcept {
   return d;
 }
 
-size_t formatDatabaseReal(const zuved::Value &value, char *out) noexcept {
+size_t formatDatabaseReal(const zuved::Value& value, char* out) noexcept {
   return value.type == zuved::Value::Type::Float4 ? formatShortest(value.f32, out)
                                                   : formatShortest(value.f64, out);
 }

@@ -15,7 +15,7 @@ namespace zuved::cli {
 
 // INTEGER for 32-bit integers, REAL (postgres: DOUBLE PRECISION) for both
 // float widths, TEXT for strings and for kinds whose values arrive as null.
-const char *sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept;
+const char* sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept;
 
 // Longest identifier PostgreSQL keeps whole, in bytes; it cuts longer ones.
 inline constexpr size_t kPostgresNameLimit = 63;
@@ -30,23 +30,23 @@ struct SqlNames {
   std::string table;
   std::vector<std::string> columns;  // parallel to Table::columns
 };
-SqlNames sqlNames(const Table &table, SqlDialect dialect);
+SqlNames sqlNames(const Table& table, SqlDialect dialect);
 
 // Appends "name" ("col", ...): the table and its columns, quoted, as INSERT
 // and COPY name them.
-void appendTableWithColumns(const SqlNames &names, std::string &out);
+void appendTableWithColumns(const SqlNames& names, std::string& out);
 
 // CREATE TABLE "name" ("col" TYPE, ...); with no line end.
-std::string createTableStatement(const Table &table, const SqlNames &names, SqlDialect dialect,
+std::string createTableStatement(const Table& table, const SqlNames& names, SqlDialect dialect,
                                  bool ifNotExists = false);
 
 // A float value as a database column keeps it. A 4-byte float becomes the
 // double nearest its shortest decimal text (0.1f gives 0.1, not
 // 0.100000001490116), so that it reads back as the number the database
 // showed. Databases receive the full value, not the column's rounded form.
-double databaseReal(const zuved::Value &value) noexcept;
+double databaseReal(const zuved::Value& value) noexcept;
 // Its shortest text that reads back exactly (finite values only); returns
 // the length written into `out` (kNumberTextRoom bytes).
-size_t formatDatabaseReal(const zuved::Value &value, char *out) noexcept;
+size_t formatDatabaseReal(const zuved::Value& value, char* out) noexcept;
 
 }  // namespace zuved::cli

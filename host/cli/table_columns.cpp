@@ -16,7 +16,7 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> splitList(const std::string &list) {
+std::vector<std::string> splitList(const std::string& list) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= list.size()) {
@@ -30,8 +30,8 @@ std::vector<std::string> splitList(const std::string &list) {
 
 }  // namespace
 
-std::vector<std::string> outputNames(const std::vector<zuved::Column> &columns,
-                                     const CodePage &codePage) {
+std::vector<std::string> outputNames(const std::vector<zuved::Column>& columns,
+                                     const CodePage& codePage) {
   std::vector<std::string> names;
   std::set<std::string> taken;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -46,20 +46,18 @@ std::vector<std::string> outputNames(const std::vector<zuved::Column> &columns,
   return names;
 }
 
-Table buildTable(std::string tableName, const std::vector<zuved::Column> &columns,
-                 const CodePage &codePage, const std::string &selection) {
+Table buildTable(std::string tableName, const std::vector<zuved::Column>& columns,
+                 const CodePage& codePage, const std::string& selection) {
   Table table;
   table.name = std::move(tableName);
   std::vector<std::string> names = outputNames(columns, codePage);
-  auto add = [&](size_t i) {
-    table.columns.push_back(OutputColumn{names[i], &columns[i], i});
-  };
+  auto add = [&](size_t i) { table.columns.push_back(OutputColumn{names[i], &columns[i], i}); };
   if (selection.empty()) {
     for (size_t i = 0; i < columns.size(); ++i) add(i);
     return table;
   }
   std::set<size_t> chosen;
-  for (const std::string &wanted : splitList(selection)) {
+  for (const std::string& wanted : splitList(selection)) {
     size_t found = names.size();
     for (size_t i = 0; i < names.size() && found == names.size(); ++i)
       if (names[i] == wanted) found = i;

@@ -9,7 +9,7 @@
 namespace zuved::cli {
 
 struct ValueTextOptions {
-  const CodePage *codePage = nullptr;  // text and names; required
+  const CodePage* codePage = nullptr;  // text and names; required
   bool exact = false;                  // shortest round-trip floats
 };
 
@@ -17,12 +17,12 @@ struct ValueTextOptions {
 // to UTF-8 by the code page, integers in decimal, floats with the column's
 // decimals (or shortest, when exact). Returns false for a null value, for
 // which nothing is appended.
-bool appendValueText(const zuved::Value &value, const zuved::Column &column,
-                     const ValueTextOptions &options, std::string &out);
+bool appendValueText(const zuved::Value& value, const zuved::Column& column,
+                     const ValueTextOptions& options, std::string& out);
 
 // The text of a number value (Int32, Float4, Float8) written to `out`, which
 // has room for kNumberTextRoom bytes; returns its length.
-size_t formatNumberValue(const zuved::Value &value, const zuved::Column &column,
-                         const ValueTextOptions &options, char *out) noexcept;
+size_t formatNumberValue(const zuved::Value& value, const zuved::Column& column,
+                         const ValueTextOptions& options, char* out) noexcept;
 
 }  // namespace zuved::cli

@@ -9,7 +9,8 @@ bool isHexDigit(char c) {
 
 // Whether `text` at `at` begins with "_xHHHH_".
 bool escapeAt(std::string_view text, size_t at) {
-  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return false;
+  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+    return false;
   for (size_t i = at + 2; i < at + 6; ++i)
     if (!isHexDigit(text[i])) return false;
   return true;
@@ -59,7 +60,7 @@ bool forbiddenInSheetName(unsigned char c) {
 
 std::string folded(std::string_view name) {
   std::string out(name);
-  for (char &c : out)
+  for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
@@ -88,7 +89,7 @@ size_t utf8Length(std::string_view text) noexcept {
   return chars;
 }
 
-bool SheetNames::taken(const std::string &name) const { return used_.count(folded(name)) > 0; }
+bool SheetNames::taken(const std::string& name) const { return used_.count(folded(name)) > 0; }
 
 std::string SheetNames::add(std::string_view table, unsigned part) {
   // Only well-formed UTF-8 and no forbidden character; a name may neither
@@ -119,7 +120,7 @@ std::string SheetNames::add(std::string_view table, unsigned part) {
   return name;
 }
 
-bool appendCellText(std::string_view text, std::string &out, size_t maxChars) {
+bool appendCellText(std::string_view text, std::string& out, size_t maxChars) {
   size_t chars = 0;
   for (size_t at = 0; at < text.size();) {
     const bool literalEscape = escapeAt(text, at);
@@ -127,15 +128,17 @@ bool appendCellText(std::string_view text, std::string &out, size_t maxChars) {
     // NUL and U+FFFE, U+FFFF cannot be in the file at all; the library
     // would end the text at a NUL and leaves the other two as they are.
     const std::string_view c = text.substr(at, n);
-    const char *escape = literalEscape        ? "_x005F_"
+    const char* escape = literalEscape                    ? "_x005F_"
                          : c == std::string_view("\0", 1) ? "_x0000_"
-                         : c == "\xEF\xBF\xBE"     ? "_xFFFE_"
-                         : c == "\xEF\xBF\xBF"     ? "_xFFFF_"
-                                              : nullptr;
+                         : c == "\xEF\xBF\xBE"            ? "_xFFFE_"
+                         : c == "\xEF\xBF\xBF"            ? "_xFFFF_"
+                                                          : nullptr;
     const size_t written = escape == nullptr ? 1 : 7;  // as the library counts
     if (chars + written > maxChars) return true;
-    if (escape != nullptr) out += escape;
-    else out.append(c);
+    if (escape != nullptr)
+      out += escape;
+    else
+      out.append(c);
     chars += written;
     at += n;
   }

@@ -27,7 +27,7 @@ class SheetNames {
   std::string add(std::string_view table, unsigned part);
 
  private:
-  bool taken(const std::string &name) const;
+  bool taken(const std::string& name) const;
   std::set<std::string> used_;
 };
 
@@ -36,7 +36,7 @@ class SheetNames {
 // characters are left for the workbook library, which escapes them the same
 // way. A cell holds at most `maxChars` characters as written: a longer
 // text is cut at a character's end, and true returned.
-bool appendCellText(std::string_view text, std::string &out, size_t maxChars = kCellTextMaxChars);
+bool appendCellText(std::string_view text, std::string& out, size_t maxChars = kCellTextMaxChars);
 
 // True when `text` is well-formed UTF-8.
 bool isUtf8(std::string_view text) noexcept;

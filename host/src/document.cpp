@@ -33,14 +33,14 @@ namespace detail {
 // through the user words.
 struct DocumentState {
   std::shared_ptr<const FilterLibrary> filter;
-  const EntryPoints *e = nullptr;
+  const EntryPoints* e = nullptr;
   std::unique_ptr<DirectoryOpenService> ownService;
-  OpenService *service = nullptr;
-  const MemoryOpenService *memory = nullptr;  // a database in memory
-  uint64_t pastEndBefore = 0;  // the service's count when the read began
-  HostFile *hostFile = nullptr;
-  CharFile *charFile = nullptr;
-  DocumentContext *ctx = nullptr;
+  OpenService* service = nullptr;
+  const MemoryOpenService* memory = nullptr;  // a database in memory
+  uint64_t pastEndBefore = 0;                 // the service's count when the read began
+  HostFile* hostFile = nullptr;
+  CharFile* charFile = nullptr;
+  DocumentContext* ctx = nullptr;
   detail::UserWords words{};
   bool registered = false;
   bool opened = false;
@@ -53,7 +53,7 @@ struct DocumentState {
   uint64_t dataSize = 0;
 
   RecordAssembly record;  // the record in hand
-  RowSink *sink = nullptr;
+  RowSink* sink = nullptr;
   bool stop = false;
   uint32_t lastKind = 0;
   uint32_t damagedValues = 0;
@@ -66,7 +66,7 @@ struct DocumentState {
     if (ctx != nullptr) {
       if (opened) e->streamClose(charFile, ctx);
       if (charFile != nullptr) {
-        HostFile *back = nullptr;
+        HostFile* back = nullptr;
         e->localDown(charFile, &back, ctx);
         charFile = nullptr;
         if (back != nullptr) hostFile = back;
@@ -84,7 +84,7 @@ struct DocumentState {
     }
   }
 
-  void onColumn(const ColumnInfo *info) {
+  void onColumn(const ColumnInfo* info) {
     Column c;
     c.name.assign(info->name, strnlen(info->name, sizeof info->name));
     c.width = info->width;
@@ -96,7 +96,7 @@ struct DocumentState {
     columns.push_back(std::move(c));
   }
 
-  void onValue(const void *value) noexcept { record.add(value, pending); }
+  void onValue(const void* value) noexcept { record.add(value, pending); }
 
   int32_t onBoundary(uint32_t kind, uint32_t position) noexcept {
     lastKind = kind;
@@ -128,7 +128,8 @@ struct DocumentState {
 
   ReadResult finishRead(uint32_t deliveredBefore) {
     sink = nullptr;
-    const bool definitionEnded = service != nullptr && service->definitionReadsPastEnd() > pastEndBefore;
+    const bool definitionEnded =
+        service != nullptr && service->definitionReadsPastEnd() > pastEndBefore;
     if (pending) {
       auto p = pending;
       pending = nullptr;
@@ -156,7 +157,7 @@ struct DocumentState {
     return r;
   }
 
-  void beginRead(RowSink &s) {
+  void beginRead(RowSink& s) {
     sink = &s;
     pastEndBefore = service != nullptr ? service->definitionReadsPastEnd() : 0;
     stop = false;
@@ -172,27 +173,27 @@ namespace {
 
 using detail::DocumentState;
 
-DocumentState *implOf(uint32_t user1, uint32_t user2) {
-  return static_cast<DocumentState *>(detail::lookupDocument(user1, user2));
+DocumentState* implOf(uint32_t user1, uint32_t user2) {
+  return static_cast<DocumentState*>(detail::lookupDocument(user1, user2));
 }
 
 int32_t soBoundary(uint32_t kind, uint32_t position, uint32_t user1, uint32_t user2) {
-  DocumentState *d = implOf(user1, user2);
+  DocumentState* d = implOf(user1, user2);
   return d == nullptr ? 1 : d->onBoundary(kind, position);
 }
 
-int32_t soFieldValue(const void *value, uint32_t user1, uint32_t user2) {
-  if (DocumentState *d = implOf(user1, user2)) d->onValue(value);
+int32_t soFieldValue(const void* value, uint32_t user1, uint32_t user2) {
+  if (DocumentState* d = implOf(user1, user2)) d->onValue(value);
   return 0;
 }
 
 int32_t soColumnsBegin(uint32_t user1, uint32_t user2) {
-  if (DocumentState *d = implOf(user1, user2)) d->columns.clear();
+  if (DocumentState* d = implOf(user1, user2)) d->columns.clear();
   return 0;
 }
 
-int32_t soColumn(const ColumnInfo *column, uint32_t user1, uint32_t user2) {
-  DocumentState *d = implOf(user1, user2);
+int32_t soColumn(const ColumnInfo* column, uint32_t user1, uint32_t user2) {
+  DocumentState* d = implOf(user1, user2);
   if (d == nullptr || column == nullptr) return 0;
   try {
     d->onColumn(column);
@@ -203,7 +204,7 @@ int32_t soColumn(const ColumnInfo *column, uint32_t user1, uint32_t user2) {
 }
 
 int32_t soColumnsEnd(uint32_t user1, uint32_t user2) {
-  if (DocumentState *d = implOf(user1, user2)) d->columnsEnded = true;
+  if (DocumentState* d = implOf(user1, user2)) d->columnsEnded = true;
   return 0;
 }
 
@@ -215,9 +216,9 @@ ZuvedRoutine routine(Fn fn) {
   return reinterpret_cast<ZuvedRoutine>(fn);
 }
 
-std::string openFailureMessage(int32_t result, const std::string &path,
-                               const std::string &baseName, const OpenService *service,
-                               const std::string &directory, ErrorCode &code) {
+std::string openFailureMessage(int32_t result, const std::string& path, const std::string& baseName,
+                               const OpenService* service, const std::string& directory,
+                               ErrorCode& code) {
   switch (result) {
     case ZUVED_OPEN_EMPTY:
       code = ErrorCode::DefinitionEmpty;
@@ -240,14 +241,14 @@ std::string openFailureMessage(int32_t result, const std::string &path,
     }
     default:
       code = ErrorCode::UnknownOpenResult;
-      return path + ": the filter refused the file with the unknown result " + std::to_string(result);
+      return path + ": the filter refused the file with the unknown result " +
+             std::to_string(result);
   }
 }
 
 std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
-                                         const std::string &baseName,
-                                         const std::string &directory) {
-  const EntryPoints &e = *d->e;
+                                        const std::string& baseName, const std::string& directory) {
+  const EntryPoints& e = *d->e;
   d->words = detail::registerDocument(d.get());
   d->registered = true;
 
@@ -292,12 +293,12 @@ std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
 }  // namespace
 
 Document::Document(std::unique_ptr<detail::DocumentState> impl) : impl_(std::move(impl)) {}
-Document::Document(Document &&) noexcept = default;
-Document &Document::operator=(Document &&) noexcept = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::open(std::shared_ptr<const FilterLibrary> filter,
-                        const std::filesystem::path &definitionPath) {
+                        const std::filesystem::path& definitionPath) {
   auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
@@ -306,7 +307,7 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter,
   if (directory.empty()) directory = ".";
   try {
     d->ownService = std::make_unique<DirectoryOpenService>(directory);
-  } catch (const std::system_error &err) {
+  } catch (const std::system_error& err) {
     throw Error(ErrorCode::CannotOpenFile, d->definitionPath,
                 d->definitionPath + ": cannot open its directory: " + err.code().message());
   }
@@ -318,8 +319,8 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter,
   return Document(openWith(std::move(d), definitionPath.filename().string(), directory));
 }
 
-Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService &database,
-                        const std::string &definitionName) {
+Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService& database,
+                        const std::string& definitionName) {
   auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
@@ -328,30 +329,31 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenS
   d->memory = &database;
   d->hostFile = database.openFile(definitionName);
   if (d->hostFile == nullptr)
-    throw Error(ErrorCode::CannotOpenFile, definitionName, definitionName + ": no such file in memory");
+    throw Error(ErrorCode::CannotOpenFile, definitionName,
+                definitionName + ": no such file in memory");
   return Document(openWith(std::move(d), definitionName, {}));
 }
 
-const std::vector<Column> &Document::columns() const noexcept { return impl_->columns; }
-const FilterInfo &Document::filterInfo() const noexcept { return impl_->info; }
-const std::string &Document::definitionPath() const noexcept { return impl_->definitionPath; }
-const std::string &Document::dataPath() const noexcept { return impl_->dataPath; }
+const std::vector<Column>& Document::columns() const noexcept { return impl_->columns; }
+const FilterInfo& Document::filterInfo() const noexcept { return impl_->info; }
+const std::string& Document::definitionPath() const noexcept { return impl_->definitionPath; }
+const std::string& Document::dataPath() const noexcept { return impl_->dataPath; }
 uint64_t Document::dataFileSize() const noexcept { return impl_->dataSize; }
 
 uint32_t Document::recordLength() const {
   if (impl_->memory == nullptr) return detail::recordLengthOfDefinitionFile(impl_->definitionPath);
-  const std::vector<unsigned char> *bytes = impl_->memory->find(impl_->definitionPath);
+  const std::vector<unsigned char>* bytes = impl_->memory->find(impl_->definitionPath);
   return bytes == nullptr ? 0 : detail::recordLengthOfDefinition(*bytes);
 }
 
-ReadResult Document::read(RowSink &sink) {
+ReadResult Document::read(RowSink& sink) {
   const uint32_t before = impl_->delivered;
   impl_->beginRead(sink);
   impl_->e->streamRead(impl_->charFile, impl_->ctx);
   return impl_->finishRead(before);
 }
 
-ReadResult Document::readAt(uint32_t offset, RowSink &sink) {
+ReadResult Document::readAt(uint32_t offset, RowSink& sink) {
   const uint32_t before = impl_->delivered;
   impl_->beginRead(sink);
   impl_->e->streamReadRecord(impl_->charFile, offset, impl_->ctx);
@@ -364,7 +366,7 @@ ZuvedPosition Document::position() const {
   return pos;
 }
 
-void Document::setPosition(const ZuvedPosition &position) {
+void Document::setPosition(const ZuvedPosition& position) {
   impl_->e->setData(&position, impl_->ctx);
 }
 

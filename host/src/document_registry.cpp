@@ -7,7 +7,7 @@
 
 namespace zuved::detail {
 
-constinit std::atomic<RegistrySlot *> registryChunks[kRegistryChunks] = {};
+constinit std::atomic<RegistrySlot*> registryChunks[kRegistryChunks] = {};
 
 namespace {
 
@@ -17,22 +17,22 @@ struct Registry {
   uint32_t nextSlot = 0;
 };
 
-Registry &registry() {
-  static Registry *r = new Registry();  // lives as long as the process
+Registry& registry() {
+  static Registry* r = new Registry();  // lives as long as the process
   return *r;
 }
 
-RegistrySlot *slotAt(uint32_t index) noexcept {
+RegistrySlot* slotAt(uint32_t index) noexcept {
   const uint32_t chunk = index >> kRegistryChunkBits;
   if (chunk >= kRegistryChunks) return nullptr;
-  RegistrySlot *base = registryChunks[chunk].load(std::memory_order_acquire);
+  RegistrySlot* base = registryChunks[chunk].load(std::memory_order_acquire);
   return base == nullptr ? nullptr : base + (index & (kRegistryChunkSize - 1));
 }
 
 }  // namespace
 
-UserWords registerDocument(void *target) {
-  Registry &r = registry();
+UserWords registerDocument(void* target) {
+  Registry& r = registry();
   std::lock_guard guard(r.lock);
   uint32_t index;
   if (!r.freeSlots.empty()) {
@@ -45,7 +45,7 @@ UserWords registerDocument(void *target) {
     if (registryChunks[chunk].load(std::memory_order_relaxed) == nullptr)
       registryChunks[chunk].store(new RegistrySlot[kRegistryChunkSize], std::memory_order_release);
   }
-  RegistrySlot *slot = slotAt(index);
+  RegistrySlot* slot = slotAt(index);
   const uint32_t generation = slot->generation.load(std::memory_order_relaxed) + 1;
   slot->generation.store(generation, std::memory_order_relaxed);
   slot->target.store(target, std::memory_order_release);
@@ -53,9 +53,9 @@ UserWords registerDocument(void *target) {
 }
 
 void unregisterDocument(UserWords words) noexcept {
-  Registry &r = registry();
+  Registry& r = registry();
   std::lock_guard guard(r.lock);
-  RegistrySlot *slot = slotAt(words.slot);
+  RegistrySlot* slot = slotAt(words.slot);
   if (slot == nullptr || slot->generation.load(std::memory_order_relaxed) != words.generation)
     return;
   slot->target.store(nullptr, std::memory_order_release);

@@ -15,11 +15,11 @@ struct UserWords {
 };
 
 // Registers `target`; throws std::bad_alloc when every slot is taken.
-UserWords registerDocument(void *target);
+UserWords registerDocument(void* target);
 void unregisterDocument(UserWords words) noexcept;
 
 struct RegistrySlot {
-  std::atomic<void *> target{nullptr};
+  std::atomic<void*> target{nullptr};
   std::atomic<uint32_t> generation{0};
 };
 
@@ -31,16 +31,16 @@ inline constexpr uint32_t kRegistryChunks = 64;  // 65536 documents open at once
 // reader that has loaded a chunk pointer may use it without the lock.
 // Constant-initialised and trivially destroyed: a lookup needs no guard of
 // a function-local static, and still works during the process's exit.
-extern constinit std::atomic<RegistrySlot *> registryChunks[kRegistryChunks];
+extern constinit std::atomic<RegistrySlot*> registryChunks[kRegistryChunks];
 
 // The target registered under these words, or null.
-inline void *lookupDocument(uint32_t index, uint32_t generation) noexcept {
+inline void* lookupDocument(uint32_t index, uint32_t generation) noexcept {
   const uint32_t chunk = index >> kRegistryChunkBits;
   if (chunk >= kRegistryChunks) return nullptr;
-  RegistrySlot *base = registryChunks[chunk].load(std::memory_order_acquire);
+  RegistrySlot* base = registryChunks[chunk].load(std::memory_order_acquire);
   if (base == nullptr) return nullptr;
-  RegistrySlot *slot = base + (index & (kRegistryChunkSize - 1));
-  void *target = slot->target.load(std::memory_order_acquire);
+  RegistrySlot* slot = base + (index & (kRegistryChunkSize - 1));
+  void* target = slot->target.load(std::memory_order_acquire);
   if (slot->generation.load(std::memory_order_relaxed) != generation) return nullptr;
   return target;
 }

@@ -3,13 +3,15 @@
 
 namespace zuved {
 
-const char *describe(ErrorCode code) noexcept {
+const char* describe(ErrorCode code) noexcept {
   switch (code) {
     case ErrorCode::FilterNotLoadable: return "the filter library cannot be loaded";
     case ErrorCode::NotTheFilter: return "the library is not the \"DataEase 4.x\" filter";
     case ErrorCode::CannotOpenFile: return "the file cannot be opened";
-    case ErrorCode::DefinitionEmpty: return "the definition file is empty or its header cannot be read";
-    case ErrorCode::NotDataEase: return "not a \"DataEase 4.x\" definition file, or its field table is damaged";
+    case ErrorCode::DefinitionEmpty:
+      return "the definition file is empty or its header cannot be read";
+    case ErrorCode::NotDataEase:
+      return "not a \"DataEase 4.x\" definition file, or its field table is damaged";
     case ErrorCode::NoDataFile: return "no data file beside the definition file";
     case ErrorCode::OutOfMemory: return "out of memory";
     case ErrorCode::UnknownOpenResult: return "the filter gave an unknown open result";
@@ -17,7 +19,7 @@ const char *describe(ErrorCode code) noexcept {
   return "unknown error";
 }
 
-Error::Error(ErrorCode code, std::string path, const std::string &message)
+Error::Error(ErrorCode code, std::string path, const std::string& message)
     : std::runtime_error(message), code_(code), path_(std::move(path)) {}
 
 }  // namespace zuved

@@ -11,23 +11,22 @@ namespace zuved::detail {
 
 struct HostFileBase {
   HostFile routines;  // must stay first: the filter sees only this
-  OpenService *service = nullptr;
+  OpenService* service = nullptr;
 };
 
 // Slot 6 of every HostFile made here. Kind 9 is looked for beside the
 // reference through its service; kind 1 only as an absolute path, since a
 // relative name has no directory to be found in but the process's own.
-int32_t openServiceRoutine(HostFile **out, uint32_t kind, const void *name,
-                           uint32_t mode);
+int32_t openServiceRoutine(HostFile** out, uint32_t kind, const void* name, uint32_t mode);
 
 // Opens an absolute path as a POSIX HostFile with no service, or null.
-HostFile *openAbsolutePath(const char *path);
+HostFile* openAbsolutePath(const char* path);
 
 // The seek of a file that keeps its own position: from the start, or from
 // the end that `size()` gives (-1 when it cannot be found). A position before
 // the start is refused, as lseek refuses it.
 template <class SizeFn>
-int32_t seekOwnPosition(uint64_t *pos, uint32_t origin, int32_t offset, SizeFn size) {
+int32_t seekOwnPosition(uint64_t* pos, uint32_t origin, int32_t offset, SizeFn size) {
   int64_t base;
   if (origin == ZUVED_SEEK_SET) {
     base = 0;
@@ -44,7 +43,7 @@ int32_t seekOwnPosition(uint64_t *pos, uint32_t origin, int32_t offset, SizeFn s
 }
 
 // The tell of such a file; a position past what 32 bits hold fails.
-inline int32_t tellOwnPosition(uint64_t pos, uint32_t *position) {
+inline int32_t tellOwnPosition(uint64_t pos, uint32_t* position) {
   if (pos > UINT32_MAX) return -1;
   if (position) *position = static_cast<uint32_t>(pos);
   return 0;
@@ -63,8 +62,8 @@ inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-inline OpenService *serviceOf(HostFile *file) {
-  return file == nullptr ? nullptr : reinterpret_cast<HostFileBase *>(file)->service;
+inline OpenService* serviceOf(HostFile* file) {
+  return file == nullptr ? nullptr : reinterpret_cast<HostFileBase*>(file)->service;
 }
 
 }  // namespace zuved::detail

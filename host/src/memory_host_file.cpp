@@ -10,20 +10,20 @@ namespace {
 
 struct MemoryFile {
   HostFileBase base;
-  const unsigned char *bytes = nullptr;
+  const unsigned char* bytes = nullptr;
   uint64_t size = 0;
   uint64_t pos = 0;
 };
 
-MemoryFile *self(HostFile *file) { return reinterpret_cast<MemoryFile *>(file); }
+MemoryFile* self(HostFile* file) { return reinterpret_cast<MemoryFile*>(file); }
 
-int32_t memoryClose(HostFile *file) {
+int32_t memoryClose(HostFile* file) {
   delete self(file);
   return 0;
 }
 
-int32_t memoryRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
-  MemoryFile *f = self(file);
+int32_t memoryRead(HostFile* file, void* dest, uint32_t wanted, uint32_t* got) {
+  MemoryFile* f = self(file);
   const uint64_t left = f->pos < f->size ? f->size - f->pos : 0;
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, wanted));
   if (n > 0) std::memcpy(dest, f->bytes + f->pos, n);
@@ -32,12 +32,12 @@ int32_t memoryRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
   return 0;
 }
 
-int32_t memorySeek(HostFile *file, uint32_t origin, int32_t offset) {
-  MemoryFile *f = self(file);
+int32_t memorySeek(HostFile* file, uint32_t origin, int32_t offset) {
+  MemoryFile* f = self(file);
   return seekOwnPosition(&f->pos, origin, offset, [f] { return static_cast<int64_t>(f->size); });
 }
 
-int32_t memoryTell(HostFile *file, uint32_t *position) {
+int32_t memoryTell(HostFile* file, uint32_t* position) {
   return tellOwnPosition(self(file)->pos, position);
 }
 
@@ -48,10 +48,10 @@ void MemoryOpenService::add(std::string name, std::vector<unsigned char> bytes) 
   files_[std::move(name)] = std::move(bytes);
 }
 
-const std::vector<unsigned char> *MemoryOpenService::find(std::string_view name) const {
+const std::vector<unsigned char>* MemoryOpenService::find(std::string_view name) const {
   if (auto hit = files_.find(name); hit != files_.end()) return &hit->second;
-  const std::vector<unsigned char> *match = nullptr;
-  for (const auto &[entry, bytes] : files_) {
+  const std::vector<unsigned char>* match = nullptr;
+  for (const auto& [entry, bytes] : files_) {
     if (!detail::sameIgnoringAsciiCase(entry, name)) continue;
     if (match != nullptr) return nullptr;  // two candidates: ambiguous
     match = &bytes;
@@ -59,10 +59,10 @@ const std::vector<unsigned char> *MemoryOpenService::find(std::string_view name)
   return match;
 }
 
-HostFile *MemoryOpenService::openFile(std::string_view name) {
-  const std::vector<unsigned char> *bytes = find(name);
+HostFile* MemoryOpenService::openFile(std::string_view name) {
+  const std::vector<unsigned char>* bytes = find(name);
   if (bytes == nullptr) return nullptr;
-  auto *f = new detail::MemoryFile();
+  auto* f = new detail::MemoryFile();
   f->base.routines.close = detail::memoryClose;
   f->base.routines.read = detail::memoryRead;
   f->base.routines.seek = detail::memorySeek;
@@ -74,13 +74,13 @@ HostFile *MemoryOpenService::openFile(std::string_view name) {
   return &f->base.routines;
 }
 
-HostFile *MemoryOpenService::openBeside(std::string_view bareName) {
+HostFile* MemoryOpenService::openBeside(std::string_view bareName) {
   lastRequested_.assign(bareName);
   if (!isAcceptableBareName(bareName)) {
     lastOpenFailed_ = true;
     return nullptr;
   }
-  HostFile *file = openFile(bareName);
+  HostFile* file = openFile(bareName);
   lastOpenFailed_ = file == nullptr;
   if (file != nullptr) {
     lastResolvedPath_.assign(bareName);

@@ -5,19 +5,19 @@
 
 namespace zuved::detail {
 
-int32_t openServiceRoutine(HostFile **out, uint32_t kind, const void *name,
+int32_t openServiceRoutine(HostFile** out, uint32_t kind, const void* name,
                            uint32_t /*mode: every open here is read-only*/) {
   if (out == nullptr || name == nullptr) return -1;
   try {
-    HostFile *opened = nullptr;
+    HostFile* opened = nullptr;
     if (kind == ZUVED_OPEN_RELATIVE) {
-      const auto *spec = static_cast<const RelativeFileSpec *>(name);
-      OpenService *service = serviceOf(spec->reference);
+      const auto* spec = static_cast<const RelativeFileSpec*>(name);
+      OpenService* service = serviceOf(spec->reference);
       const size_t len = strnlen(spec->bareName, sizeof spec->bareName);
       if (service == nullptr || len == sizeof spec->bareName) return -1;
       opened = service->openBeside(std::string_view(spec->bareName, len));
     } else if (kind == ZUVED_OPEN_PATH) {
-      const char *path = static_cast<const char *>(name);
+      const char* path = static_cast<const char*>(name);
       if (path[0] != '/') return -1;
       opened = openAbsolutePath(path);
     }

@@ -24,7 +24,7 @@ struct RangeEnd {
 
 // Hands a batch on with the data-file end of each of its rows and its size;
 // false when no more is wanted.
-using Emit = std::function<bool(std::unique_ptr<RowBatch>, std::vector<uint32_t> &&, size_t)>;
+using Emit = std::function<bool(std::unique_ptr<RowBatch>, std::vector<uint32_t>&&, size_t)>;
 
 // Takes the rows of one range, [from, to), into batches. A record belongs
 // to the range when it ends at `to` or before; ranges begin at multiples of
@@ -33,11 +33,11 @@ using Emit = std::function<bool(std::unique_ptr<RowBatch>, std::vector<uint32_t>
 // is known while its row is in hand.
 class RangeSink final : public RowSink {
  public:
-  RangeSink(Document &doc, uint32_t to, bool bounded, BatchBuilder &builder,
-            const ParallelReadOptions &options, const Emit &emit)
+  RangeSink(Document& doc, uint32_t to, bool bounded, BatchBuilder& builder,
+            const ParallelReadOptions& options, const Emit& emit)
       : doc_(doc), to_(to), bounded_(bounded), builder_(builder), options_(options), emit_(emit) {}
 
-  bool row(const Row &row) override {
+  bool row(const Row& row) override {
     const uint32_t end = doc_.position().recordPos;
     if (bounded_ && end > to_) {
       reachedNext_ = true;
@@ -45,7 +45,8 @@ class RangeSink final : public RowSink {
     }
     builder_.add(row);
     ends_.push_back(end);
-    if (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes) return flush();
+    if (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes)
+      return flush();
     return true;
   }
 
@@ -63,12 +64,12 @@ class RangeSink final : public RowSink {
   bool stopped() const { return stopped_; }
 
  private:
-  Document &doc_;
+  Document& doc_;
   uint32_t to_;
   bool bounded_;
-  BatchBuilder &builder_;
-  const ParallelReadOptions &options_;
-  const Emit &emit_;
+  BatchBuilder& builder_;
+  const ParallelReadOptions& options_;
+  const Emit& emit_;
   std::vector<uint32_t> ends_;
   bool reachedNext_ = false;
   bool stopped_ = false;
@@ -76,9 +77,9 @@ class RangeSink final : public RowSink {
 
 // Reads the range [from, to) (to unbounded for the last range). Returns
 // nullopt when the consumer wanted no more.
-std::optional<RangeEnd> readRange(Document &doc, uint32_t from, uint32_t to, bool bounded,
-                                  BatchBuilder &builder, const ParallelReadOptions &options,
-                                  const Emit &emit) {
+std::optional<RangeEnd> readRange(Document& doc, uint32_t from, uint32_t to, bool bounded,
+                                  BatchBuilder& builder, const ParallelReadOptions& options,
+                                  const Emit& emit) {
   doc.setPosition(ZuvedPosition{from, 0});
   RangeSink sink(doc, to, bounded, builder, options, emit);
   const ReadResult r = doc.read(sink);
@@ -98,10 +99,11 @@ std::optional<RangeEnd> readRange(Document &doc, uint32_t from, uint32_t to, boo
 // Hands batches to the consumer in table order and applies the limit.
 class Merger {
  public:
-  Merger(BatchConsumer &consumer, std::optional<uint64_t> limit) : consumer_(consumer), limit_(limit) {}
+  Merger(BatchConsumer& consumer, std::optional<uint64_t> limit)
+      : consumer_(consumer), limit_(limit) {}
 
   // False once the limit is reached.
-  bool take(RowBatch &batch, const std::vector<uint32_t> &ends) {
+  bool take(RowBatch& batch, const std::vector<uint32_t>& ends) {
     size_t n = ends.size();
     if (limit_) n = static_cast<size_t>(std::min<uint64_t>(n, *limit_ - rows_));
     if (n > 0) {
@@ -113,7 +115,7 @@ class Merger {
     return !full_;
   }
 
-  ReadResult result(const RangeEnd *end) const {
+  ReadResult result(const RangeEnd* end) const {
     ReadResult r;
     r.records = static_cast<uint32_t>(rows_);
     r.recordCount = static_cast<uint32_t>(rows_);
@@ -130,7 +132,7 @@ class Merger {
   }
 
  private:
-  BatchConsumer &consumer_;
+  BatchConsumer& consumer_;
   std::optional<uint64_t> limit_;
   uint64_t rows_ = 0;
   uint32_t lastEnd_ = 0;
@@ -164,14 +166,15 @@ class Pipeline {
   // The next range for a reading thread, or nullopt when none is left.
   std::optional<size_t> next() {
     std::unique_lock lock(lock_);
-    room_.wait(lock, [&] { return cancel_ || next_ >= ranges_.size() || next_ < consuming_ + window_; });
+    room_.wait(lock,
+               [&] { return cancel_ || next_ >= ranges_.size() || next_ < consuming_ + window_; });
     if (cancel_ || next_ >= ranges_.size()) return std::nullopt;
     return next_++;
   }
 
   bool push(size_t range, Batch batch) {
     std::unique_lock lock(lock_);
-    RangeState &r = ranges_[range];
+    RangeState& r = ranges_[range];
     ++waiting_;
     room_.wait(lock, [&] {
       return cancel_ || (range == consuming_ ? r.batches.size() < queued_ : held_ < budget_);
@@ -202,7 +205,7 @@ class Pipeline {
   // The range's next batch; nullopt once the range is done and drained.
   std::optional<Batch> pop(size_t range) {
     std::unique_lock lock(lock_);
-    RangeState &r = ranges_[range];
+    RangeState& r = ranges_[range];
     ready_.wait(lock, [&] { return !r.batches.empty() || r.done; });
     if (r.batches.empty()) return std::nullopt;
     Batch b = std::move(r.batches.front());
@@ -210,11 +213,12 @@ class Pipeline {
     held_ -= b.bytes;
     // Waiting readers are woken once there is room for a few batches, not
     // at every batch taken.
-    if (waiting_ > 0 && (held_ <= budget_ / 2 || r.batches.size() <= queued_ / 2)) room_.notify_all();
+    if (waiting_ > 0 && (held_ <= budget_ / 2 || r.batches.size() <= queued_ / 2))
+      room_.notify_all();
     return b;
   }
 
-  const RangeState &state(size_t range) {
+  const RangeState& state(size_t range) {
     std::lock_guard lock(lock_);
     return ranges_[range];
   }
@@ -243,32 +247,34 @@ class Pipeline {
 // Joins the reading threads however the consumer leaves.
 class Readers {
  public:
-  explicit Readers(Pipeline &pipeline) : pipeline_(pipeline) {}
+  explicit Readers(Pipeline& pipeline) : pipeline_(pipeline) {}
   ~Readers() {
     pipeline_.cancel();
-    for (std::thread &t : threads_) t.join();
+    for (std::thread& t : threads_) t.join();
   }
   void start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
 
  private:
-  Pipeline &pipeline_;
+  Pipeline& pipeline_;
   std::vector<std::thread> threads_;
 };
 
-uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelReadOptions &options) {
+uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelReadOptions& options) {
   uint64_t bytes = options.rangeBytes;
   // Small ranges: a range read ahead of the consumer must be held whole
   // until the consumer reaches it, and a range costs only a reposition and
   // one record read twice.
-  if (bytes == 0) bytes = std::clamp<uint64_t>(dataSize / (uint64_t{options.threads} * 16), 16 * 1024, 64 * 1024);
+  if (bytes == 0)
+    bytes = std::clamp<uint64_t>(dataSize / (uint64_t{options.threads} * 16), 16 * 1024, 64 * 1024);
   bytes = std::max<uint64_t>(bytes / stride, 1) * stride;
-  return static_cast<uint32_t>(std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
 }
 
 }  // namespace
 
-ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &consumer,
-                          const ParallelReadOptions &options) {
+ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
+                          const ParallelReadOptions& options) {
   Document first = open();
   const uint32_t stride = first.recordLength();
   const unsigned threads = std::max(1u, options.threads);
@@ -286,7 +292,7 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
   if (ranges <= 1) {
     // Nothing to share out: the whole table on this thread.
     std::unique_ptr<BatchBuilder> builder = consumer.makeBuilder();
-    const Emit emit = [&](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends, size_t) {
+    const Emit emit = [&](std::unique_ptr<RowBatch> rows, std::vector<uint32_t>&& ends, size_t) {
       return merger.take(*rows, ends);
     };
     const std::optional<RangeEnd> end = readRange(first, 0, 0, false, *builder, options, emit);
@@ -296,7 +302,8 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
   const size_t workers = std::min<size_t>(threads, ranges);
   std::vector<std::unique_ptr<BatchBuilder>> builders;
   for (size_t t = 0; t < workers; ++t) builders.push_back(consumer.makeBuilder());
-  Pipeline pipeline(ranges, 4 * workers, std::max<size_t>(options.queuedBatches, 1), options.queuedBytes);
+  Pipeline pipeline(ranges, 4 * workers, std::max<size_t>(options.queuedBatches, 1),
+                    options.queuedBytes);
   std::optional<RangeEnd> terminal;
   // What a reading thread does; it outlives the threads, which the
   // Readers join on the way out of the block below.
@@ -314,14 +321,15 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
         pipeline.finish(*i, std::nullopt, openError);
         continue;
       }
-      const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows, std::vector<uint32_t> &&ends,
-                                        size_t bytes) {
+      const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows,
+                                        std::vector<uint32_t>&& ends, size_t bytes) {
         return pipeline.push(range, Batch{std::move(rows), std::move(ends), bytes});
       };
       const uint32_t from = static_cast<uint32_t>(*i * rangeBytes);
       const bool bounded = *i + 1 < ranges;
       try {
-        const auto end = readRange(*doc, from, from + rangeBytes, bounded, *builders[t], options, emit);
+        const auto end =
+            readRange(*doc, from, from + rangeBytes, bounded, *builders[t], options, emit);
         pipeline.finish(*i, end, nullptr);
       } catch (...) {
         pipeline.finish(*i, std::nullopt, std::current_exception());
@@ -347,7 +355,7 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
         }
       }
       if (!more) break;
-      const RangeState &state = pipeline.state(i);
+      const RangeState& state = pipeline.state(i);
       if (state.error) std::rethrow_exception(state.error);
       if (!state.end) break;  // cut short without an error: cannot happen
       if (!state.end->reachedNext) {
@@ -359,9 +367,9 @@ ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &
   return merger.result(terminal ? &*terminal : nullptr);
 }
 
-void OwnedRows::add(const Row &row) {
+void OwnedRows::add(const Row& row) {
   if (firstValue_.empty()) firstValue_.push_back(0);
-  for (const Value &v : row.values) {
+  for (const Value& v : row.values) {
     Value copy = v;
     textAt_.push_back(static_cast<uint32_t>(arena_.size()));
     if (v.type == Value::Type::String) {
@@ -385,12 +393,12 @@ void OwnedRows::clear() noexcept {
   arena_.clear();
 }
 
-Row OwnedRows::row(size_t i, uint32_t index, std::vector<Value> &scratch) const {
+Row OwnedRows::row(size_t i, uint32_t index, std::vector<Value>& scratch) const {
   const uint32_t from = firstValue_[i];
   const uint32_t to = firstValue_[i + 1];
   scratch.assign(values_.begin() + from, values_.begin() + to);
   for (uint32_t k = from; k < to; ++k) {
-    Value &v = scratch[k - from];
+    Value& v = scratch[k - from];
     if (v.type == Value::Type::String) {
       v.text = std::string_view(arena_.data() + textAt_[k], static_cast<size_t>(v.i32));
       v.i32 = 0;

@@ -33,7 +33,7 @@ struct PosixFile {
   int fd = -1;
 };
 
-PosixFile *self(HostFile *file) { return reinterpret_cast<PosixFile *>(file); }
+PosixFile* self(HostFile* file) { return reinterpret_cast<PosixFile*>(file); }
 
 // A file over a descriptor that its open service keeps open: it reads at a
 // position of its own with pread, so that a window refill costs one read and
@@ -44,21 +44,21 @@ struct SharedFile {
   uint64_t pos = 0;
 };
 
-SharedFile *shared(HostFile *file) { return reinterpret_cast<SharedFile *>(file); }
+SharedFile* shared(HostFile* file) { return reinterpret_cast<SharedFile*>(file); }
 
-int32_t sharedClose(HostFile *file) {
+int32_t sharedClose(HostFile* file) {
   delete shared(file);
   return 0;
 }
 
-int32_t sharedRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
-  SharedFile *f = shared(file);
-  auto *out = static_cast<unsigned char *>(dest);
+int32_t sharedRead(HostFile* file, void* dest, uint32_t wanted, uint32_t* got) {
+  SharedFile* f = shared(file);
+  auto* out = static_cast<unsigned char*>(dest);
   uint32_t total = 0;
   int32_t status = 0;
   while (total < wanted) {
-    const ssize_t n = ::pread(f->kept->fd, out + total, wanted - total,
-                              static_cast<off_t>(f->pos + total));
+    const ssize_t n =
+        ::pread(f->kept->fd, out + total, wanted - total, static_cast<off_t>(f->pos + total));
     if (n < 0) {
       if (errno == EINTR) continue;
       status = -1;
@@ -72,8 +72,8 @@ int32_t sharedRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
   return status;
 }
 
-int32_t sharedSeek(HostFile *file, uint32_t origin, int32_t offset) {
-  SharedFile *f = shared(file);
+int32_t sharedSeek(HostFile* file, uint32_t origin, int32_t offset) {
+  SharedFile* f = shared(file);
   return seekOwnPosition(&f->pos, origin, offset, [f]() -> int64_t {
     struct stat st {};
     if (::fstat(f->kept->fd, &st) != 0) return -1;
@@ -81,12 +81,12 @@ int32_t sharedSeek(HostFile *file, uint32_t origin, int32_t offset) {
   });
 }
 
-int32_t sharedTell(HostFile *file, uint32_t *position) {
+int32_t sharedTell(HostFile* file, uint32_t* position) {
   return tellOwnPosition(shared(file)->pos, position);
 }
 
-HostFile *wrapShared(std::shared_ptr<const KeptDescriptor> kept, OpenService *service) {
-  auto *f = new SharedFile();
+HostFile* wrapShared(std::shared_ptr<const KeptDescriptor> kept, OpenService* service) {
+  auto* f = new SharedFile();
   f->base.routines.close = sharedClose;
   f->base.routines.read = sharedRead;
   f->base.routines.seek = sharedSeek;
@@ -97,17 +97,17 @@ HostFile *wrapShared(std::shared_ptr<const KeptDescriptor> kept, OpenService *se
   return &f->base.routines;
 }
 
-int32_t posixClose(HostFile *file) {
-  PosixFile *f = self(file);
+int32_t posixClose(HostFile* file) {
+  PosixFile* f = self(file);
   if (f == nullptr) return -1;
   const int rc = ::close(f->fd);
   delete f;
   return rc == 0 ? 0 : -1;
 }
 
-int32_t posixRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
-  PosixFile *f = self(file);
-  auto *out = static_cast<unsigned char *>(dest);
+int32_t posixRead(HostFile* file, void* dest, uint32_t wanted, uint32_t* got) {
+  PosixFile* f = self(file);
+  auto* out = static_cast<unsigned char*>(dest);
   uint32_t total = 0;
   while (total < wanted) {
     const ssize_t n = ::read(f->fd, out + total, wanted - total);
@@ -119,28 +119,32 @@ int32_t posixRead(HostFile *file, void *dest, uint32_t wanted, uint32_t *got) {
     if (n == 0) break;
     total += static_cast<uint32_t>(n);
   }
-  if (total == 0 && wanted > 0 && f->base.service != nullptr) f->base.service->noteDefinitionReadPastEnd();
+  if (total == 0 && wanted > 0 && f->base.service != nullptr)
+    f->base.service->noteDefinitionReadPastEnd();
   if (got) *got = total;
   return 0;
 }
 
-int32_t posixSeek(HostFile *file, uint32_t origin, int32_t offset) {
+int32_t posixSeek(HostFile* file, uint32_t origin, int32_t offset) {
   int whence;
-  if (origin == ZUVED_SEEK_SET) whence = SEEK_SET;
-  else if (origin == ZUVED_SEEK_END) whence = SEEK_END;
-  else return -1;
+  if (origin == ZUVED_SEEK_SET)
+    whence = SEEK_SET;
+  else if (origin == ZUVED_SEEK_END)
+    whence = SEEK_END;
+  else
+    return -1;
   return ::lseek(self(file)->fd, offset, whence) < 0 ? -1 : 0;
 }
 
-int32_t posixTell(HostFile *file, uint32_t *position) {
+int32_t posixTell(HostFile* file, uint32_t* position) {
   const off_t at = ::lseek(self(file)->fd, 0, SEEK_CUR);
   if (at < 0 || at > static_cast<off_t>(UINT32_MAX)) return -1;
   if (position) *position = static_cast<uint32_t>(at);
   return 0;
 }
 
-HostFile *wrapFd(int fd, OpenService *service) {
-  auto *f = new PosixFile();
+HostFile* wrapFd(int fd, OpenService* service) {
+  auto* f = new PosixFile();
   f->base.routines.close = posixClose;
   f->base.routines.read = posixRead;
   f->base.routines.seek = posixSeek;
@@ -153,7 +157,7 @@ HostFile *wrapFd(int fd, OpenService *service) {
 
 }  // namespace
 
-HostFile *openAbsolutePath(const char *path) {
+HostFile* openAbsolutePath(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   return wrapFd(fd, nullptr);
@@ -161,7 +165,7 @@ HostFile *openAbsolutePath(const char *path) {
 
 }  // namespace detail
 
-HostFile *openPosixHostFile(const std::string &path, OpenService *service) {
+HostFile* openPosixHostFile(const std::string& path, OpenService* service) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
@@ -174,11 +178,11 @@ HostFile *openPosixHostFile(const std::string &path, OpenService *service) {
   return detail::wrapFd(fd, service);
 }
 
-void closeHostFile(HostFile *file) noexcept {
+void closeHostFile(HostFile* file) noexcept {
   if (file != nullptr && file->close != nullptr) file->close(file);
 }
 
-DirectoryOpenService::DirectoryOpenService(const std::string &directory)
+DirectoryOpenService::DirectoryOpenService(const std::string& directory)
     : directory_(directory.empty() ? "." : directory) {
   dirFd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0)
@@ -203,7 +207,7 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
   // matches ignoring ASCII case. Two such entries leave the name unresolved.
   const int scanFd = ::dup(dirFd_);
   if (scanFd < 0) return {};
-  DIR *dir = ::fdopendir(scanFd);
+  DIR* dir = ::fdopendir(scanFd);
   if (dir == nullptr) {
     ::close(scanFd);
     return {};
@@ -211,7 +215,7 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
   ::rewinddir(dir);
   std::string match;
   int matches = 0;
-  while (const dirent *entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir)) {
     std::string_view candidate(entry->d_name);
     if (!detail::sameIgnoringAsciiCase(candidate, wanted)) continue;
     if (::fstatat(dirFd_, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -224,12 +228,12 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
   return match;
 }
 
-HostFile *DirectoryOpenService::openBeside(std::string_view bareName) {
+HostFile* DirectoryOpenService::openBeside(std::string_view bareName) {
   lastRequested_.assign(bareName);
   // The filter opens the data file again for every refill of its window:
   // a name opened once is served from the descriptor kept for it.
   if (auto hit = kept_.find(bareName); hit != kept_.end()) {
-    const detail::KeptDescriptor &kept = *hit->second;
+    const detail::KeptDescriptor& kept = *hit->second;
     if (lastResolvedPath_ != kept.path) lastResolvedPath_ = kept.path;
     lastResolvedSize_ = kept.size;
     lastOpenFailed_ = false;

@@ -26,10 +26,12 @@ uint32_t recordLengthOfDefinition(std::span<const uint8_t> definition) {
   const int64_t l1Pos = fmt::kLengthWordSize + fmt::lengthAsOffset(static_cast<uint16_t>(l0));
   const int64_t l1 = wordAt(l1Pos);
   if (l1 < 0) return 0;
-  const int64_t l2 = wordAt(l1Pos + fmt::kLengthWordSize + fmt::lengthAsOffset(static_cast<uint16_t>(l1)));
+  const int64_t l2 =
+      wordAt(l1Pos + fmt::kLengthWordSize + fmt::lengthAsOffset(static_cast<uint16_t>(l1)));
   if (l2 < 0) return 0;
   const int32_t fields = fmt::fieldCountOf(static_cast<uint16_t>(l2));
-  if (fields < 1 || fmt::fieldRecordPos(static_cast<uint32_t>(fields)) > definition.size()) return 0;
+  if (fields < 1 || fmt::fieldRecordPos(static_cast<uint32_t>(fields)) > definition.size())
+    return 0;
   // The reader sums the data lengths in 16 signed bits.
   int16_t dataLen = 0;
   for (int32_t i = 0; i < fields; ++i) {
@@ -41,13 +43,14 @@ uint32_t recordLengthOfDefinition(std::span<const uint8_t> definition) {
   return length < 1 ? 0 : static_cast<uint32_t>(length);
 }
 
-uint32_t recordLengthOfDefinitionFile(const std::string &path) {
+uint32_t recordLengthOfDefinitionFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   std::vector<uint8_t> bytes(kRecordLengthPrefix);
   size_t have = 0;
   while (have < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    const ssize_t n =
+        ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     have += static_cast<size_t>(n);

@@ -20,6 +20,6 @@ uint32_t recordLengthOfDefinition(std::span<const uint8_t> definition);
 
 // The same from the first kRecordLengthPrefix bytes of the file at `path`;
 // 0 when it cannot be read.
-uint32_t recordLengthOfDefinitionFile(const std::string &path);
+uint32_t recordLengthOfDefinitionFile(const std::string& path);
 
 }  // namespace zuved::detail

@@ -5,7 +5,7 @@
 
 namespace zuved {
 
-const char *kindName(ValueKind kind) noexcept {
+const char* kindName(ValueKind kind) noexcept {
   switch (kind) {
     case ValueKind::Int32: return "int32";
     case ValueKind::Float4: return "float4";
@@ -21,13 +21,13 @@ int Column::decimals() const noexcept {
   return numberFormat == 4 ? extent : 0;
 }
 
-double decodeFloat8(const unsigned char *bytes) noexcept {
+double decodeFloat8(const unsigned char* bytes) noexcept {
   uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
   return std::bit_cast<double>(bits);
 }
 
-float decodeFloat4(const unsigned char *bytes) noexcept {
+float decodeFloat4(const unsigned char* bytes) noexcept {
   uint32_t bits = 0;
   for (int i = 3; i >= 0; --i) bits = (bits << 8) | bytes[i];
   return std::bit_cast<float>(bits);

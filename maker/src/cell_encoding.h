@@ -34,4 +34,3 @@ struct CellTarget {
 void encodeCell(const Cell::Content& content, const CellTarget& target);
 
 }  // namespace zuved::maker::detail
-

@@ -20,8 +20,7 @@ void putWord(Bytes& out, uint16_t word) {
 
 uint16_t tableLength(size_t size, const char* what) {
   if (size > 0xFFFF) {
-    throw BuildError(std::string("the ") + what + " has " +
-                     std::to_string(size) +
+    throw BuildError(std::string("the ") + what + " has " + std::to_string(size) +
                      " bytes; a length word holds at most 65535");
   }
   return static_cast<uint16_t>(size);
@@ -42,12 +41,12 @@ uint8_t defaultNumberDisplayLen(uint8_t dataLen, uint8_t storageKind) {
 
 // ---- FieldHandle ------------------------------------------------------
 
-#define ZUVED_FIELD_SETTER(member, type_, extra)        \
-  FieldHandle& FieldHandle::member(type_ v) {           \
-    auto& spec = builder_->mutableField(index_);        \
-    spec.record.member = v;                             \
-    extra;                                              \
-    return *this;                                       \
+#define ZUVED_FIELD_SETTER(member, type_, extra) \
+  FieldHandle& FieldHandle::member(type_ v) {    \
+    auto& spec = builder_->mutableField(index_); \
+    spec.record.member = v;                      \
+    extra;                                       \
+    return *this;                                \
   }
 
 ZUVED_FIELD_SETTER(nameOffset, uint16_t, )
@@ -72,9 +71,7 @@ FieldHandle& FieldHandle::maskOffset(uint16_t v) {
   return *this;
 }
 
-FieldRecord FieldHandle::record() const {
-  return builder_->laidOutRecord(index_);
-}
+FieldRecord FieldHandle::record() const { return builder_->laidOutRecord(index_); }
 
 // ---- Fields -------------------------------------------------------------
 
@@ -82,14 +79,12 @@ DatabaseBuilder::DatabaseBuilder() = default;
 
 DatabaseBuilder::FieldSpec& DatabaseBuilder::mutableField(size_t index) {
   if (frozen_) {
-    throw std::logic_error(
-        "fields cannot change once records have been added");
+    throw std::logic_error("fields cannot change once records have been added");
   }
   return fields_.at(index);
 }
 
-FieldHandle DatabaseBuilder::addField(std::string_view name, FieldRecord record,
-                                      bool inNameTable) {
+FieldHandle DatabaseBuilder::addField(std::string_view name, FieldRecord record, bool inNameTable) {
   if (frozen_) {
     throw std::logic_error("fields must be declared before the first record");
   }
@@ -119,8 +114,8 @@ FieldHandle DatabaseBuilder::text(std::string_view name, uint8_t dataLen,
   return addField(name, r);
 }
 
-FieldHandle DatabaseBuilder::digits(std::string_view name, uint8_t displayLen,
-                                    uint8_t dataLen, uint8_t format) {
+FieldHandle DatabaseBuilder::digits(std::string_view name, uint8_t displayLen, uint8_t dataLen,
+                                    uint8_t format) {
   FieldRecord r;
   r.type = kTypeDigits;
   r.displayLen = displayLen;
@@ -146,8 +141,7 @@ FieldHandle DatabaseBuilder::mask(std::string_view name, const PooledMask& mask)
   return h;
 }
 
-FieldHandle DatabaseBuilder::number(std::string_view name, uint8_t dataLen,
-                                    uint8_t storageKind,
+FieldHandle DatabaseBuilder::number(std::string_view name, uint8_t dataLen, uint8_t storageKind,
                                     std::optional<uint8_t> displayLen) {
   FieldRecord r;
   r.type = kTypeNumber;
@@ -157,13 +151,11 @@ FieldHandle DatabaseBuilder::number(std::string_view name, uint8_t dataLen,
   return addField(name, r);
 }
 
-FieldHandle DatabaseBuilder::floating(std::string_view name, uint8_t dataLen,
-                                      uint8_t storageKind, uint8_t displayLen,
-                                      uint8_t decimals) {
+FieldHandle DatabaseBuilder::floating(std::string_view name, uint8_t dataLen, uint8_t storageKind,
+                                      uint8_t displayLen, uint8_t decimals) {
   if (decimals >= displayLen) {
-    throw BuildError("field " + std::string(name) + ": " +
-                     std::to_string(decimals) + " decimals do not fit " +
-                     std::to_string(displayLen) + " characters");
+    throw BuildError("field " + std::string(name) + ": " + std::to_string(decimals) +
+                     " decimals do not fit " + std::to_string(displayLen) + " characters");
   }
   FieldRecord r;
   r.type = kTypeNumber;
@@ -190,8 +182,7 @@ FieldHandle DatabaseBuilder::time(std::string_view name) {
   return addField(name, r);
 }
 
-FieldHandle DatabaseBuilder::choice(std::string_view name,
-                                    const std::vector<std::string>& texts) {
+FieldHandle DatabaseBuilder::choice(std::string_view name, const std::vector<std::string>& texts) {
   return choice(name, choiceList(texts));
 }
 
@@ -210,8 +201,8 @@ FieldHandle DatabaseBuilder::choice(std::string_view name, uint8_t entry) {
   return addField(name, r);
 }
 
-FieldHandle DatabaseBuilder::field(std::string_view name, uint8_t type,
-                                   uint8_t displayLen, uint8_t dataLen) {
+FieldHandle DatabaseBuilder::field(std::string_view name, uint8_t type, uint8_t displayLen,
+                                   uint8_t dataLen) {
   FieldRecord r;
   r.type = type;
   r.displayLen = displayLen;
@@ -222,14 +213,15 @@ FieldHandle DatabaseBuilder::field(std::string_view name, uint8_t type,
 // ---- Tables -------------------------------------------------------------
 
 ChoiceEntry DatabaseBuilder::choiceEntryFor(uint16_t poolOffset) {
-  return {0, 0, 0, 0, static_cast<uint8_t>(poolOffset & 0xFF),
-          static_cast<uint8_t>(poolOffset >> 8)};
+  return {
+      0, 0, 0, 0, static_cast<uint8_t>(poolOffset & 0xFF), static_cast<uint8_t>(poolOffset >> 8)};
 }
 
 uint8_t DatabaseBuilder::addChoiceEntry(const ChoiceEntry& entry) {
   if (choiceTable_.size() >= 256) {
-    throw BuildError("a choice table holds at most 256 entries that a "
-                     "field's format byte can number");
+    throw BuildError(
+        "a choice table holds at most 256 entries that a "
+        "field's format byte can number");
   }
   choiceTable_.push_back(entry);
   choiceLists_.push_back({});
@@ -347,13 +339,9 @@ uint32_t DatabaseBuilder::recordLengthOf(const std::vector<FieldRecord>& records
   return static_cast<uint32_t>(format::recordLength(dataLenSum(records), n));
 }
 
-uint16_t DatabaseBuilder::recordDataLen() const {
-  return dataLenSum(laidOutRecords());
-}
+uint16_t DatabaseBuilder::recordDataLen() const { return dataLenSum(laidOutRecords()); }
 
-uint32_t DatabaseBuilder::recordLength() const {
-  return recordLengthOf(laidOutRecords());
-}
+uint32_t DatabaseBuilder::recordLength() const { return recordLengthOf(laidOutRecords()); }
 
 DefinitionLayout DatabaseBuilder::layout() const {
   DefinitionLayout l;
@@ -370,10 +358,8 @@ DefinitionLayout DatabaseBuilder::layout() const {
       nameTable_.size(),
       textPool_.size(),
   };
-  static const char* const kWhat[6] = {"first leading block",
-                                       "second leading block", "field table",
-                                       "choice table", "name table",
-                                       "text pool"};
+  static const char* const kWhat[6] = {"first leading block", "second leading block", "field table",
+                                       "choice table",        "name table",           "text pool"};
   uint32_t pos = 0;
   std::array<uint32_t, 6> tablePos{};
   for (size_t k = 0; k < 6; ++k) {
@@ -418,9 +404,7 @@ Bytes DatabaseBuilder::dataFile() const {
   return out;
 }
 
-BuiltDatabase DatabaseBuilder::build() const {
-  return {definitionFile(), dataFile(), layout()};
-}
+BuiltDatabase DatabaseBuilder::build() const { return {definitionFile(), dataFile(), layout()}; }
 
 // ---- Output ------------------------------------------------------------------
 

@@ -11,8 +11,7 @@ namespace {
 
 void requireIntegerWidth(size_t width) {
   if (width != 1 && width != 2 && width != 4) {
-    throw BuildError("an integer field holds 1, 2 or 4 bytes, not " +
-                     std::to_string(width));
+    throw BuildError("an integer field holds 1, 2 or 4 bytes, not " + std::to_string(width));
   }
 }
 
@@ -43,11 +42,9 @@ int64_t integerMin(unsigned width) { return -integerMax(width); }
 void encodeInteger(int64_t value, std::span<uint8_t> out) {
   const auto width = static_cast<unsigned>(out.size());
   if (value < integerMin(width) || value > integerMax(width)) {
-    throw BuildError("the number " + std::to_string(value) +
-                     " does not fit an integer field of " +
-                     std::to_string(width) + " bytes (" +
-                     std::to_string(integerMin(width)) + " to " +
-                     std::to_string(integerMax(width)) + ")");
+    throw BuildError("the number " + std::to_string(value) + " does not fit an integer field of " +
+                     std::to_string(width) + " bytes (" + std::to_string(integerMin(width)) +
+                     " to " + std::to_string(integerMax(width)) + ")");
   }
   putLittleEndian(static_cast<uint64_t>(value), out);
 }

@@ -22,8 +22,8 @@ const std::vector<std::string>* DatabaseBuilder::choiceTexts(uint8_t entry) cons
   return &choiceLists_[entry].texts;
 }
 
-void DatabaseBuilder::encodeCell(const Cell& cell, const FieldRecord& rec,
-                                 size_t index, std::span<uint8_t> record) const {
+void DatabaseBuilder::encodeCell(const Cell& cell, const FieldRecord& rec, size_t index,
+                                 std::span<uint8_t> record) const {
   const auto& content = cell.content();
   if (std::holds_alternative<Cell::Skip>(content)) return;
   const std::string& name = fields_.at(index).name;
@@ -36,17 +36,15 @@ void DatabaseBuilder::encodeCell(const Cell& cell, const FieldRecord& rec,
   detail::encodeCell(content, target);
 }
 
-void DatabaseBuilder::encodeRecordInto(const std::vector<Cell>& cells,
-                                       uint8_t status,
+void DatabaseBuilder::encodeRecordInto(const std::vector<Cell>& cells, uint8_t status,
                                        std::span<uint8_t> out) const {
   // Once frozen the records are fixed; spare the copy on the hot path.
   std::vector<FieldRecord> unfrozen;
   if (!frozen_) unfrozen = laidOutRecords();
   const std::vector<FieldRecord>& records = frozen_ ? frozenRecords_ : unfrozen;
   if (cells.size() > records.size()) {
-    throw BuildError("a row of " + std::to_string(cells.size()) +
-                     " values for " + std::to_string(records.size()) +
-                     " fields");
+    throw BuildError("a row of " + std::to_string(cells.size()) + " values for " +
+                     std::to_string(records.size()) + " fields");
   }
   if (out.size() != recordLengthOf(records)) {
     throw std::invalid_argument("record buffer of the wrong length");
@@ -58,8 +56,7 @@ void DatabaseBuilder::encodeRecordInto(const std::vector<Cell>& cells,
   }
 }
 
-Bytes DatabaseBuilder::encodeRecord(const std::vector<Cell>& cells,
-                                    uint8_t status) const {
+Bytes DatabaseBuilder::encodeRecord(const std::vector<Cell>& cells, uint8_t status) const {
   Bytes out(recordLength());
   encodeRecordInto(cells, status, out);
   return out;
@@ -74,8 +71,7 @@ uint32_t DatabaseBuilder::row(const std::vector<Cell>& cells, uint8_t status) {
   const uint32_t length = recordLengthOf(frozenRecords_);
   data_.resize(data_.size() + length);
   try {
-    encodeRecordInto(cells, status,
-                     std::span<uint8_t>(data_).subspan(at, length));
+    encodeRecordInto(cells, status, std::span<uint8_t>(data_).subspan(at, length));
   } catch (...) {
     data_.resize(at);  // a refused row leaves no trace
     throw;
@@ -83,8 +79,7 @@ uint32_t DatabaseBuilder::row(const std::vector<Cell>& cells, uint8_t status) {
   return at;
 }
 
-uint32_t DatabaseBuilder::deletedRow(const std::vector<Cell>& cells,
-                                     uint8_t status) {
+uint32_t DatabaseBuilder::deletedRow(const std::vector<Cell>& cells, uint8_t status) {
   return row(cells, status);
 }
 

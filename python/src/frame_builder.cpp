@@ -32,7 +32,7 @@ int64_t daysFromCivil(int year, int month, int day) {
   return static_cast<int64_t>(era) * 146097 + doe - 719468;
 }
 
-int digitsAt(const char *text, size_t at, size_t count) {
+int digitsAt(const char* text, size_t at, size_t count) {
   int n = 0;
   for (size_t i = 0; i < count; ++i) n = n * 10 + (text[at + i] - '0');
   return n;
@@ -43,12 +43,13 @@ int32_t secondsOfDay(std::string_view t) {
   if (t.size() != 8 || t[2] != ':' || t[5] != ':') return kNotATime;
   for (size_t i : {0, 1, 3, 4, 6, 7})
     if (t[i] < '0' || t[i] > '9') return kNotATime;
-  const int h = digitsAt(t.data(), 0, 2), m = digitsAt(t.data(), 3, 2), s = digitsAt(t.data(), 6, 2);
+  const int h = digitsAt(t.data(), 0, 2), m = digitsAt(t.data(), 3, 2),
+            s = digitsAt(t.data(), 6, 2);
   if (h > 23 || m > 59 || s > 59) return kNotATime;
   return h * 3600 + m * 60 + s;
 }
 
-ColumnRole roleOf(const zuved::Column &column, const cli::check::FieldFacts *field, bool isoDates) {
+ColumnRole roleOf(const zuved::Column& column, const cli::check::FieldFacts* field, bool isoDates) {
   switch (column.kind) {
     case zuved::ValueKind::Int32: return ColumnRole::Integer;
     case zuved::ValueKind::Float4:
@@ -66,7 +67,7 @@ ColumnRole roleOf(const zuved::Column &column, const cli::check::FieldFacts *fie
 }
 
 template <typename T>
-void appendFirst(std::vector<T> &to, const std::vector<T> &from, size_t n) {
+void appendFirst(std::vector<T>& to, const std::vector<T>& from, size_t n) {
   to.insert(to.end(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
@@ -81,9 +82,10 @@ struct ColumnBatch final : zuved::RowBatch {
 
 class BatchFiller final : public zuved::BatchBuilder {
  public:
-  BatchFiller(const std::vector<ColumnPlan> &plan, const cli::CodePage &codePage, cli::IsoDateRule dateRule)
+  BatchFiller(const std::vector<ColumnPlan>& plan, const cli::CodePage& codePage,
+              cli::IsoDateRule dateRule)
       : plan_(plan), codePage_(codePage), dateRule_(dateRule) {
-    for (const ColumnPlan &c : plan_) {
+    for (const ColumnPlan& c : plan_) {
       switch (c.role) {
         case ColumnRole::Integer: rowBytes_ += sizeof(int32_t) + 1; break;
         case ColumnRole::Text: rowBytes_ += sizeof(uint64_t) + 1; break;
@@ -97,7 +99,7 @@ class BatchFiller final : public zuved::BatchBuilder {
     fresh();
   }
 
-  void add(const zuved::Row &row) override {
+  void add(const zuved::Row& row) override {
     static const zuved::Value kNull{};
     for (size_t k = 0; k < plan_.size(); ++k) {
       const size_t i = plan_[k].source;
@@ -126,7 +128,7 @@ class BatchFiller final : public zuved::BatchBuilder {
 
   void invalid() { batch_->invalidRows.push_back(static_cast<uint32_t>(batch_->rows)); }
 
-  void put(const ColumnPlan &plan, ColumnData &c, const zuved::Value &v) {
+  void put(const ColumnPlan& plan, ColumnData& c, const zuved::Value& v) {
     using T = zuved::Value::Type;
     switch (c.role) {
       case ColumnRole::Integer:
@@ -135,9 +137,12 @@ class BatchFiller final : public zuved::BatchBuilder {
         return;
       case ColumnRole::Float: {
         double d = std::numeric_limits<double>::quiet_NaN();
-        if (v.type == T::Float8) d = v.f64;
-        else if (v.type == T::Float4) d = static_cast<double>(v.f32);
-        else if (v.type == T::Int32) d = v.i32;
+        if (v.type == T::Float8)
+          d = v.f64;
+        else if (v.type == T::Float4)
+          d = static_cast<double>(v.f32);
+        else if (v.type == T::Int32)
+          d = v.i32;
         c.floats.push_back(d);
         return;
       }
@@ -172,7 +177,8 @@ class BatchFiller final : public zuved::BatchBuilder {
         if (v.type != T::String) {
           c.dates.push_back(kNoDate);
         } else if (cli::toIsoDate(v.text, dateRule_, iso)) {
-          c.dates.push_back(daysFromCivil(digitsAt(iso, 0, 4), digitsAt(iso, 5, 2), digitsAt(iso, 8, 2)));
+          c.dates.push_back(
+              daysFromCivil(digitsAt(iso, 0, 4), digitsAt(iso, 5, 2), digitsAt(iso, 8, 2)));
         } else {
           c.dates.push_back(kNoDate);
           invalid();
@@ -188,14 +194,12 @@ class BatchFiller final : public zuved::BatchBuilder {
         c.ints.push_back(s);
         return;
       }
-      case ColumnRole::Empty:
-        c.missing.push_back(1);
-        return;
+      case ColumnRole::Empty: c.missing.push_back(1); return;
     }
   }
 
-  const std::vector<ColumnPlan> &plan_;
-  const cli::CodePage &codePage_;
+  const std::vector<ColumnPlan>& plan_;
+  const cli::CodePage& codePage_;
   cli::IsoDateRule dateRule_;
   size_t rowBytes_ = 0;
   std::unique_ptr<ColumnBatch> batch_;
@@ -204,7 +208,7 @@ class BatchFiller final : public zuved::BatchBuilder {
 
 }  // namespace
 
-const char *roleName(ColumnRole role) noexcept {
+const char* roleName(ColumnRole role) noexcept {
   switch (role) {
     case ColumnRole::Integer: return "integer";
     case ColumnRole::Float: return "float";
@@ -217,21 +221,21 @@ const char *roleName(ColumnRole role) noexcept {
   return "empty";
 }
 
-std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column> &columns,
-                                    const std::vector<cli::check::FieldFacts> &fields,
-                                    const cli::CodePage &codePage, bool isoDates) {
+std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column>& columns,
+                                    const std::vector<cli::check::FieldFacts>& fields,
+                                    const cli::CodePage& codePage, bool isoDates) {
   std::vector<std::string> names = cli::outputNames(columns, codePage);
   // The field records stand for the columns only when there is one per column.
   const bool described = fields.size() == columns.size();
   std::vector<ColumnPlan> plan(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
-    const cli::check::FieldFacts *field = described ? &fields[i] : nullptr;
-    ColumnPlan &p = plan[i];
+    const cli::check::FieldFacts* field = described ? &fields[i] : nullptr;
+    ColumnPlan& p = plan[i];
     p.source = i;
     p.name = std::move(names[i]);
     p.role = roleOf(columns[i], field, isoDates);
     if (p.role != ColumnRole::Choice) continue;
-    for (const std::string &stored : field->choices) {
+    for (const std::string& stored : field->choices) {
       std::string text;
       codePage.append(stored, text);
       if (p.codeOf.try_emplace(text, static_cast<int32_t>(p.categories.size())).second)
@@ -241,14 +245,14 @@ std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column> &columns,
   return plan;
 }
 
-std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan> &all,
-                                      const std::vector<std::string> &wanted) {
+std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
+                                      const std::vector<std::string>& wanted) {
   std::vector<ColumnPlan> chosen;
-  for (const std::string &name : wanted) {
-    const ColumnPlan *found = nullptr;
-    for (const ColumnPlan &c : all)
+  for (const std::string& name : wanted) {
+    const ColumnPlan* found = nullptr;
+    for (const ColumnPlan& c : all)
       if (found == nullptr && c.name == name) found = &c;
-    for (const ColumnPlan &c : all)
+    for (const ColumnPlan& c : all)
       if (found == nullptr && sameIgnoringAsciiCase(c.name, name)) found = &c;
     if (found == nullptr) throw std::invalid_argument("no column named \"" + name + "\"");
     chosen.push_back(*found);
@@ -256,7 +260,7 @@ std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan> &all,
   return chosen;
 }
 
-FrameBuilder::FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage &codePage,
+FrameBuilder::FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage& codePage,
                            cli::IsoDateRule dateRule)
     : plan_(std::move(plan)), codePage_(codePage), dateRule_(dateRule) {
   columns_.resize(plan_.size());
@@ -267,8 +271,9 @@ FrameBuilder::FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage &co
 }
 
 void FrameBuilder::reserve(uint64_t rows) {
-  const auto n = static_cast<size_t>(std::min<uint64_t>(rows, std::numeric_limits<uint32_t>::max()));
-  for (ColumnData &c : columns_) {
+  const auto n =
+      static_cast<size_t>(std::min<uint64_t>(rows, std::numeric_limits<uint32_t>::max()));
+  for (ColumnData& c : columns_) {
     switch (c.role) {
       case ColumnRole::Integer:
         c.ints.reserve(n);
@@ -291,11 +296,11 @@ std::unique_ptr<zuved::BatchBuilder> FrameBuilder::makeBuilder() {
   return std::make_unique<BatchFiller>(plan_, codePage_, dateRule_);
 }
 
-void FrameBuilder::consume(zuved::RowBatch &rows, size_t n, const zuved::BatchPlace &) {
-  auto &batch = static_cast<ColumnBatch &>(rows);
+void FrameBuilder::consume(zuved::RowBatch& rows, size_t n, const zuved::BatchPlace&) {
+  auto& batch = static_cast<ColumnBatch&>(rows);
   for (size_t k = 0; k < columns_.size(); ++k) {
-    ColumnData &to = columns_[k];
-    ColumnData &from = batch.columns[k];
+    ColumnData& to = columns_[k];
+    ColumnData& from = batch.columns[k];
     switch (to.role) {
       case ColumnRole::Integer:
         appendFirst(to.ints, from.ints, n);
@@ -314,8 +319,9 @@ void FrameBuilder::consume(zuved::RowBatch &rows, size_t n, const zuved::BatchPl
         for (size_t r = 0; r < n; ++r) {
           int32_t code = from.ints[r];
           if (code >= known) {
-            const std::string &text = from.extras[static_cast<size_t>(code - known)];
-            auto [it, added] = to.extraCode.try_emplace(text, known + static_cast<int32_t>(to.extras.size()));
+            const std::string& text = from.extras[static_cast<size_t>(code - known)];
+            auto [it, added] =
+                to.extraCode.try_emplace(text, known + static_cast<int32_t>(to.extras.size()));
             if (added) to.extras.push_back(text);
             code = it->second;
           }
@@ -328,15 +334,15 @@ void FrameBuilder::consume(zuved::RowBatch &rows, size_t n, const zuved::BatchPl
       case ColumnRole::Empty: appendFirst(to.missing, from.missing, n); break;
     }
   }
-  invalid_ += static_cast<uint64_t>(
-      std::count_if(batch.invalidRows.begin(), batch.invalidRows.end(), [n](uint32_t r) { return r < n; }));
+  invalid_ += static_cast<uint64_t>(std::count_if(
+      batch.invalidRows.begin(), batch.invalidRows.end(), [n](uint32_t r) { return r < n; }));
   rows_ += n;
 }
 
-SequentialFill::SequentialFill(FrameBuilder &frame, std::optional<uint64_t> limit)
+SequentialFill::SequentialFill(FrameBuilder& frame, std::optional<uint64_t> limit)
     : frame_(frame), builder_(frame.makeBuilder()), limit_(limit) {}
 
-bool SequentialFill::row(const zuved::Row &row) {
+bool SequentialFill::row(const zuved::Row& row) {
   constexpr size_t kBatchRows = 1024;
   builder_->add(row);
   ++rows_;

@@ -29,7 +29,7 @@ enum class ColumnRole : uint8_t {
   Empty,    // a value kind the filter does not document: every value null
 };
 
-const char *roleName(ColumnRole role) noexcept;
+const char* roleName(ColumnRole role) noexcept;
 
 struct ColumnPlan {
   size_t source = 0;  // index among the document's columns
@@ -44,15 +44,15 @@ struct ColumnPlan {
 // The role of each column: from its value kind, and for string columns
 // from the field's type in the definition file, as the check reads it
 // (when `fields` has the column). Dates stay text unless `isoDates`.
-std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column> &columns,
-                                    const std::vector<cli::check::FieldFacts> &fields,
-                                    const cli::CodePage &codePage, bool isoDates);
+std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column>& columns,
+                                    const std::vector<cli::check::FieldFacts>& fields,
+                                    const cli::CodePage& codePage, bool isoDates);
 
 // Only the columns named in `wanted`, in that order: a name matches
 // exactly, else ignoring ASCII case. Throws std::invalid_argument naming a
 // column that is absent.
-std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan> &all,
-                                      const std::vector<std::string> &wanted);
+std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
+                                      const std::vector<std::string>& wanted);
 
 inline constexpr int64_t kNoDate = INT64_MIN;  // NaT
 inline constexpr int32_t kNoValue = -1;        // null time or choice
@@ -60,12 +60,12 @@ inline constexpr int32_t kNotATime = -2;
 
 struct ColumnData {
   ColumnRole role = ColumnRole::Empty;
-  std::vector<int32_t> ints;       // Integer; Time: seconds of the day; Choice: code
-  std::vector<uint8_t> missing;    // Integer, Text, Empty: 1 where null
-  std::vector<double> floats;      // Float
-  std::vector<int64_t> dates;      // Date: days since 1970-01-01, or kNoDate
-  std::string text;                // Text: the values one after another
-  std::vector<uint64_t> ends;      // Text: where each value ends in `text`, after a 0
+  std::vector<int32_t> ints;     // Integer; Time: seconds of the day; Choice: code
+  std::vector<uint8_t> missing;  // Integer, Text, Empty: 1 where null
+  std::vector<double> floats;    // Float
+  std::vector<int64_t> dates;    // Date: days since 1970-01-01, or kNoDate
+  std::string text;              // Text: the values one after another
+  std::vector<uint64_t> ends;    // Text: where each value ends in `text`, after a 0
   // Choice: texts met that are not among the plan's categories, in the
   // order first met; their codes follow the plan's.
   std::vector<std::string> extras;
@@ -76,24 +76,25 @@ struct ColumnData {
 // SequentialFill of a document's own read.
 class FrameBuilder final : public zuved::BatchConsumer {
  public:
-  FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage &codePage, cli::IsoDateRule dateRule);
+  FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage& codePage,
+               cli::IsoDateRule dateRule);
 
   // Room for `rows` rows, so that the columns never move while they grow;
   // memory not written to costs nothing.
   void reserve(uint64_t rows);
 
   std::unique_ptr<zuved::BatchBuilder> makeBuilder() override;
-  void consume(zuved::RowBatch &batch, size_t rows, const zuved::BatchPlace &place) override;
+  void consume(zuved::RowBatch& batch, size_t rows, const zuved::BatchPlace& place) override;
 
   uint64_t rows() const noexcept { return rows_; }
-  const std::vector<ColumnPlan> &plan() const noexcept { return plan_; }
-  std::vector<ColumnData> &columns() noexcept { return columns_; }
+  const std::vector<ColumnPlan>& plan() const noexcept { return plan_; }
+  std::vector<ColumnData>& columns() noexcept { return columns_; }
   // Dates and times that are not calendar dates or times of the day.
   uint64_t invalidDates() const noexcept { return invalid_; }
 
  private:
   std::vector<ColumnPlan> plan_;
-  const cli::CodePage &codePage_;
+  const cli::CodePage& codePage_;
   cli::IsoDateRule dateRule_;
   std::vector<ColumnData> columns_;
   uint64_t rows_ = 0;
@@ -104,13 +105,13 @@ class FrameBuilder final : public zuved::BatchConsumer {
 // up to `limit` rows.
 class SequentialFill final : public zuved::RowSink {
  public:
-  SequentialFill(FrameBuilder &frame, std::optional<uint64_t> limit);
-  bool row(const zuved::Row &row) override;
+  SequentialFill(FrameBuilder& frame, std::optional<uint64_t> limit);
+  bool row(const zuved::Row& row) override;
   // Hands the rows in hand to the frame; call once the read has ended.
   void finish();
 
  private:
-  FrameBuilder &frame_;
+  FrameBuilder& frame_;
   std::unique_ptr<zuved::BatchBuilder> builder_;
   std::optional<uint64_t> limit_;
   uint64_t rows_ = 0;   // taken from the document

@@ -32,15 +32,15 @@ namespace {
 // The definition file changed between the open and a read's own opens.
 class DefinitionChanged : public std::runtime_error {
  public:
-  explicit DefinitionChanged(const std::string &path)
+  explicit DefinitionChanged(const std::string& path)
       : std::runtime_error(path + ": the definition file changed during the read"), path_(path) {}
-  const std::string &path() const noexcept { return path_; }
+  const std::string& path() const noexcept { return path_; }
 
  private:
   std::string path_;
 };
 
-const char *errorClassName(zuved::ErrorCode code) {
+const char* errorClassName(zuved::ErrorCode code) {
   switch (code) {
     case zuved::ErrorCode::FilterNotLoadable: return "FilterNotLoadableError";
     case zuved::ErrorCode::NotTheFilter: return "NotTheFilterError";
@@ -56,7 +56,7 @@ const char *errorClassName(zuved::ErrorCode code) {
 
 class Filter {
  public:
-  explicit Filter(const std::string &path) : library(zuved::FilterLibrary::load(path)) {}
+  explicit Filter(const std::string& path) : library(zuved::FilterLibrary::load(path)) {}
   std::shared_ptr<const zuved::FilterLibrary> library;
 };
 
@@ -71,7 +71,7 @@ struct ReadOptions {
   unsigned threads = 0;    // 0: as the command's --threads
 };
 
-const char *endName(zuved::ReadResult::End end) {
+const char* endName(zuved::ReadResult::End end) {
   switch (end) {
     case zuved::ReadResult::End::EndOfData: return "end_of_data";
     case zuved::ReadResult::End::Stopped: return "stopped";
@@ -80,7 +80,7 @@ const char *endName(zuved::ReadResult::End end) {
   return "end_of_data";
 }
 
-const char *digitsFormatName(uint8_t format) {
+const char* digitsFormatName(uint8_t format) {
   switch (format) {
     case 0: return "plain";
     case 3: return "dashed";
@@ -97,8 +97,8 @@ class Database {
  public:
   // Errors carry the command's messages; `encoding` shows the names in
   // them.
-  static std::unique_ptr<Database> openPath(const Filter &filter, const std::string &path,
-                                            const std::string &encoding) {
+  static std::unique_ptr<Database> openPath(const Filter& filter, const std::string& path,
+                                            const std::string& encoding) {
     const auto codePage = loadCodePage(encoding);
     auto db = std::unique_ptr<Database>(new Database());
     db->filter_ = filter.library;
@@ -106,7 +106,7 @@ class Database {
       py::gil_scoped_release released;
       try {
         db->document_.emplace(zuved::Document::open(filter.library, path));
-      } catch (const zuved::Error &err) {
+      } catch (const zuved::Error& err) {
         throw zuved::Error(err.code(), err.path(), check::openFailureText(err, codePage));
       }
       std::vector<uint8_t> bytes;
@@ -114,38 +114,41 @@ class Database {
       std::string unread;
       // Read again as the check reads it; a file that cannot be read now
       // leaves the columns without what only the field table tells.
-      if (check::readFilePrefix(db->document_->definitionPath(), check::kDefinitionReadLimit, bytes, size,
-                                unread))
+      if (check::readFilePrefix(db->document_->definitionPath(), check::kDefinitionReadLimit, bytes,
+                                size, unread))
         db->examine(bytes, size, codePage);
     }
     return db;
   }
 
-  static std::unique_ptr<Database> openMemory(const Filter &filter, const py::dict &files,
-                                              const std::string &name, const std::string &encoding) {
+  static std::unique_ptr<Database> openMemory(const Filter& filter, const py::dict& files,
+                                              const std::string& name,
+                                              const std::string& encoding) {
     const auto codePage = loadCodePage(encoding);
     auto db = std::unique_ptr<Database>(new Database());
     db->filter_ = filter.library;
     db->memory_ = std::make_unique<zuved::MemoryOpenService>();
     for (auto [key, value] : files) {
       const std::string fileName = py::cast<std::string>(key);
-      char *data = nullptr;
+      char* data = nullptr;
       Py_ssize_t size = 0;
       if (!PyBytes_Check(value.ptr()) || PyBytes_AsStringAndSize(value.ptr(), &data, &size) != 0)
         throw py::type_error("the files must be bytes");
-      const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(data);
       db->memory_->add(fileName, std::vector<unsigned char>(bytes, bytes + size));
     }
     {
       py::gil_scoped_release released;
-      const auto *definition = db->memory_->find(name);
+      const auto* definition = db->memory_->find(name);
       const std::span<const uint8_t> bytes =
           definition ? std::span<const uint8_t>(*definition) : std::span<const uint8_t>();
-      const std::span<const uint8_t> examined = bytes.first(std::min<size_t>(bytes.size(), check::kDefinitionReadLimit));
+      const std::span<const uint8_t> examined =
+          bytes.first(std::min<size_t>(bytes.size(), check::kDefinitionReadLimit));
       try {
         db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name));
-      } catch (const zuved::Error &err) {
-        throw zuved::Error(err.code(), err.path(), check::openFailureText(err, examined, bytes.size(), codePage));
+      } catch (const zuved::Error& err) {
+        throw zuved::Error(err.code(), err.path(),
+                           check::openFailureText(err, examined, bytes.size(), codePage));
       }
       db->examine(examined, bytes.size(), codePage);
     }
@@ -153,37 +156,42 @@ class Database {
   }
 
   py::dict info() const {
-    const zuved::Document &d = *document_;
+    const zuved::Document& d = *document_;
     py::dict out;
     out["definition_path"] = d.definitionPath();
     out["data_path"] = d.dataPath();
     out["data_file_size"] = d.dataFileSize();
-    out["filter_name"] = std::string(d.filterInfo().filterName, strnlen(d.filterInfo().filterName, sizeof d.filterInfo().filterName));
-    if (const uint32_t length = recordLength()) out["record_length"] = length;
-    else out["record_length"] = py::none();
+    out["filter_name"] =
+        std::string(d.filterInfo().filterName,
+                    strnlen(d.filterInfo().filterName, sizeof d.filterInfo().filterName));
+    if (const uint32_t length = recordLength())
+      out["record_length"] = length;
+    else
+      out["record_length"] = py::none();
     return out;
   }
 
-  py::list columns(const std::string &encoding) const {
+  py::list columns(const std::string& encoding) const {
     const auto codePage = loadCodePage(encoding);
-    const auto &cols = document_->columns();
+    const auto& cols = document_->columns();
     const std::vector<ColumnPlan> plan = planColumns(cols, fields(), codePage, true);
-    auto shown = [&](const std::string &stored) {
+    auto shown = [&](const std::string& stored) {
       std::string text;
       codePage.append(stored, text);
       return decodeText(text);
     };
     py::list out;
     for (size_t i = 0; i < cols.size(); ++i) {
-      const zuved::Column &c = cols[i];
-      const check::FieldFacts *f = fields().empty() ? nullptr : &fields()[i];
+      const zuved::Column& c = cols[i];
+      const check::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
       const uint8_t type = f ? f->record.type : 0;
       py::dict col;
       col["name"] = decodeText(plan[i].name);
       col["kind"] = type == zuved::format::kTypeDigits ? "digits" : roleName(plan[i].role);
       col["value_kind"] = zuved::kindName(c.kind);
       col["width"] = c.width;
-      col["decimals"] = c.decimals() < 0 ? py::object(py::none()) : py::object(py::int_(c.decimals()));
+      col["decimals"] =
+          c.decimals() < 0 ? py::object(py::none()) : py::object(py::int_(c.decimals()));
       col["data_length"] = f ? py::object(py::int_(f->record.dataLen)) : py::object(py::none());
       col["field_type"] = f ? py::object(py::int_(type)) : py::object(py::none());
       py::object digits = py::none();
@@ -197,7 +205,7 @@ class Database {
       py::object choices = py::none();
       if (type == zuved::format::kTypeChoice) {
         py::list texts;
-        for (const std::string &text : f->choices) texts.append(shown(text));
+        for (const std::string& text : f->choices) texts.append(shown(text));
         choices = texts;
       }
       col["choices"] = choices;
@@ -206,16 +214,18 @@ class Database {
     return out;
   }
 
-  py::dict read(const ReadOptions &options) {
+  py::dict read(const ReadOptions& options) {
     const auto codePage = loadCodePage(options.encoding);
     const auto order = zuved::cli::parseDateOrder(options.dateOrder);
     if (!order) throw py::value_error("date_order must be \"mdy\", \"dmy\" or \"ymd\"");
     if (options.centuryPivot < 0 || options.centuryPivot > 100)
       throw py::value_error("century_pivot must lie in 0 to 100");
-    std::vector<ColumnPlan> plan = planColumns(document_->columns(), fields(), codePage, options.isoDates);
+    std::vector<ColumnPlan> plan =
+        planColumns(document_->columns(), fields(), codePage, options.isoDates);
     if (options.columns) plan = selectColumns(plan, *options.columns);
 
-    const std::optional<uint64_t> limit = options.oneRecord ? std::optional<uint64_t>(1) : options.limit;
+    const std::optional<uint64_t> limit =
+        options.oneRecord ? std::optional<uint64_t>(1) : options.limit;
     const zuved::cli::IsoDateRule rule{*order, options.centuryPivot};
     FrameBuilder builder(std::move(plan), codePage, rule);
     zuved::ReadResult result;
@@ -229,13 +239,16 @@ class Database {
         result.recordCount = at.recordCount;
       } else {
         if (const uint32_t length = recordLength(); length > 0 && !options.oneRecord)
-          builder.reserve(std::min<uint64_t>(document_->dataFileSize() / length, limit.value_or(UINT64_MAX)));
-        const unsigned threads = options.threads > 0 ? options.threads : zuved::cli::defaultThreads();
+          builder.reserve(
+              std::min<uint64_t>(document_->dataFileSize() / length, limit.value_or(UINT64_MAX)));
+        const unsigned threads =
+            options.threads > 0 ? options.threads : zuved::cli::defaultThreads();
         // The host library's parallel read opens documents of its own, each
         // read from the first record: a database on disk read from there.
         // A database in memory is read on this thread: the documents would
         // share its one open service.
-        if (threads > 1 && !memory_ && !options.oneRecord && at.recordPos == 0 && at.recordCount == 0)
+        if (threads > 1 && !memory_ && !options.oneRecord && at.recordPos == 0 &&
+            at.recordCount == 0)
           result = readInParallel(builder, threads, limit);
         else
           result = readHere(builder, limit);
@@ -243,9 +256,9 @@ class Database {
     }
 
     py::dict out;
-    const std::vector<ColumnPlan> &columns = builder.plan();
+    const std::vector<ColumnPlan>& columns = builder.plan();
     py::list names;
-    for (const ColumnPlan &c : columns) names.append(decodeText(c.name));
+    for (const ColumnPlan& c : columns) names.append(decodeText(c.name));
     out["names"] = names;
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
@@ -263,7 +276,8 @@ class Database {
       out["values"] = py::tuple(values);
     } else {
       py::list data;
-      for (size_t k = 0; k < columns.size(); ++k) data.append(columnToPython(columns[k], builder.columns()[k]));
+      for (size_t k = 0; k < columns.size(); ++k)
+        data.append(columnToPython(columns[k], builder.columns()[k]));
       out["columns"] = data;
     }
     return out;
@@ -279,7 +293,7 @@ class Database {
     return py::make_tuple(p.recordPos, p.recordCount);
   }
 
-  void seek(const std::pair<uint32_t, uint32_t> &position) {
+  void seek(const std::pair<uint32_t, uint32_t>& position) {
     py::gil_scoped_release released;
     std::lock_guard<std::mutex> hold(lock_);
     document_->setPosition(ZuvedPosition{position.first, position.second});
@@ -290,13 +304,13 @@ class Database {
 
   // The definition file as the check reads it; its field records describe
   // the columns only when there is one per column.
-  void examine(std::span<const uint8_t> bytes, uint64_t size, const zuved::cli::CodePage &names) {
+  void examine(std::span<const uint8_t> bytes, uint64_t size, const zuved::cli::CodePage& names) {
     std::vector<check::Finding> findings;
     check::DefinitionFacts facts = check::examineDefinition(bytes, size, names, findings);
     if (facts.fields.size() == document_->columns().size()) definition_ = std::move(facts);
   }
 
-  const std::vector<check::FieldFacts> &fields() const {
+  const std::vector<check::FieldFacts>& fields() const {
     static const std::vector<check::FieldFacts> kNone;
     return definition_ ? definition_->fields : kNone;
   }
@@ -304,11 +318,13 @@ class Database {
   // The length of a data-file record, as the filter works it out; 0 when
   // the field table was not read.
   uint32_t recordLength() const {
-    return definition_ && definition_->recordLength > 0 ? static_cast<uint32_t>(definition_->recordLength) : 0;
+    return definition_ && definition_->recordLength > 0
+               ? static_cast<uint32_t>(definition_->recordLength)
+               : 0;
   }
 
   // From the document's position on, on this thread.
-  zuved::ReadResult readHere(FrameBuilder &builder, std::optional<uint64_t> limit) {
+  zuved::ReadResult readHere(FrameBuilder& builder, std::optional<uint64_t> limit) {
     SequentialFill fill(builder, limit);
     const zuved::ReadResult result = document_->read(fill);
     fill.finish();
@@ -317,9 +333,10 @@ class Database {
 
   // The whole table on `threads` threads, each with a document of its own;
   // the document is left where one read of it would have left it.
-  zuved::ReadResult readInParallel(FrameBuilder &builder, unsigned threads, std::optional<uint64_t> limit) {
+  zuved::ReadResult readInParallel(FrameBuilder& builder, unsigned threads,
+                                   std::optional<uint64_t> limit) {
     const std::string path = document_->definitionPath();
-    const std::vector<zuved::Column> &columns = document_->columns();
+    const std::vector<zuved::Column>& columns = document_->columns();
     auto open = [&] {
       zuved::Document doc = zuved::Document::open(filter_, path);
       if (doc.columns() != columns) throw DefinitionChanged(path);
@@ -333,10 +350,10 @@ class Database {
     return result;
   }
 
-  static zuved::cli::CodePage loadCodePage(const std::string &name) {
+  static zuved::cli::CodePage loadCodePage(const std::string& name) {
     try {
       return zuved::cli::CodePage::load(name);
-    } catch (const std::invalid_argument &err) {
+    } catch (const std::invalid_argument& err) {
       throw py::value_error(std::string("encoding: ") + err.what());
     }
   }
@@ -357,23 +374,23 @@ PYBIND11_MODULE(_zuved, m) {
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
-    } catch (const zuved::Error &err) {
+    } catch (const zuved::Error& err) {
       py::object cls = py::module_::import("zuved.errors").attr(errorClassName(err.code()));
       py::object exc = cls(err.what(), err.path());
       PyErr_SetObject(cls.ptr(), exc.ptr());
-    } catch (const DefinitionChanged &err) {
+    } catch (const DefinitionChanged& err) {
       py::object cls = py::module_::import("zuved.errors").attr("Error");
       py::object exc = cls(err.what(), err.path());
       PyErr_SetObject(cls.ptr(), exc.ptr());
-    } catch (const std::invalid_argument &err) {
+    } catch (const std::invalid_argument& err) {
       PyErr_SetString(PyExc_ValueError, err.what());
     }
   });
 
   py::class_<Filter>(m, "Filter")
-      .def(py::init<const std::string &>(), py::arg("path"))
-      .def_property_readonly("path", [](const Filter &f) { return f.library->path(); })
-      .def_property_readonly("name", [](const Filter &f) { return f.library->identity().name; });
+      .def(py::init<const std::string&>(), py::arg("path"))
+      .def_property_readonly("path", [](const Filter& f) { return f.library->path(); })
+      .def_property_readonly("name", [](const Filter& f) { return f.library->identity().name; });
 
   py::class_<ReadOptions>(m, "ReadOptions")
       .def(py::init<>())

@@ -18,9 +18,9 @@ constexpr size_t kMostSharedTexts = 1 << 16;
 
 // A one-dimensional array over a vector's elements, which it then owns.
 template <typename T>
-py::array arrayOwning(std::vector<T> &&values, const py::dtype &dtype) {
-  auto *owned = new std::vector<T>(std::move(values));
-  py::capsule owner(owned, [](void *p) { delete static_cast<std::vector<T> *>(p); });
+py::array arrayOwning(std::vector<T>&& values, const py::dtype& dtype) {
+  auto* owned = new std::vector<T>(std::move(values));
+  py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
   return py::array(dtype, {static_cast<py::ssize_t>(owned->size())},
                    {static_cast<py::ssize_t>(sizeof(T))}, owned->data(), owner);
 }
@@ -30,9 +30,9 @@ py::array arrayOwning(std::vector<T> &&values, const py::dtype &dtype) {
 template <typename Make>
 py::array objectArray(size_t n, Make make) {
   py::array out(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)});
-  auto **slots = static_cast<PyObject **>(out.mutable_data());
+  auto** slots = static_cast<PyObject**>(out.mutable_data());
   for (size_t i = 0; i < n; ++i) {
-    PyObject *value = make(i);
+    PyObject* value = make(i);
     if (value == nullptr) {
       if (PyErr_Occurred()) throw py::error_already_set();
       value = Py_NewRef(Py_None);
@@ -43,14 +43,15 @@ py::array objectArray(size_t n, Make make) {
   return out;
 }
 
-PyObject *textAt(const ColumnData &c, size_t i) {
+PyObject* textAt(const ColumnData& c, size_t i) {
   if (c.missing[i]) return nullptr;
   const uint64_t start = c.ends[i], end = c.ends[i + 1];
   return decodeText(std::string_view(c.text).substr(start, end - start)).release().ptr();
 }
 
 py::object timeOf(int32_t seconds) {
-  return py::module_::import("datetime").attr("time")(seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return py::module_::import("datetime")
+      .attr("time")(seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 py::object dateOf(int64_t days) {
@@ -61,13 +62,14 @@ py::object dateOf(int64_t days) {
 }  // namespace
 
 py::object decodeText(std::string_view utf8) {
-  PyObject *text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<py::ssize_t>(utf8.size()), "surrogateescape");
+  PyObject* text =
+      PyUnicode_DecodeUTF8(utf8.data(), static_cast<py::ssize_t>(utf8.size()), "surrogateescape");
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(text);
 }
 
-py::tuple columnToPython(const ColumnPlan &plan, ColumnData &c) {
-  const char *role = roleName(c.role);
+py::tuple columnToPython(const ColumnPlan& plan, ColumnData& c) {
+  const char* role = roleName(c.role);
   switch (c.role) {
     case ColumnRole::Integer: {
       py::array values = arrayOwning(std::move(c.ints), py::dtype::of<int32_t>());
@@ -75,7 +77,8 @@ py::tuple columnToPython(const ColumnPlan &plan, ColumnData &c) {
       return py::make_tuple(role, values, mask);
     }
     case ColumnRole::Float:
-      return py::make_tuple(role, arrayOwning(std::move(c.floats), py::dtype::of<double>()), py::none());
+      return py::make_tuple(role, arrayOwning(std::move(c.floats), py::dtype::of<double>()),
+                            py::none());
     case ColumnRole::Text: {
       // Rows that hold the same text share one str, while that pays: the
       // cache stops growing at kMostSharedTexts and is given up once it
@@ -83,18 +86,21 @@ py::tuple columnToPython(const ColumnPlan &plan, ColumnData &c) {
       std::unordered_map<std::string_view, py::object> shared;
       uint64_t hits = 0, misses = 0;
       bool sharing = true;
-      py::array values = objectArray(c.missing.size(), [&](size_t i) -> PyObject * {
+      py::array values = objectArray(c.missing.size(), [&](size_t i) -> PyObject* {
         if (c.missing[i]) return nullptr;
         if (!sharing) return textAt(c, i);
-        const std::string_view text = std::string_view(c.text).substr(c.ends[i], c.ends[i + 1] - c.ends[i]);
+        const std::string_view text =
+            std::string_view(c.text).substr(c.ends[i], c.ends[i + 1] - c.ends[i]);
         if (auto it = shared.find(text); it != shared.end()) {
           ++hits;
           return it->second.inc_ref().ptr();
         }
         ++misses;
         py::object made = decodeText(text);
-        if (shared.size() < kMostSharedTexts) shared.emplace(text, made);
-        else if (hits < misses) sharing = false;
+        if (shared.size() < kMostSharedTexts)
+          shared.emplace(text, made);
+        else if (hits < misses)
+          sharing = false;
         return made.release().ptr();
       });
       shared.clear();
@@ -105,19 +111,21 @@ py::tuple columnToPython(const ColumnPlan &plan, ColumnData &c) {
     case ColumnRole::Choice: {
       // The field's choice texts, then any other text a record held.
       py::list categories;
-      for (const std::string &text : plan.categories) categories.append(decodeText(text));
-      for (const std::string &text : c.extras) categories.append(decodeText(text));
-      return py::make_tuple(role, arrayOwning(std::move(c.ints), py::dtype::of<int32_t>()), categories);
+      for (const std::string& text : plan.categories) categories.append(decodeText(text));
+      for (const std::string& text : c.extras) categories.append(decodeText(text));
+      return py::make_tuple(role, arrayOwning(std::move(c.ints), py::dtype::of<int32_t>()),
+                            categories);
     }
     case ColumnRole::Date: {
-      for (int64_t &d : c.dates)
+      for (int64_t& d : c.dates)
         if (d != kNoDate) d *= kNanosPerDay;
-      return py::make_tuple(role, arrayOwning(std::move(c.dates), py::dtype::of<int64_t>()), py::none());
+      return py::make_tuple(role, arrayOwning(std::move(c.dates), py::dtype::of<int64_t>()),
+                            py::none());
     }
     case ColumnRole::Time: {
       // At most one object per second of the day, shared by its rows.
       std::vector<py::object> seen(kSecondsPerDay);
-      py::array values = objectArray(c.ints.size(), [&](size_t i) -> PyObject * {
+      py::array values = objectArray(c.ints.size(), [&](size_t i) -> PyObject* {
         const int32_t s = c.ints[i];
         if (s < 0 || s >= kSecondsPerDay) return nullptr;
         if (!seen[s]) seen[s] = timeOf(s);
@@ -126,19 +134,18 @@ py::tuple columnToPython(const ColumnPlan &plan, ColumnData &c) {
       return py::make_tuple(role, values, py::none());
     }
     case ColumnRole::Empty:
-      return py::make_tuple(role, objectArray(c.missing.size(), [](size_t) { return nullptr; }), py::none());
+      return py::make_tuple(role, objectArray(c.missing.size(), [](size_t) { return nullptr; }),
+                            py::none());
   }
   return py::make_tuple("empty", py::none(), py::none());
 }
 
-py::object cellToPython(const ColumnPlan &plan, const ColumnData &c, size_t i) {
+py::object cellToPython(const ColumnPlan& plan, const ColumnData& c, size_t i) {
   switch (c.role) {
-    case ColumnRole::Integer:
-      return c.missing[i] ? py::none() : py::object(py::int_(c.ints[i]));
-    case ColumnRole::Float:
-      return py::float_(c.floats[i]);
+    case ColumnRole::Integer: return c.missing[i] ? py::none() : py::object(py::int_(c.ints[i]));
+    case ColumnRole::Float: return py::float_(c.floats[i]);
     case ColumnRole::Text: {
-      PyObject *text = textAt(c, i);
+      PyObject* text = textAt(c, i);
       if (text == nullptr && PyErr_Occurred()) throw py::error_already_set();
       return text ? py::reinterpret_steal<py::object>(text) : py::none();
     }
@@ -148,12 +155,9 @@ py::object cellToPython(const ColumnPlan &plan, const ColumnData &c, size_t i) {
       const auto known = static_cast<int32_t>(plan.categories.size());
       return decodeText(code < known ? plan.categories[code] : c.extras[code - known]);
     }
-    case ColumnRole::Date:
-      return c.dates[i] == kNoDate ? py::none() : dateOf(c.dates[i]);
-    case ColumnRole::Time:
-      return c.ints[i] < 0 ? py::none() : timeOf(c.ints[i]);
-    case ColumnRole::Empty:
-      return py::none();
+    case ColumnRole::Date: return c.dates[i] == kNoDate ? py::none() : dateOf(c.dates[i]);
+    case ColumnRole::Time: return c.ints[i] < 0 ? py::none() : timeOf(c.ints[i]);
+    case ColumnRole::Empty: return py::none();
   }
   return py::none();
 }

@@ -16,10 +16,10 @@ pybind11::object decodeText(std::string_view utf8);
 // text (object array, None), choices (codes, categories), dates (int64
 // nanoseconds since the epoch with NaT as its minimum, None), times and
 // empty columns (object array, None). Frees the column's buffers.
-pybind11::tuple columnToPython(const ColumnPlan &plan, ColumnData &column);
+pybind11::tuple columnToPython(const ColumnPlan& plan, ColumnData& column);
 
 // The Python value of row `index` of a column: int, float, str, date,
 // time or None.
-pybind11::object cellToPython(const ColumnPlan &plan, const ColumnData &column, size_t index);
+pybind11::object cellToPython(const ColumnPlan& plan, const ColumnData& column, size_t index);
 
 }  // namespace zuved::python

@@ -6,20 +6,20 @@
 
 #include "zuved_oza.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
     return 2;
   }
-  void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (lib == NULL) {
     fprintf(stderr, "dlopen: %s\n", dlerror());
     return 1;
   }
   VwGetRtnsFn getRtns;
-  *(void **)&getRtns = dlsym(lib, "VwGetRtns");
-  const FilterIdEntry *ids = (const FilterIdEntry *)dlsym(lib, "VwDezId");
-  const int32_t *types = (const int32_t *)dlsym(lib, "NTypesPerFilter");
+  *(void**)&getRtns = dlsym(lib, "VwGetRtns");
+  const FilterIdEntry* ids = (const FilterIdEntry*)dlsym(lib, "VwDezId");
+  const int32_t* types = (const int32_t*)dlsym(lib, "NTypesPerFilter");
   if (getRtns == NULL || ids == NULL || types == NULL) {
     fprintf(stderr, "missing export\n");
     return 1;

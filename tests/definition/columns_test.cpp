@@ -38,49 +38,47 @@ struct ColumnCase {
 // In this order so that kept members show what the column before left.
 const std::vector<ColumnCase>& columnCases() {
   static const std::vector<ColumnCase> cases = {
-      {"text 30 shown 20", [](auto& db, auto& n) { db.text(n, 30, 20); },
-       20, 11, kKept, kKept, 30, 0},
-      {"integer of 2", [](auto& db, auto& n) { db.number(n, 2); },
-       6, 0, 0, 8, 0, 1},
-      {"integer storage of 8", [](auto& db, auto& n) { db.number(n, 8); },
-       15, 4, 0, 8, 0, 1},
-      {"float 8, shown 10, split 2", [](auto& db, auto& n) { db.floating(n, 8, 1, 10, 7); },
-       10, 4, 4, 8, 7, 1},
-      {"float 4, split 9", [](auto& db, auto& n) { db.floating(n, 4, 1, 10, 0); },
-       10, 2, 4, 8, 0, 1},
-      {"integer of 3", [](auto& db, auto& n) { db.number(n, 3, 0, 3); },
-       3, kKept, 0, 8, 0, 1},
-      {"kind 2 of 8, split beyond width", [](auto& db, auto& n) { db.number(n, 8, 2, 10).splitLen(12); },
-       10, 4, 4, 8, 0, 0},
-      {"kind 2 of 4, split 2", [](auto& db, auto& n) { db.floating(n, 4, 2, 10, 7); },
-       10, 2, 4, 8, 7, 0},
-      {"storage kind 5", [](auto& db, auto& n) { db.number(n, 4, 5, 9); },
-       9, kKept, kKept, 8, kKept, 1},
-      {"digits format 3", [](auto& db, auto& n) { db.digits(n, 10, 9, 3); },
-       10, 11, kKept, kKept, 12, 0},
-      {"digits format 4", [](auto& db, auto& n) { db.digits(n, 10, 10, 4); },
-       10, 11, kKept, kKept, 14, 0},
-      {"digits format 127", [](auto& db, auto& n) { db.mask(n, "000-0000"); },
-       8, 11, kKept, kKept, 7, 0},
-      {"digits format 0", [](auto& db, auto& n) { db.digits(n, 10, 10, 0); },
-       10, 11, kKept, kKept, 10, 0},
-      {"digits format 1", [](auto& db, auto& n) { db.digits(n, 5, 6, 1); },
-       5, 11, kKept, kKept, 5, 0},
-      {"integer of 1", [](auto& db, auto& n) { db.number(n, 1); },
-       4, 0, 0, 8, 0, 1},
-      {"choice", [](auto& db, auto& n) { db.choice(n, {"Red", "Green", "Blue"}).displayLen(9); },
+      {"text 30 shown 20", [](auto& db, auto& n) { db.text(n, 30, 20); }, 20, 11, kKept, kKept, 30,
+       0},
+      {"integer of 2", [](auto& db, auto& n) { db.number(n, 2); }, 6, 0, 0, 8, 0, 1},
+      {"integer storage of 8", [](auto& db, auto& n) { db.number(n, 8); }, 15, 4, 0, 8, 0, 1},
+      {"float 8, shown 10, split 2", [](auto& db, auto& n) { db.floating(n, 8, 1, 10, 7); }, 10, 4,
+       4, 8, 7, 1},
+      {"float 4, split 9", [](auto& db, auto& n) { db.floating(n, 4, 1, 10, 0); }, 10, 2, 4, 8, 0,
+       1},
+      {"integer of 3", [](auto& db, auto& n) { db.number(n, 3, 0, 3); }, 3, kKept, 0, 8, 0, 1},
+      {"kind 2 of 8, split beyond width",
+       [](auto& db, auto& n) { db.number(n, 8, 2, 10).splitLen(12); }, 10, 4, 4, 8, 0, 0},
+      {"kind 2 of 4, split 2", [](auto& db, auto& n) { db.floating(n, 4, 2, 10, 7); }, 10, 2, 4, 8,
+       7, 0},
+      {"storage kind 5", [](auto& db, auto& n) { db.number(n, 4, 5, 9); }, 9, kKept, kKept, 8,
+       kKept, 1},
+      {"digits format 3", [](auto& db, auto& n) { db.digits(n, 10, 9, 3); }, 10, 11, kKept, kKept,
+       12, 0},
+      {"digits format 4", [](auto& db, auto& n) { db.digits(n, 10, 10, 4); }, 10, 11, kKept, kKept,
+       14, 0},
+      {"digits format 127", [](auto& db, auto& n) { db.mask(n, "000-0000"); }, 8, 11, kKept, kKept,
+       7, 0},
+      {"digits format 0", [](auto& db, auto& n) { db.digits(n, 10, 10, 0); }, 10, 11, kKept, kKept,
+       10, 0},
+      {"digits format 1", [](auto& db, auto& n) { db.digits(n, 5, 6, 1); }, 5, 11, kKept, kKept, 5,
+       0},
+      {"integer of 1", [](auto& db, auto& n) { db.number(n, 1); }, 4, 0, 0, 8, 0, 1},
+      {"choice",
+       [](auto& db, auto& n) {
+         db.choice(n, {"Red", "Green", "Blue"}).displayLen(9);
+       },
        9, 11, kKept, kKept, 9, 0},
       {"date", [](auto& db, auto& n) { db.date(n); }, 8, 11, kKept, kKept, 8, 0},
       {"time", [](auto& db, auto& n) { db.time(n); }, 8, 11, kKept, kKept, 8, 0},
-      {"integer of 4", [](auto& db, auto& n) { db.number(n, 4); },
-       11, 0, 0, 8, 0, 1},
+      {"integer of 4", [](auto& db, auto& n) { db.number(n, 4); }, 11, 0, 0, 8, 0, 1},
       {"type 0", [](auto& db, auto& n) { db.field(n, 0, 7, 3); }, 7, 11, kKept, kKept, 3, 0},
       {"type 6", [](auto& db, auto& n) { db.field(n, 6, 7, 4); }, 7, 11, kKept, kKept, 4, 0},
       {"type 7", [](auto& db, auto& n) { db.field(n, 7, 7, 5); }, 7, 11, kKept, kKept, 5, 0},
-      {"float 8, split 9", [](auto& db, auto& n) { db.floating(n, 8, 1, 10, 0); },
-       10, 4, 4, 8, 0, 1},
-      {"float 8, split 255", [](auto& db, auto& n) { db.number(n, 8, 1, 10).splitLen(255); },
-       10, 4, 4, 8, 0, 1},
+      {"float 8, split 9", [](auto& db, auto& n) { db.floating(n, 8, 1, 10, 0); }, 10, 4, 4, 8, 0,
+       1},
+      {"float 8, split 255", [](auto& db, auto& n) { db.number(n, 8, 1, 10).splitLen(255); }, 10, 4,
+       4, 8, 0, 1},
   };
   return cases;
 }
@@ -135,7 +133,7 @@ std::string nameBytes(const ColumnInfo& c) { return std::string(c.name, sizeof c
 
 TEST(Columns, NamesAreCutAt40BytesAndNothingIsWrittenPastThem) {
   DamagedDatabaseBuilder db;
-  db.number("N", 2);               // numberFormat 0, numberAttr 8, kept below
+  db.number("N", 2);  // numberFormat 0, numberAttr 8, kept below
   db.text(letters(60), 4);
   db.text(letters(39), 4);
   db.text(letters(40), 4);
@@ -262,8 +260,8 @@ TEST_P(SectionAfterChange, RefusedRecordEndsTheLoopWithColumnsEnd) {
   GetParam().change(changed);
   files.add(kDefName, changed);
   EXPECT_EQ(doc->section(), 0);
-  EXPECT_EQ(out.summary(), std::string("section(2), begin, ") + GetParam().columns + "end, " +
-                               kSectionEnd);
+  EXPECT_EQ(out.summary(),
+            std::string("section(2), begin, ") + GetParam().columns + "end, " + kSectionEnd);
   EXPECT_EQ(VwCharTell(doc->charFile()), before);
 }
 

@@ -26,21 +26,21 @@ class BlockFile : public ::testing::Test {
 
 struct OpenCase {
   const char* name;
-  const char* present;    // the one file the set holds besides DEF, or ""
-  bool failFirst;         // the first attempt fails whatever the name
-  std::string calls;      // the open calls, in order
-  const char* opened;     // the file opened, or nullptr for -1
+  const char* present;  // the one file the set holds besides DEF, or ""
+  bool failFirst;       // the first attempt fails whatever the name
+  std::string calls;    // the open calls, in order
+  const char* opened;   // the file opened, or nullptr for -1
 };
 
 const OpenCase kOpenCases[] = {
     {"CUST.dbm", "CUST.dbm", false, "open(1,'CUST.dbm')", "CUST.dbm"},
-    {"dir/sub/CUST.dbm", "CUST.dbm", false,
-     "open(1,'dir/sub/CUST.dbm')=fail, open(9,'CUST.dbm')", "CUST.dbm"},
+    {"dir/sub/CUST.dbm", "CUST.dbm", false, "open(1,'dir/sub/CUST.dbm')=fail, open(9,'CUST.dbm')",
+     "CUST.dbm"},
     {"C:\\DATA\\CUST.dbm", "CUST.dbm", false,
      "open(1,'C:\\DATA\\CUST.dbm')=fail, open(9,'CUST.dbm')", "CUST.dbm"},
     // The last separator counts, whichever of the three it is.
-    {"a/b\\c:CUST.dbm", "CUST.dbm", false,
-     "open(1,'a/b\\c:CUST.dbm')=fail, open(9,'CUST.dbm')", "CUST.dbm"},
+    {"a/b\\c:CUST.dbm", "CUST.dbm", false, "open(1,'a/b\\c:CUST.dbm')=fail, open(9,'CUST.dbm')",
+     "CUST.dbm"},
     {"C:CUST.dbm", "CUST.dbm", false, "open(1,'C:CUST.dbm')=fail, open(9,'CUST.dbm')", "CUST.dbm"},
     {"a:b\\c/d", "d", false, "open(1,'a:b\\c/d')=fail, open(9,'d')", "d"},
     {"a/b:c", "c", false, "open(1,'a/b:c')=fail, open(9,'c')", "c"},

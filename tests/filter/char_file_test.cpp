@@ -57,8 +57,7 @@ class CharReader : public ::testing::Test {
 TEST_F(CharReader, AFileReadStraightThroughCostsOneTellAndOneReadPerBuffer) {
   EXPECT_EQ(VwCharTell(cf), 0u);
   EXPECT_EQ(get(kFileSize), expected(0, kFileSize));
-  EXPECT_EQ(files.summary(),
-            "tell, read(2048), tell, read(2048), tell, read(2048)=904");
+  EXPECT_EQ(files.summary(), "tell, read(2048), tell, read(2048), tell, read(2048)=904");
   EXPECT_EQ(VwCharTell(cf), kFileSize);
 
   const size_t m = files.mark();

@@ -73,7 +73,7 @@ class DataWindow : public ::testing::Test {
 
 struct NameCase {
   std::string name;
-  std::string present;   // the data file the set holds, or ""
+  std::string present;  // the data file the set holds, or ""
   int32_t result;
   std::string nameAfter;
   std::string calls;
@@ -87,8 +87,7 @@ const NameCase kNameCases[] = {
     {"A.LONGEXTENSION", "A.dbm", 0, "A.dbm", "open(1,'A.dbm'), close"},
     // A full stop in a directory counts when none follows it.
     {"OLD.V2/CUST", "OLD.dbm", 0, "OLD.dbm", "open(1,'OLD.dbm'), close"},
-    {"dir.d/CUST.DEF", "dir.d/CUST.dbm", 0, "dir.d/CUST.dbm",
-     "open(1,'dir.d/CUST.dbm'), close"},
+    {"dir.d/CUST.DEF", "dir.d/CUST.dbm", 0, "dir.d/CUST.dbm", "open(1,'dir.d/CUST.dbm'), close"},
     // Found beside the definition file by its bare part.
     {"dir/CUST.DEF", "CUST.dbm", 0, "dir/CUST.dbm",
      "open(1,'dir/CUST.dbm')=fail, open(9,'CUST.dbm'), close"},
@@ -179,10 +178,9 @@ struct HitCase {
 
 // With windowPos 100 and windowLen 500.
 const HitCase kHitCases[] = {
-    {596, 4, 496},  {597, 4, -1},  {99, 1, -1},  {99, 2, -1},
-    {100, 500, 0},  {100, 501, -1}, {300, 100, 200}, {599, 1, 499},
-    {599, 2, -1},   {600, 1, -1},  {100, 0, 0},  {600, 0, 500},
-    {601, 0, 0},    {0, 1, -1},    {1000, 10, -1},
+    {596, 4, 496},  {597, 4, -1},    {99, 1, -1},   {99, 2, -1},  {100, 500, 0},
+    {100, 501, -1}, {300, 100, 200}, {599, 1, 499}, {599, 2, -1}, {600, 1, -1},
+    {100, 0, 0},    {600, 0, 500},   {601, 0, 0},   {0, 1, -1},   {1000, 10, -1},
 };
 
 TEST_F(DataWindow, TheHitTest) {
@@ -244,10 +242,13 @@ TEST_F(DataWindow, ARequestAtTheEndFindsNothing) {
 
 TEST_F(DataWindow, EveryRefillOpensAndClosesTheDataFileOnce) {
   serveData();
-  const struct { int32_t offset; int16_t length; bool refill; } steps[] = {
-      {0, 100, true},     {50, 50, false},    {3000, 100, true},
-      {100, 10, true},    {2000, 48, false},  {2100, 100, true},
-      {4100, 48, false},  {4148, 1, true},
+  const struct {
+    int32_t offset;
+    int16_t length;
+    bool refill;
+  } steps[] = {
+      {0, 100, true},    {50, 50, false},   {3000, 100, true}, {100, 10, true},
+      {2000, 48, false}, {2100, 100, true}, {4100, 48, false}, {4148, 1, true},
   };
   int refills = 0;
   for (const auto& s : steps) {
@@ -257,11 +258,11 @@ TEST_F(DataWindow, EveryRefillOpensAndClosesTheDataFileOnce) {
     EXPECT_TRUE(windowHolds(r, s.offset, s.length)) << s.offset;
     if (s.refill) {
       ++refills;
-      EXPECT_EQ(files.summary("", m),
-                "open(1,'CUST.dbm'), seek(0," + std::to_string(s.offset) + "), read(2048)" +
-                    (kDataSize - s.offset < 2048 ? "=" + std::to_string(kDataSize - s.offset)
-                                                 : "") +
-                    ", close");
+      EXPECT_EQ(
+          files.summary("", m),
+          "open(1,'CUST.dbm'), seek(0," + std::to_string(s.offset) + "), read(2048)" +
+              (kDataSize - s.offset < 2048 ? "=" + std::to_string(kDataSize - s.offset) : "") +
+              ", close");
     } else {
       EXPECT_EQ(files.summary("", m), "") << s.offset;
     }
@@ -319,13 +320,18 @@ TEST_F(DataWindow, ANegativeLengthIsRefusedWithoutARefill) {
 // from a window that holds nothing yet, and the window stays as it was.
 TEST_F(DataWindow, AZeroLengthRequestSucceedsWithoutARefill) {
   serveData();
-  const struct { int32_t windowPos; int16_t windowLen; int32_t offset; int32_t result; } cases[] = {
-      {0, 0, 0, 0},            // nothing read yet
+  const struct {
+    int32_t windowPos;
+    int16_t windowLen;
+    int32_t offset;
+    int32_t result;
+  } cases[] = {
+      {0, 0, 0, 0},  // nothing read yet
       {0, 0, 4000, 0},
-      {100, 500, 350, 250},    // inside the window: where it would begin
-      {100, 500, 600, 500},    // at the end of the valid bytes
-      {100, 500, 601, 0},      // just past them
-      {100, 500, 99, 0},       // before the window
+      {100, 500, 350, 250},  // inside the window: where it would begin
+      {100, 500, 600, 500},  // at the end of the valid bytes
+      {100, 500, 601, 0},    // just past them
+      {100, 500, 99, 0},     // before the window
       {100, 500, kDataSize, 0},
       {100, 500, kDataSize + 70, 0},
       {100, 500, INT32_MAX, 0},
@@ -346,7 +352,12 @@ TEST_F(DataWindow, AZeroLengthRequestSucceedsWithoutARefill) {
 TEST_F(DataWindow, ARequestNearTheTopOfTheRangeIsNeverAHit) {
   serveData();
   // A window just below the top; requests whose end runs past INT32_MAX.
-  const struct { int32_t windowPos; int16_t windowLen; int32_t offset; int16_t length; } cases[] = {
+  const struct {
+    int32_t windowPos;
+    int16_t windowLen;
+    int32_t offset;
+    int16_t length;
+  } cases[] = {
       {INT32_MAX - 0x6FF, 0x600, INT32_MAX - 0xF, 0x20},
       {INT32_MAX - 0x7FF, 0x800, INT32_MAX - 1, 0x7FFF},
       {0, 0x800, INT32_MAX, 0x7FFF},

@@ -33,12 +33,11 @@ Table hostTable() {
 }
 
 const std::array<ZuvedRoutine, 18> kFirst18 = {
-    as(&VwStreamOpen), as(&VwStreamSection), as(&VwStreamRead),
-    as(&VwStreamTell), as(&VwStreamSeek),    as(&VwGetInfo),
-    as(&VwGetData),    as(&VwSetData),       as(&VwLocalUp),
-    as(&VwLocalDown),  as(&VwAllocProc),     as(&VwFreeProc),
-    as(&VwSetUser),    as(&VwSetSoRtn),      as(&VwStreamClose),
-    nullptr,           nullptr,              as(&VwStreamReadRecord),
+    as(&VwStreamOpen), as(&VwStreamSection),    as(&VwStreamRead),  as(&VwStreamTell),
+    as(&VwStreamSeek), as(&VwGetInfo),          as(&VwGetData),     as(&VwSetData),
+    as(&VwLocalUp),    as(&VwLocalDown),        as(&VwAllocProc),   as(&VwFreeProc),
+    as(&VwSetUser),    as(&VwSetSoRtn),         as(&VwStreamClose), nullptr,
+    nullptr,           as(&VwStreamReadRecord),
 };
 
 struct CountCase {
@@ -48,10 +47,9 @@ struct CountCase {
 
 // Only the low 16 bits of the count are looked at.
 const CountCase kCountCases[] = {
-    {18, false},         {19, true},          {20, true},
-    {0, false},          {1, false},          {0xFFFF, true},
-    {0x00010012, false}, {0xABCD0013, true},  {0x00130000, false},
-    {0xFFFF0012, false}, {0x80000013, true},
+    {18, false},         {19, true},          {20, true},          {0, false},
+    {1, false},          {0xFFFF, true},      {0x00010012, false}, {0xABCD0013, true},
+    {0x00130000, false}, {0xFFFF0012, false}, {0x80000013, true},
 };
 
 TEST(EntryTable, FirstEighteenEntriesAreTheTableWhateverTheCount) {
@@ -72,7 +70,8 @@ TEST(EntryTable, EntryEighteenOnlyForNineteenEntriesOrMore) {
     VwGetRtns(t.data(), c.countWord);
     EXPECT_EQ(t[ZUVED_ENTRY_DO_SPECIAL], c.writesDoSpecial ? as(&VwDoSpecial) : kUntouched);
     // Nothing past entry 18 is ever written, however large the count.
-    for (size_t i = ZUVED_ENTRY_COUNT; i < t.size(); ++i) EXPECT_EQ(t[i], kUntouched) << "entry " << i;
+    for (size_t i = ZUVED_ENTRY_COUNT; i < t.size(); ++i)
+      EXPECT_EQ(t[i], kUntouched) << "entry " << i;
   }
 }
 

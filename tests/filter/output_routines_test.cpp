@@ -94,7 +94,10 @@ TEST(OutputRoutineSlots, EachIdFillsOneSlotOfItsOwn) {
 }
 
 TEST(OutputRoutineSlots, TheThreeIdsOutOfOrder) {
-  const struct { uint32_t id; int slot; } cases[] = {{14, 15}, {15, 13}, {16, 14}};
+  const struct {
+    uint32_t id;
+    int slot;
+  } cases[] = {{14, 15}, {15, 13}, {16, 14}};
   for (const auto& k : cases) {
     Context c;
     VwSetSoRtn(k.id, kHostRoutine, c.ctx);
@@ -105,8 +108,8 @@ TEST(OutputRoutineSlots, TheThreeIdsOutOfOrder) {
 
 TEST(OutputRoutineSlots, IdsOutsideTheRangeChangeNothing) {
   // Id words whose low half, taken as signed 16-bit, is below 1 or above 65.
-  const uint32_t ids[] = {0, 0xFFFFFFFFu, 66, 100, 0xFFFF, 0x8000, 0x7FFF,
-                          0x00010000u, 0x000D0000u, 0xFFFF0042u};
+  const uint32_t ids[] = {0,      0xFFFFFFFFu, 66,          100,         0xFFFF,
+                          0x8000, 0x7FFF,      0x00010000u, 0x000D0000u, 0xFFFF0042u};
   for (uint32_t id : ids) {
     Context c;
     VwSetSoRtn(13, kHostRoutine, c.ctx);  // something that could be hit
@@ -118,7 +121,10 @@ TEST(OutputRoutineSlots, IdsOutsideTheRangeChangeNothing) {
 }
 
 TEST(OutputRoutineSlots, OnlyTheLowHalfOfTheIdWordCounts) {
-  const struct { uint32_t word; int slot; } cases[] = {
+  const struct {
+    uint32_t word;
+    int slot;
+  } cases[] = {
       {0x0001000Du, 12}, {0xFFFF000Du, 12}, {0x12340011u, 16},
       {0x8000000Eu, 15}, {0xFFFF0041u, 64}, {0x00420001u, 0},
   };

@@ -16,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using maker::DatabaseBuilder;
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 DatabaseBuilder customers(uint8_t statusClass = 0) {
   DatabaseBuilder db;
@@ -30,7 +32,7 @@ DatabaseBuilder customers(uint8_t statusClass = 0) {
   return db;
 }
 
-std::vector<nlohmann::json> jsonLines(const std::string &out) {
+std::vector<nlohmann::json> jsonLines(const std::string& out) {
   std::vector<nlohmann::json> objects;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) objects.push_back(nlohmann::json::parse(line));
@@ -62,14 +64,15 @@ TEST(CheckCli, SoundProblemsAndUnreadableHaveTheirExitCodes) {
   EXPECT_EQ(objects[1]["verdict"], "problems");
   EXPECT_EQ(objects[1]["data"]["liveAfterEndMark"], 1);
   bool found = false;
-  for (const auto &f : objects[1]["findings"]) found = found || f["key"] == "live-after-end-mark";
+  for (const auto& f : objects[1]["findings"]) found = found || f["key"] == "live-after-end-mark";
   EXPECT_TRUE(found) << objects[1].dump();
 
   r = runZuved({"check", lateDb, missing, "--json"});
   EXPECT_EQ(r.exitCode, 2);
   ASSERT_EQ(jsonLines(r.out).size(), 2u);
   EXPECT_EQ(jsonLines(r.out)[1]["verdict"], "unreadable");
-  EXPECT_TRUE(contains(r.err, "zuved: " + missing + ": cannot open: No such file or directory")) << r.err;
+  EXPECT_TRUE(contains(r.err, "zuved: " + missing + ": cannot open: No such file or directory"))
+      << r.err;
 
   EXPECT_EQ(runZuved({"check"}).exitCode, 1);
 }
@@ -78,18 +81,21 @@ TEST(CheckCli, RefusalsNameTheirReasonInEveryCommand) {
   const fs::path dir = freshDirectory("check-refusals");
   customers(129).writeTo(dir, "CUST.DBA");
   const std::string path = (dir / "CUST.DBA").string();
-  for (const char *command : {"export", "info", "schema"}) {
+  for (const char* command : {"export", "info", "schema"}) {
     const CliResult r = runZuved({command, path});
     EXPECT_EQ(r.exitCode, 2) << command;
-    EXPECT_TRUE(contains(r.err, "zuved: " + path +
-                                    ": field 3 \"Status\" has field class 129 (0x81); this reader reads field "
-                                    "classes 0 to 4"))
+    EXPECT_TRUE(contains(
+        r.err, "zuved: " + path +
+                   ": field 3 \"Status\" has field class 129 (0x81); this reader reads field "
+                   "classes 0 to 4"))
         << command << ": " << r.err;
     EXPECT_EQ(r.out, "");
   }
   const CliResult r = runZuved({"check", path});
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_TRUE(contains(r.out, "refused field-class-refused: field 3 \"Status\" has field class 129")) << r.out;
+  EXPECT_TRUE(
+      contains(r.out, "refused field-class-refused: field 3 \"Status\" has field class 129"))
+      << r.out;
 }
 
 TEST(CheckCli, InfoShowsRecordsAndTheCodePage) {

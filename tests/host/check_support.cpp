@@ -10,7 +10,7 @@
 
 namespace zuved::test {
 
-Checked checkBuilt(const maker::DatabaseBuilder &db, bool withData) {
+Checked checkBuilt(const maker::DatabaseBuilder& db, bool withData) {
   static const auto filter = zuved::FilterLibrary::load(ZUVED_TEST_FILTER);
   static const cli::CodePage names = cli::CodePage::load("cp437");
   static const cli::check::CodePageCandidates candidates;
@@ -18,12 +18,14 @@ Checked checkBuilt(const maker::DatabaseBuilder &db, bool withData) {
   const maker::BuiltDatabase built = db.build();
   zuved::MemoryOpenService files;
   files.add("T.DBA", std::vector<unsigned char>(built.definition.begin(), built.definition.end()));
-  if (withData) files.add("T.dbm", std::vector<unsigned char>(built.data.begin(), built.data.end()));
+  if (withData)
+    files.add("T.dbm", std::vector<unsigned char>(built.data.begin(), built.data.end()));
 
   std::vector<uint8_t> data = built.data;
-  std::unique_ptr<std::FILE, int (*)(std::FILE *)> stream(nullptr, &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(nullptr, &std::fclose);
   if (withData)
-    stream.reset(data.empty() ? std::fopen("/dev/null", "rb") : ::fmemopen(data.data(), data.size(), "rb"));
+    stream.reset(data.empty() ? std::fopen("/dev/null", "rb")
+                              : ::fmemopen(data.data(), data.size(), "rb"));
 
   cli::check::DatabaseInput input;
   input.name = "T.DBA";
@@ -38,7 +40,7 @@ Checked checkBuilt(const maker::DatabaseBuilder &db, bool withData) {
   Checked out;
   out.report = cli::check::checkDatabase(input, names, candidates);
   out.json = cli::check::reportJson(out.report, names);
-  for (const auto &f : out.json["findings"]) out.keys.insert(f["key"].get<std::string>());
+  for (const auto& f : out.json["findings"]) out.keys.insert(f["key"].get<std::string>());
   return out;
 }
 

@@ -18,6 +18,6 @@ struct Checked {
 };
 
 // `withData` false: the database has no data file.
-Checked checkBuilt(const maker::DatabaseBuilder &db, bool withData = true);
+Checked checkBuilt(const maker::DatabaseBuilder& db, bool withData = true);
 
 }  // namespace zuved::test

@@ -27,10 +27,10 @@ DamagedDatabaseBuilder twoFields() {
 }
 
 struct DamageCase {
-  const char *what;
+  const char* what;
   std::function<DamagedDatabaseBuilder()> make;
-  const char *key;
-  const char *severity = "problem";
+  const char* key;
+  const char* severity = "problem";
 };
 
 TEST(Check, EachDamageGivesItsFinding) {
@@ -267,16 +267,17 @@ TEST(Check, EachDamageGivesItsFinding) {
        "status-unusual-live", "note"},
       {"damaged second record", [] { return damagedSecondRecord(); }, "library-disagrees"},
   };
-  for (const DamageCase &c : cases) {
+  for (const DamageCase& c : cases) {
     const Checked r = checkBuilt(c.make());
     bool found = false;
-    for (const auto &f : r.json["findings"])
+    for (const auto& f : r.json["findings"])
       if (f["key"] == c.key) {
         found = true;
         EXPECT_EQ(f["severity"], c.severity) << c.what;
       }
     EXPECT_TRUE(found) << c.what << ": " << r.json["findings"].dump();
-    EXPECT_EQ(r.json["verdict"], std::string(c.severity) == "note" ? "sound" : "problems") << c.what;
+    EXPECT_EQ(r.json["verdict"], std::string(c.severity) == "note" ? "sound" : "problems")
+        << c.what;
   }
   const Checked alone = checkBuilt(twoFields(), false);
   EXPECT_TRUE(alone.keys.count("data-file-missing"));
@@ -290,10 +291,11 @@ TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
   db.choice("Status", {"Active"}).fieldClass(129);
   const Checked r = checkBuilt(db);
   EXPECT_EQ(r.report.definition.openResult, -2);
-  EXPECT_EQ(r.report.definition.refusal, "field 2 \"QTY\" has type 12 (0x0C); this reader reads types 0 to 8");
+  EXPECT_EQ(r.report.definition.refusal,
+            "field 2 \"QTY\" has type 12 (0x0C); this reader reads types 0 to 8");
   // Both refused records are reported, with their numbers.
   int refused = 0;
-  for (const auto &f : r.json["findings"])
+  for (const auto& f : r.json["findings"])
     if (f["severity"] == "refused" && f["key"] != "library-refused") {
       ++refused;
       EXPECT_TRUE(f["field"] == 2 || f["field"] == 3) << f.dump();
@@ -306,8 +308,9 @@ TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
   EXPECT_FALSE(r.keys.count("library-refused"));  // the check found the reason itself
 
   db.fieldAt(1).type(3);
-  EXPECT_EQ(checkBuilt(db).report.definition.refusal,
-            "field 3 \"Status\" has field class 129 (0x81); this reader reads field classes 0 to 4");
+  EXPECT_EQ(
+      checkBuilt(db).report.definition.refusal,
+      "field 3 \"Status\" has field class 129 (0x81); this reader reads field classes 0 to 4");
 }
 
 TEST(Check, RefusalWithoutAReasonSaysSo) {
@@ -319,16 +322,20 @@ TEST(Check, RefusalWithoutAReasonSaysSo) {
   const cli::CodePage names = cli::CodePage::load("cp437");
   const std::string sound = (dir / "SOUND.DBA").string(), bad = (dir / "BAD.DBA").string();
   EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NotDataEase, sound, "generic"), names),
-            sound + ": the filter refused the definition file, and zuved check finds no reason for it in the file");
-  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NotDataEase, bad, "generic"), names),
-            bad + ": field 1 \"NAME\" has field class 7 (0x07); this reader reads field classes 0 to 4");
+            sound +
+                ": the filter refused the definition file, and zuved check finds no reason for it "
+                "in the file");
+  EXPECT_EQ(
+      cli::check::openFailureText(Error(ErrorCode::NotDataEase, bad, "generic"), names),
+      bad + ": field 1 \"NAME\" has field class 7 (0x07); this reader reads field classes 0 to 4");
   // Other errors keep their own words.
-  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NoDataFile, bad, "no data file"), names), "no data file");
+  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NoDataFile, bad, "no data file"), names),
+            "no data file");
 }
 
 TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
   struct Shape {
-    const char *what;
+    const char* what;
     std::function<DamagedDatabaseBuilder()> make;
     uint64_t live;
   } shapes[] = {
@@ -363,9 +370,9 @@ TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
        4},
       {"no records at all", [] { return twoFields(); }, 0},
   };
-  for (const Shape &s : shapes) {
+  for (const Shape& s : shapes) {
     const Checked r = checkBuilt(s.make());
-    const auto &lib = r.json["library"];
+    const auto& lib = r.json["library"];
     EXPECT_TRUE(lib["opened"].get<bool>()) << s.what;
     EXPECT_TRUE(lib["agrees"].get<bool>()) << s.what << ": " << r.json.dump();
     EXPECT_EQ(lib["delivered"], r.json["data"]["liveBeforeEnd"]) << s.what;
@@ -386,7 +393,7 @@ TEST(Check, DataFileCountsAndTheEndMark) {
   db.deletedRow({"e", 5});
   db.rawRecord(std::vector<uint8_t>(5, 0));
   const Checked r = checkBuilt(db);
-  const auto &d = r.json["data"];
+  const auto& d = r.json["data"];
   const uint32_t length = db.recordLength();
   EXPECT_EQ(d["recordLength"], length);
   EXPECT_EQ(d["wholeRecords"], 6);
@@ -398,9 +405,10 @@ TEST(Check, DataFileCountsAndTheEndMark) {
   EXPECT_EQ(d["recordsAfterEndMark"], 2);
   EXPECT_EQ(d["liveAfterEndMark"], 1);
   EXPECT_EQ(d["liveBeforeEnd"], 2);
-  EXPECT_EQ(d["statusBytes"].dump(),
-            R"([{"value":0,"count":3,"meaning":"live"},{"value":1,"count":1,"meaning":"deleted"},)"
-            R"({"value":3,"count":1,"meaning":"deleted"},{"value":200,"count":1,"meaning":"end"}])");
+  EXPECT_EQ(
+      d["statusBytes"].dump(),
+      R"([{"value":0,"count":3,"meaning":"live"},{"value":1,"count":1,"meaning":"deleted"},)"
+      R"({"value":3,"count":1,"meaning":"deleted"},{"value":200,"count":1,"meaning":"end"}])");
   EXPECT_TRUE(r.report.library.agrees);
 }
 
@@ -426,29 +434,40 @@ TEST(Check, LibraryThatStopsEarlyDisagreesAtTheRecordItMissed) {
 
 TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
   struct Case {
-    const char *what;
+    const char* what;
     std::vector<std::string> texts;
     std::vector<std::string> suggested;
-    const char *notSuggested;
+    const char* notSuggested;
     bool exactly;
   } cases[] = {
       // "Привет" in cp866: cp852 reads letters too, but mixes capitals and
       // small letters within the word.
-      {"Cyrillic", {"\x8F\xE0\xA8\xA2\xA5\xE2", "\x8F\xE0\xA8\xA2\xA5\xE2"}, {"cp866"}, "cp437", true},
+      {"Cyrillic",
+       {"\x8F\xE0\xA8\xA2\xA5\xE2", "\x8F\xE0\xA8\xA2\xA5\xE2"},
+       {"cp866"},
+       "cp437",
+       true},
       // "Smørrebrød" with ø as 0x9B: a cent sign in cp437, a capital in cp852.
-      {"Danish", {"Sm\x9Brrebr\x9B" "d"}, {"cp850", "cp865"}, "cp437", true},
+      {"Danish",
+       {"Sm\x9Brrebr\x9B"
+        "d"},
+       {"cp850", "cp865"},
+       "cp437",
+       true},
       {"plain ASCII", {"Smith", "Jones"}, {}, nullptr, true},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     DamagedDatabaseBuilder db;
     db.text("NAME", 20);
-    for (const std::string &t : c.texts) db.row({Cell::bytes(std::vector<uint8_t>(t.begin(), t.end()))});
+    for (const std::string& t : c.texts)
+      db.row({Cell::bytes(std::vector<uint8_t>(t.begin(), t.end()))});
     const Checked r = checkBuilt(db);
-    const auto &suggested = r.report.codePage.suggested;
-    for (const std::string &page : c.suggested)
+    const auto& suggested = r.report.codePage.suggested;
+    for (const std::string& page : c.suggested)
       EXPECT_NE(std::find(suggested.begin(), suggested.end(), page), suggested.end()) << c.what;
     if (c.notSuggested) {
-      EXPECT_EQ(std::find(suggested.begin(), suggested.end(), c.notSuggested), suggested.end()) << c.what;
+      EXPECT_EQ(std::find(suggested.begin(), suggested.end(), c.notSuggested), suggested.end())
+          << c.what;
     }
     if (c.exactly) {
       EXPECT_EQ(suggested, c.suggested) << c.what;
@@ -460,7 +479,7 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
   db.text("NAME", 20);
   db.row({Cell::bytes({'S', 'm', 0x9B, 'r'})});
   const Checked checked = checkBuilt(db);
-  const auto &evidence = checked.json["codePage"]["evidence"];
+  const auto& evidence = checked.json["codePage"]["evidence"];
   ASSERT_EQ(evidence.size(), 1u);
   EXPECT_EQ(evidence[0]["hex"], "0x9B");
   EXPECT_EQ(evidence[0]["readings"]["cp437"], "¢");
@@ -473,7 +492,7 @@ TEST(Check, ChoiceTextsAndMasksAsTheReaderTakesThem) {
   db.mask("TEL", "000-0000").displayLen(5);
   db.mask("EXT", "ext. 000");
   const cli::CodePage names = cli::CodePage::load("cp437");
-  auto examine = [&](const std::vector<uint8_t> &bytes) {
+  auto examine = [&](const std::vector<uint8_t>& bytes) {
     std::vector<cli::check::Finding> findings;
     return cli::check::examineDefinition(bytes, bytes.size(), names, findings);
   };
@@ -481,7 +500,8 @@ TEST(Check, ChoiceTextsAndMasksAsTheReaderTakesThem) {
   cli::check::DefinitionFacts facts = examine(whole);
   ASSERT_EQ(facts.fields.size(), 3u);
   // In their order, a long text cut as it is delivered, an empty one kept.
-  EXPECT_EQ(facts.fields[0].choices, (std::vector<std::string>{"Red", std::string(254, 'G'), "", "Blue"}));
+  EXPECT_EQ(facts.fields[0].choices,
+            (std::vector<std::string>{"Red", std::string(254, 'G'), "", "Blue"}));
   EXPECT_FALSE(facts.fields[0].mask);
   // A mask is taken up to its zero byte or the display length.
   EXPECT_EQ(facts.fields[1].mask, "000-0");
@@ -502,13 +522,18 @@ TEST(Check, AnyBytesGetAReport) {
   // Random-looking and hostile headers: a report, never a crash or a
   // length word taken for a size.
   const std::vector<std::vector<uint8_t>> files = {
-      {}, {0xFF}, {0xFF, 0xFF}, {0xFF, 0x7F, 0xFF, 0x7F},
-      std::vector<uint8_t>(40, 0xFF), std::vector<uint8_t>(300, 0x80),
+      {},
+      {0xFF},
+      {0xFF, 0xFF},
+      {0xFF, 0x7F, 0xFF, 0x7F},
+      std::vector<uint8_t>(40, 0xFF),
+      std::vector<uint8_t>(300, 0x80),
   };
   const cli::CodePage names = cli::CodePage::load("cp437");
-  for (const auto &bytes : files) {
+  for (const auto& bytes : files) {
     std::vector<cli::check::Finding> findings;
-    const cli::check::DefinitionFacts facts = cli::check::examineDefinition(bytes, bytes.size(), names, findings);
+    const cli::check::DefinitionFacts facts =
+        cli::check::examineDefinition(bytes, bytes.size(), names, findings);
     EXPECT_NE(facts.openResult, 0) << bytes.size();
     EXPECT_FALSE(facts.refusal.empty());
   }

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string &text, const std::string &part) {
+bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -26,7 +26,7 @@ TEST(CliErrors, DatabasesThatCannotBeOpenedExitWithTwo) {
   fs::remove(dir / "ALONE.dbm");
 
   struct Case {
-    const char *file;
+    const char* file;
     std::string message;
   } cases[] = {
       {"EMPTY.DBA", ": the definition file is empty"},
@@ -34,9 +34,9 @@ TEST(CliErrors, DatabasesThatCannotBeOpenedExitWithTwo) {
       {"ALONE.DBA", ": no data file beside it: looked for ALONE.dbm in " + dir.string()},
       {"MISSING.DBA", ": cannot open: No such file or directory"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const std::string path = (dir / c.file).string();
-    for (const char *command : {"export", "schema", "info"}) {
+    for (const char* command : {"export", "schema", "info"}) {
       const CliResult r = runZuved({command, path});
       EXPECT_EQ(r.exitCode, 2) << c.file << " " << command;
       EXPECT_TRUE(contains(r.err, "zuved: " + path + c.message)) << r.err;
@@ -51,7 +51,8 @@ TEST(CliErrors, DamagedRecordExitsWithThreeAndWritesNoFile) {
   const uint32_t length = damagedSecondRecord().recordLength();
   const fs::path outDir = freshDirectory("cli-damaged-out");
   const fs::path out = outDir / "dmg.json";
-  CliResult r = runZuved({"export", (dir / "DMG.DBA").string(), "--format", "json", "-o", out.string()});
+  CliResult r =
+      runZuved({"export", (dir / "DMG.DBA").string(), "--format", "json", "-o", out.string()});
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_TRUE(contains(r.err, "damaged record at offset " + std::to_string(length))) << r.err;
   EXPECT_TRUE(contains(r.err, "after 1 record;")) << r.err;
@@ -69,26 +70,31 @@ TEST(CliErrors, AChoiceOrMaskCutShortNamesItsColumnAndTheDefinitionFile) {
   const fs::path dir = freshDirectory("cli-cut-definition");
   const fs::path outDir = freshDirectory("cli-cut-definition-out");
   struct Case {
-    const char *file;
-    const char *column;
+    const char* file;
+    const char* column;
     bool choice;
   } cases[] = {{"CHOICE.DBA", "COLOR", true}, {"MASK.DBA", "TEL", false}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     testing::DamagedDatabaseBuilder db;
     db.text("NAME", 4);
-    if (c.choice) db.choice("COLOR", {"Red", "Green", "Blue"});
-    else db.mask("TEL", "000-0000");
+    if (c.choice)
+      db.choice("COLOR", {"Red", "Green", "Blue"});
+    else
+      db.mask("TEL", "000-0000");
     db.row({"a", c.choice ? maker::Cell("Blue") : maker::Cell("5551234")});
     db.endRecord();
     db.truncateDefinition(db.build().definition.size() - 2);
     db.writeTo(dir, c.file);
     const std::string path = (dir / c.file).string();
-    for (const char *threads : {"1", "4"}) {
-      const CliResult r =
-          runZuved({"export", path, "-q", "--threads", threads, "-o", (outDir / "out.csv").string()});
+    for (const char* threads : {"1", "4"}) {
+      const CliResult r = runZuved(
+          {"export", path, "-q", "--threads", threads, "-o", (outDir / "out.csv").string()});
       EXPECT_EQ(r.exitCode, 3) << c.file;
-      EXPECT_TRUE(contains(r.err, std::string("the value of column \"") + c.column + "\" in the record at offset 0 of " +
-                                      (dir / c.file).replace_extension(".dbm").string() + " cannot be read")) << r.err;
+      EXPECT_TRUE(contains(r.err, std::string("the value of column \"") + c.column +
+                                      "\" in the record at offset 0 of " +
+                                      (dir / c.file).replace_extension(".dbm").string() +
+                                      " cannot be read"))
+          << r.err;
       EXPECT_TRUE(contains(r.err, "lies past the end of the definition file " + path)) << r.err;
       EXPECT_FALSE(contains(r.err, "damaged record")) << r.err;
       EXPECT_TRUE(fs::is_empty(outDir));
@@ -106,8 +112,8 @@ TEST(CliErrors, ADataFileThatCannotBeOpenedIsNotReportedMissing) {
   bool sanitizerFailed = false;
   for (int limit = 3; limit <= 16; ++limit) {
     const CliResult r = runProgram({"/bin/sh", "-c",
-                                    "ulimit -n " + std::to_string(limit) + " && exec " + ZUVED_TEST_CLI +
-                                        " export -q " + path});
+                                    "ulimit -n " + std::to_string(limit) + " && exec " +
+                                        ZUVED_TEST_CLI + " export -q " + path});
     // A sanitizer's runtime needs descriptors of its own and fails first
     // at such limits; those runs tell nothing about zuved.
     if (contains(r.err, "runtime error:") || contains(r.err, "Sanitizer")) {
@@ -115,12 +121,14 @@ TEST(CliErrors, ADataFileThatCannotBeOpenedIsNotReportedMissing) {
       continue;
     }
     EXPECT_FALSE(contains(r.err, "no data file beside it")) << limit << ": " << r.err;
-    if (contains(r.err, ": its data file " + (dir / "T.dbm").string() + " cannot be opened: Too many open files")) {
+    if (contains(r.err, ": its data file " + (dir / "T.dbm").string() +
+                            " cannot be opened: Too many open files")) {
       EXPECT_EQ(r.exitCode, 2);
       seen = true;
     }
   }
-  if (!seen && sanitizerFailed) GTEST_SKIP() << "the sanitizer runtime fails at every limit where the data file would";
+  if (!seen && sanitizerFailed)
+    GTEST_SKIP() << "the sanitizer runtime fails at every limit where the data file would";
   EXPECT_TRUE(seen);
 }
 
@@ -131,7 +139,7 @@ TEST(CliErrors, UsageErrorsExitWithOne) {
   const std::string a = (dir / "A.DBA").string(), b = (dir / "B.DBA").string();
   struct Case {
     std::vector<std::string> args;
-    const char *message;
+    const char* message;
   } cases[] = {
       {{}, "A subcommand is required"},
       {{"export"}, "DB is required"},
@@ -144,7 +152,7 @@ TEST(CliErrors, UsageErrorsExitWithOne) {
       {{"export", a, "--jobs", "0"}, "jobs"},
       {{"export", a, "--bogus"}, "bogus"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const CliResult r = runZuved(c.args);
     EXPECT_EQ(r.exitCode, 1) << c.message;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
@@ -155,7 +163,7 @@ TEST(CliErrors, HelpVersionAndAnotherFilter) {
   CliResult r = runZuved({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(contains(r.out, "Exit codes: 0 success; 1 usage error; 2"));
-  for (const char *command : {"info", "schema", "export"}) {
+  for (const char* command : {"info", "schema", "export"}) {
     r = runZuved({command, "--help"});
     EXPECT_EQ(r.exitCode, 0) << command;
     EXPECT_TRUE(contains(r.out, "Exit codes")) << command;

@@ -20,24 +20,26 @@ class CliExport : public ::testing::Test {
     allTypes().writeTo(dir_, "UPPER.DBA", "UPPER.DBM");  // found only by case
     codePageText().writeTo(dir_, "CP.DBA");
   }
-  static std::string db(const char *name) { return (dir_ / name).string(); }
-  static std::string expected(const char *file) { return readFile(std::string(ZUVED_TEST_CASES) + "/" + file); }
+  static std::string db(const char* name) { return (dir_ / name).string(); }
+  static std::string expected(const char* file) {
+    return readFile(std::string(ZUVED_TEST_CASES) + "/" + file);
+  }
   static fs::path dir_;
 };
 fs::path CliExport::dir_;
 
 struct FormatCase {
-  const char *name;
+  const char* name;
   std::vector<std::string> args;  // after "export DB -q"
-  const char *expectedFile;
+  const char* expectedFile;
 };
 
-void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class CliFormats : public CliExport, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(CliFormats, ExportsEveryFieldTypeAndValueForm) {
-  const FormatCase &c = GetParam();
+  const FormatCase& c = GetParam();
   std::vector<std::string> args{"export", db("ALL.DBA"), "-q"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const CliResult r = runZuved(args);
@@ -54,10 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"json", {"--format", "json"}, "all_types.json"},
         FormatCase{"ndjson_exact", {"--format", "ndjson", "--exact"}, "all_types_exact.ndjson"},
         FormatCase{"markdown", {"--format", "markdown", "--null", "NULL"}, "all_types.md"},
-        FormatCase{"selected",
-                   {"--delimiter", ";", "--no-header", "--null", "\\N", "--columns", "COLOR,name,PRICE"},
-                   "all_types_selected.csv"}),
-    [](const auto &info) { return std::string(info.param.name); });
+        FormatCase{
+            "selected",
+            {"--delimiter", ";", "--no-header", "--null", "\\N", "--columns", "COLOR,name,PRICE"},
+            "all_types_selected.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliExport, SchemaAsTableAndAsJson) {
   CliResult r = runZuved({"schema", db("ALL.DBA")});
@@ -70,15 +73,16 @@ TEST_F(CliExport, SchemaAsTableAndAsJson) {
 
 TEST_F(CliExport, CodePageConvertsTextToUtf8) {
   struct Case {
-    const char *encoding;
+    const char* encoding;
     std::string word;
   } cases[] = {
       {"cp865", "s\xC3\xB8l"},  // o with stroke
       {"cp437", "s\xC2\xA2l"},  // cent sign
       {"raw", "s\x9Bl"},
   };
-  for (const Case &c : cases) {
-    const CliResult r = runZuved({"export", db("CP.DBA"), "-q", "--no-header", "--encoding", c.encoding});
+  for (const Case& c : cases) {
+    const CliResult r =
+        runZuved({"export", db("CP.DBA"), "-q", "--no-header", "--encoding", c.encoding});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "plain\r\n" + c.word + "\r\n") << c.encoding;
   }
@@ -90,7 +94,8 @@ TEST_F(CliExport, DataFileFoundOnlyByCase) {
   EXPECT_EQ(r.out, expected("all_types.csv"));
   r = runZuved({"info", db("UPPER.DBA")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("data file:   " + (dir_ / "UPPER.DBM").string()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("data file:   " + (dir_ / "UPPER.DBM").string()), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("DataEase 4.x"), std::string::npos);
   EXPECT_NE(r.out.find("fields:      14"), std::string::npos);
 }
@@ -132,7 +137,7 @@ TEST_F(CliExport, ParallelJobsGiveTheSameFilesAsOneAtATime) {
   const fs::path four = freshDirectory("cli-jobs-four");
   std::vector<std::string> args{"export", "-q", "--format", "json"};
   args.insert(args.end(), dbs.begin(), dbs.end());
-  auto withOutput = [&](const fs::path &dir, const char *jobs) {
+  auto withOutput = [&](const fs::path& dir, const char* jobs) {
     auto a = args;
     a.insert(a.end(), {"--output", dir.string(), "--jobs", jobs});
     return a;

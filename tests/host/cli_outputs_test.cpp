@@ -16,12 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string &text, const std::string &part) {
+bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 // Runs a shell command line (for redirections and limits zuved cannot set).
-CliResult shell(const std::string &line) { return runProgram({"/bin/sh", "-c", line}); }
+CliResult shell(const std::string& line) { return runProgram({"/bin/sh", "-c", line}); }
 
 std::string zuvedCommand() { return ZUVED_TEST_CLI; }
 
@@ -38,13 +38,13 @@ TEST(CliOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
       {{"export", t, "-o", (dir / "T.dbm").string()}},
       {{"export", t, "-o", (dir / "T.DBA").string()}},
       {{"export", t, "-f", "sqlite", "--replace", "-o", (dir / "T.dbm").string()}},
-      {{"export", t, "-o", (dir / "link.csv").string()}},                 // a symlink to the data file
-      {{"export", t, "-o", (dir / "." / "T.dbm").string()}},              // another name for it
-      {{"export", u, "-f", "json", "-o", (dir / "U.dbm").string()}},       // its own data file
+      {{"export", t, "-o", (dir / "link.csv").string()}},             // a symlink to the data file
+      {{"export", t, "-o", (dir / "." / "T.dbm").string()}},          // another name for it
+      {{"export", u, "-f", "json", "-o", (dir / "U.dbm").string()}},  // its own data file
       {{"export", t, "-f", "xlsx", "-o", (dir / "T.dbm").string()}},
-      {{"export", t, u, "-f", "xlsx", "-o", (dir / "U.dbm").string()}},    // one book of both
+      {{"export", t, u, "-f", "xlsx", "-o", (dir / "U.dbm").string()}},  // one book of both
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const CliResult r = runZuved(c.args);
     EXPECT_EQ(r.exitCode, 1) << c.args.back();
     EXPECT_TRUE(contains(r.err, "is the input")) << r.err;
@@ -58,7 +58,7 @@ TEST(CliOutputs, AReplacedFileKeepsItsModeAndOwnerAndANewOneTheUmask) {
   const fs::path dir = freshDirectory("cli-output-mode");
   numbered(3).writeTo(dir, "T.DBA");
   const std::string db = (dir / "T.DBA").string();
-  for (const char *format : {"csv", "sqlite", "xlsx"}) {
+  for (const char* format : {"csv", "sqlite", "xlsx"}) {
     SCOPED_TRACE(format);
     const fs::path out = dir / (std::string("out.") + format);
     fs::remove(out);
@@ -93,7 +93,7 @@ TEST(CliOutputs, AFailedWriteExitsWithFourForEveryCommand) {
   numbered(3).writeTo(dir, "T.DBA");
   const std::string db = (dir / "T.DBA").string();
   const std::string z = zuvedCommand();
-  for (const std::string &line : {
+  for (const std::string& line : {
            z + " info " + db + " > /dev/full",
            z + " schema " + db + " > /dev/full",
            z + " schema " + db + " --json > /dev/full",
@@ -127,15 +127,16 @@ TEST(CliOutputs, TheNullTextAndEmptyValuesAreWrittenAsValues) {
       {{"--null", "\"x"}, "A,B,C\r\nx,\"\"\"x\",\r\n"},
       {{"--null", "l1\nl2"}, "A,B,C\r\nx,\"l1\nl2\",\r\n"},
       {{"-f", "tsv", "--null", "a\tb\nc"}, "A\tB\tC\nx\ta\\tb\\nc\t\n"},
-      {{"-f", "markdown", "--null", "a|b"}, "| A | B | C |\n| --- | ---: | --- |\n| x | a\\|b |  |\n"},
+      {{"-f", "markdown", "--null", "a|b"},
+       "| A | B | C |\n| --- | ---: | --- |\n| x | a\\|b |  |\n"},
       // One column: an empty value is "", not a blank line readers skip.
       {{"--columns", "C"}, "C\r\n\"\"\r\n"},
       {{"--columns", "B", "--no-header"}, "\"\"\r\n"},
       {{"--columns", "B", "--null", "-"}, "B\r\n-\r\n"},
   };
   // Rows formatted on the reading threads are written as the writer writes them.
-  for (const char *threads : {"1", "4"})
-    for (const Case &c : cases) {
+  for (const char* threads : {"1", "4"})
+    for (const Case& c : cases) {
       std::vector<std::string> args{"export", path, "-q", "--threads", threads};
       args.insert(args.end(), c.options.begin(), c.options.end());
       const CliResult r = runZuved(args);
@@ -154,7 +155,8 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
   } cases[] = {
       {{"exprot", t}, "zuved: unknown command \"exprot\"; the commands are info, schema, export"},
       {{"export", t, "--bogus"}, "zuved: The following argument was not expected: --bogus"},
-      {{"export", t, "--limit", "-1"}, "--limit takes a number of records from 0 to 4294967295, not \"-1\""},
+      {{"export", t, "--limit", "-1"},
+       "--limit takes a number of records from 0 to 4294967295, not \"-1\""},
       {{"export", t, "--limit", "4294967296"}, "not \"4294967296\""},
       {{"export", t, "--limit", "18446744073709551616"}, "--limit takes"},
       {{"export", t, "--limit", "1e3"}, "--limit takes"},
@@ -163,9 +165,12 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
       {{"export", t, "--dialect", "postgres"}, "--dialect works with --format sql only"},
       {{"export", t, "-f", "json", "--delimiter", ";"}, "--delimiter works with --format csv only"},
       {{"export", t, "-f", "tsv", "--delimiter", ";"}, "--delimiter works with --format csv only"},
-      {{"export", t, "-f", "json", "--no-header"}, "--no-header works with --format csv or tsv only"},
-      {{"export", t, "-f", "ndjson", "--null", "x"}, "--null works with --format csv, tsv or markdown only"},
-      {{"export", t, "-f", "sql", "--exact"}, "--exact works with --format csv, tsv, json, ndjson or markdown only"},
+      {{"export", t, "-f", "json", "--no-header"},
+       "--no-header works with --format csv or tsv only"},
+      {{"export", t, "-f", "ndjson", "--null", "x"},
+       "--null works with --format csv, tsv or markdown only"},
+      {{"export", t, "-f", "sql", "--exact"},
+       "--exact works with --format csv, tsv, json, ndjson or markdown only"},
       {{"export", t, "--date-order", "dmy"}, "--date-order works with --dates iso only"},
       {{"export", t, "--century-pivot", "30"}, "--century-pivot works with --dates iso only"},
       {{"export", t, "--replace"}, "--replace works with --format sqlite only"},
@@ -178,7 +183,7 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
        "--append and --replace exclude each other"},
       {{"export", t, "-f", "sqlite", "-o", "-"}, "--format sqlite needs --output"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const CliResult r = runZuved(c.args);
     EXPECT_EQ(r.exitCode, 1) << c.message;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
@@ -190,7 +195,8 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
 TEST(CliOutputs, DashIsStandardOutput) {
   const fs::path dir = freshDirectory("cli-output-dash");
   numbered(2).writeTo(dir, "T.DBA");
-  const CliResult r = shell("cd " + dir.string() + " && exec " + zuvedCommand() + " export T.DBA -q -o -");
+  const CliResult r =
+      shell("cd " + dir.string() + " && exec " + zuvedCommand() + " export T.DBA -q -o -");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "NAME,N\r\nR0,0\r\nR1,1\r\n");
   EXPECT_FALSE(fs::exists(dir / "-"));
@@ -200,7 +206,8 @@ TEST(CliOutputs, ManyJobsStayWithinTheDescriptorLimit) {
   const fs::path dir = freshDirectory("cli-output-jobs");
   const fs::path out = dir / "out";
   fs::create_directory(out);
-  std::string line = "ulimit -n 24 && exec " + zuvedCommand() + " export -q --jobs 40 -o " + out.string();
+  std::string line =
+      "ulimit -n 24 && exec " + zuvedCommand() + " export -q --jobs 40 -o " + out.string();
   for (int i = 0; i < 40; ++i) {
     const std::string name = "D" + std::to_string(i) + ".DBA";
     numbered(3).writeTo(dir, name);
@@ -210,7 +217,7 @@ TEST(CliOutputs, ManyJobsStayWithinTheDescriptorLimit) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   size_t files = 0;
-  for ([[maybe_unused]] const auto &e : fs::directory_iterator(out)) ++files;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++files;
   EXPECT_EQ(files, 40u);
 }
 

@@ -14,12 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ThreadsCase {
-  const char *name;
+  const char* name;
   TableEnd end;
   int at;
 };
 
-void PrintTo(const ThreadsCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ThreadsCase& c, std::ostream* os) { *os << c.name; }
 
 class CliThreads : public ::testing::TestWithParam<ThreadsCase> {};
 
@@ -27,19 +27,24 @@ class CliThreads : public ::testing::TestWithParam<ThreadsCase> {};
 constexpr int kRecords = 20000;
 
 TEST_P(CliThreads, EveryFormatAsWithOneThread) {
-  const ThreadsCase &c = GetParam();
+  const ThreadsCase& c = GetParam();
   const fs::path dir = freshDirectory(std::string("cli-threads-") + c.name);
   splitTable(kRecords, c.end, c.at).writeTo(dir, "T.DBA");
   const std::string db = (dir / "T.DBA").string();
   const std::vector<std::vector<std::string>> formats = {
-      {"--format", "csv"},      {"--format", "tsv"},    {"--format", "json"},
-      {"--format", "ndjson"},   {"--format", "markdown"}, {"--format", "sql"},
-      {"--format", "sql", "--dialect", "postgres"},      {"--format", "sqlite"}};
+      {"--format", "csv"},
+      {"--format", "tsv"},
+      {"--format", "json"},
+      {"--format", "ndjson"},
+      {"--format", "markdown"},
+      {"--format", "sql"},
+      {"--format", "sql", "--dialect", "postgres"},
+      {"--format", "sqlite"}};
   const std::vector<std::vector<std::string>> variants = {
       {}, {"--limit", "12345"}, {"--limit", "1"}, {"--columns", "C,NAME"}};
-  for (const auto &format : formats) {
+  for (const auto& format : formats) {
     const bool sqlite = format[1] == "sqlite";
-    for (const auto &variant : variants) {
+    for (const auto& variant : variants) {
       CliResult results[2];
       std::string files[2];
       for (int k = 0; k < 2; ++k) {
@@ -73,11 +78,12 @@ TEST_P(CliThreads, EveryFormatAsWithOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, CliThreads,
                          ::testing::Values(ThreadsCase{"EndMark", TableEnd::EndMark, 0},
-                                           ThreadsCase{"EndMarkInside", TableEnd::EndMarkThenData, 14000},
+                                           ThreadsCase{"EndMarkInside", TableEnd::EndMarkThenData,
+                                                       14000},
                                            ThreadsCase{"Damaged", TableEnd::Damaged, 15000},
                                            ThreadsCase{"CutLastRecord", TableEnd::CutLastRecord, 0},
                                            ThreadsCase{"DeletedAtEnd", TableEnd::DeletedAtEnd, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A row that only the writer itself may refuse, with its number in the
 // table, far into a later range.
@@ -85,13 +91,14 @@ TEST(CliThreadsErrors, ARefusedRowIsNamedAsWithOneThread) {
   const fs::path dir = freshDirectory("cli-threads-refused");
   maker::DatabaseBuilder db;
   db.text("WORD", 8);
-  for (int i = 0; i < kRecords; ++i) db.row({i == 17000 ? std::string("s\x9Bl") : "w" + std::to_string(i)});
+  for (int i = 0; i < kRecords; ++i)
+    db.row({i == 17000 ? std::string("s\x9Bl") : "w" + std::to_string(i)});
   db.endRecord();
   db.writeTo(dir, "R.DBA");
   CliResult results[2];
   for (int k = 0; k < 2; ++k)
-    results[k] = runZuved({"export", (dir / "R.DBA").string(), "--format", "sql", "--dialect", "postgres",
-                           "--encoding", "raw", "--threads", k == 0 ? "1" : "4"});
+    results[k] = runZuved({"export", (dir / "R.DBA").string(), "--format", "sql", "--dialect",
+                           "postgres", "--encoding", "raw", "--threads", k == 0 ? "1" : "4"});
   EXPECT_NE(results[0].exitCode, 0);
   EXPECT_NE(results[0].err.find("record 17001"), std::string::npos) << results[0].err;
   EXPECT_EQ(results[1].exitCode, results[0].exitCode);

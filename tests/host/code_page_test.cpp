@@ -8,7 +8,7 @@
 namespace zuved::cli {
 namespace {
 
-std::string convert(const CodePage &page, std::string_view bytes) {
+std::string convert(const CodePage& page, std::string_view bytes) {
   std::string out;
   page.append(bytes, out);
   return out;
@@ -18,9 +18,9 @@ TEST(CodePage, DosLettersBecomeTheirUtf8Letters) {
   const CodePage cp437 = CodePage::load("cp437");
   const CodePage cp865 = CodePage::load("cp865");
   EXPECT_EQ(convert(cp437, "M\x81nchen"), "M\xC3\xBCnchen");  // u with diaeresis
-  EXPECT_EQ(convert(cp437, "\x9B"), "\xC2\xA2");               // cent sign
-  EXPECT_EQ(convert(cp865, "s\x9Bl"), "s\xC3\xB8l");           // o with stroke
-  EXPECT_EQ(convert(cp437, "\xDB"), "\xE2\x96\x88");           // full block, 3 bytes
+  EXPECT_EQ(convert(cp437, "\x9B"), "\xC2\xA2");              // cent sign
+  EXPECT_EQ(convert(cp865, "s\x9Bl"), "s\xC3\xB8l");          // o with stroke
+  EXPECT_EQ(convert(cp437, "\xDB"), "\xE2\x96\x88");          // full block, 3 bytes
   EXPECT_EQ(convert(cp437, "plain ASCII 0-9"), "plain ASCII 0-9");
 }
 

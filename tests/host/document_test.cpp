@@ -9,7 +9,6 @@
 namespace zuved {
 namespace {
 
-
 std::shared_ptr<const FilterLibrary> filter() {
   static auto lib = FilterLibrary::load(ZUVED_TEST_FILTER);
   return lib;
@@ -28,16 +27,18 @@ struct Collected : RowSink {
   std::vector<uint32_t> positions;
   size_t stopAfter = SIZE_MAX;
 
-  bool row(const Row &row) override {
+  bool row(const Row& row) override {
     std::vector<Cell> cells;
-    for (const Value &v : row.values) cells.push_back({v.type, v.i32, v.f64, v.f32, std::string(v.text)});
+    for (const Value& v : row.values)
+      cells.push_back({v.type, v.i32, v.f64, v.f32, std::string(v.text)});
     rows.push_back(std::move(cells));
     positions.push_back(row.position);
     return rows.size() < stopAfter;
   }
 };
 
-MemoryOpenService inMemory(const maker::DatabaseBuilder &db, const std::string &definition = "DB.DBA") {
+MemoryOpenService inMemory(const maker::DatabaseBuilder& db,
+                           const std::string& definition = "DB.DBA") {
   maker::BuiltDatabase built = db.build();
   MemoryOpenService service;
   service.add(definition, built.definition);
@@ -52,7 +53,7 @@ TEST(Document, OpensWithFilterIdentityAndColumns) {
   MemoryOpenService db = inMemory(test::allTypes());
   Document doc = Document::open(filter(), db, "DB.DBA");
   EXPECT_STREQ(doc.filterInfo().filterName, "DataEase 4.x");
-  const auto &c = doc.columns();
+  const auto& c = doc.columns();
   ASSERT_EQ(c.size(), 14u);
   EXPECT_EQ(c[0].name, "NAME");
   EXPECT_EQ(c[0].kind, ValueKind::String);
@@ -75,7 +76,7 @@ TEST(Document, DeliversTypedValuesOfEveryForm) {
   EXPECT_EQ(r.end, ReadResult::End::EndOfData);
   ASSERT_EQ(r.records, 3u);
   ASSERT_EQ(got.rows.size(), 3u);
-  const auto &a = got.rows[0];
+  const auto& a = got.rows[0];
   EXPECT_EQ(a[0].text, "Smith");
   EXPECT_EQ(a[1].i32, 5);
   EXPECT_EQ(a[2].i32, -1);
@@ -90,11 +91,11 @@ TEST(Document, DeliversTypedValuesOfEveryForm) {
   EXPECT_EQ(a[11].text, "31/12/99");
   EXPECT_EQ(a[12].text, "23:59:59");
   EXPECT_EQ(a[13].text, "Green");
-  const auto &empty = got.rows[1];
+  const auto& empty = got.rows[1];
   EXPECT_EQ(empty[0].type, Value::Type::String);  // an empty text is no null
   EXPECT_EQ(empty[0].text, "");
   for (int i : {1, 2, 3, 10, 11, 12, 13}) EXPECT_EQ(empty[i].type, Value::Type::Null) << i;
-  const auto &neg = got.rows[2];
+  const auto& neg = got.rows[2];
   EXPECT_EQ(neg[1].i32, -32767);
   EXPECT_EQ(neg[3].i32, -2147483647);
   EXPECT_EQ(neg[4].f64, -3.14159);
@@ -126,7 +127,9 @@ TEST(Document, LongTextsOfOneRecordAllArriveWhole) {
   ASSERT_EQ(c.rows.size(), 1u);
   for (int i = 0; i < 30; ++i) {
     const std::string digits = std::to_string(10 + i);
-    EXPECT_EQ(c.rows[0][i].text, std::string(120, '-') + digits[0] + std::string(120, '-') + digits[1]) << i;
+    EXPECT_EQ(c.rows[0][i].text,
+              std::string(120, '-') + digits[0] + std::string(120, '-') + digits[1])
+        << i;
   }
 }
 
@@ -187,9 +190,9 @@ TEST(Document, OpenErrorsNameTheFileAndWhatIsWrong) {
   test::numbered(1).writeTo(dir, "NOEXT", "NOEXT.dbm");
 
   struct Case {
-    const char *file;
+    const char* file;
     ErrorCode code;
-    const char *words;
+    const char* words;
   } cases[] = {
       {"EMPTY.DBA", ErrorCode::DefinitionEmpty, "empty or its header cannot be read"},
       {"BAD.DBA", ErrorCode::NotDataEase, "not a \"DataEase 4.x\" definition file"},
@@ -197,12 +200,12 @@ TEST(Document, OpenErrorsNameTheFileAndWhatIsWrong) {
       {"NOEXT", ErrorCode::NoDataFile, "no extension"},
       {"MISSING.DBA", ErrorCode::CannotOpenFile, "No such file"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const std::string path = (dir / c.file).string();
     try {
       Document::open(filter(), path);
       ADD_FAILURE() << c.file << " opened";
-    } catch (const Error &err) {
+    } catch (const Error& err) {
       EXPECT_EQ(err.code(), c.code) << c.file;
       EXPECT_EQ(err.path(), path);
       EXPECT_NE(std::string(err.what()).find(path), std::string::npos) << err.what();
@@ -215,13 +218,13 @@ TEST(FilterLibrary, RefusesWhatIsNotTheFilter) {
   try {
     FilterLibrary::load("/nonexistent/libzuved_oza.so");
     ADD_FAILURE();
-  } catch (const Error &err) {
+  } catch (const Error& err) {
     EXPECT_EQ(err.code(), ErrorCode::FilterNotLoadable);
   }
   try {
     FilterLibrary::load("libm.so.6");
     ADD_FAILURE();
-  } catch (const Error &err) {
+  } catch (const Error& err) {
     EXPECT_EQ(err.code(), ErrorCode::NotTheFilter);
   }
 }

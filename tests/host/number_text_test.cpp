@@ -29,14 +29,20 @@ TEST(NumberText, FixedDecimalsAsTheColumnShowsThem) {
   struct Case {
     double value;
     int decimals;
-    const char *text;
+    const char* text;
   } cases[] = {
-      {12.5, 2, "12.50"},       {-3.14159, 2, "-3.14"}, {0.125, 3, "0.125"},
-      {1e6, 0, "1000000"},      {0.5, 0, "0"},          {1.5, 0, "2"},
-      {-0.001, 2, "0.00"},      {-0.0, 0, "0"},         {2.675, 2, "2.67"},  // 2.67499999...
+      {12.5, 2, "12.50"},
+      {-3.14159, 2, "-3.14"},
+      {0.125, 3, "0.125"},
+      {1e6, 0, "1000000"},
+      {0.5, 0, "0"},
+      {1.5, 0, "2"},
+      {-0.001, 2, "0.00"},
+      {-0.0, 0, "0"},
+      {2.675, 2, "2.67"},  // 2.67499999...
       {1e20, 1, "100000000000000000000.0"},
   };
-  for (const Case &c : cases) EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.value;
 }
 
 TEST(NumberText, LargestDoubleWithMostDecimalsFits) {
@@ -86,7 +92,9 @@ TEST(NumberText, FixedAgreesWithExactRounding) {
       case 0: v = static_cast<double>(next() % 100000000) / 100.0; break;  // prices
       case 1: v = static_cast<float>(static_cast<double>(next() % 1000000) / 1000.0); break;
       case 2: v = (static_cast<double>(next() % 2000000) + 0.5) / std::pow(10.0, decimals); break;
-      default: v = std::ldexp(static_cast<double>(next() % (1ULL << 52)), -static_cast<int>(next() % 60)); break;
+      default:
+        v = std::ldexp(static_cast<double>(next() % (1ULL << 52)), -static_cast<int>(next() % 60));
+        break;
     }
     if (next() % 3 == 0) v = -v;
     ASSERT_EQ(fixed(v, decimals), exact(v, decimals)) << v << " with " << decimals;

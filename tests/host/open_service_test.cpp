@@ -9,27 +9,31 @@
 namespace zuved {
 namespace {
 
-void touch(const std::filesystem::path &path, const std::string &content = "x") {
+void touch(const std::filesystem::path& path, const std::string& content = "x") {
   std::ofstream(path, std::ios::binary) << content;
 }
 
 TEST(DataFileName, FormedAsTheFilterFormsIt) {
   struct Case {
-    const char *definition;
-    const char *data;
+    const char* definition;
+    const char* data;
   } cases[] = {
-      {"CUST.DEF", "CUST.dbm"}, {"CUST.", "CUST.dbm"}, {"X.Y.Z", "X.Y.dbm"},
-      {"OLD.V2/CUST", "OLD.dbm"}, {"CUST", ""},       {".X", ""},
+      {"CUST.DEF", "CUST.dbm"},
+      {"CUST.", "CUST.dbm"},
+      {"X.Y.Z", "X.Y.dbm"},
+      {"OLD.V2/CUST", "OLD.dbm"},
+      {"CUST", ""},
+      {".X", ""},
       {"", ""},
   };
-  for (const Case &c : cases) EXPECT_EQ(dataFileNameFor(c.definition), c.data) << c.definition;
+  for (const Case& c : cases) EXPECT_EQ(dataFileNameFor(c.definition), c.data) << c.definition;
 }
 
 TEST(OpenService, RefusesNamesThatLeaveTheDirectory) {
   const auto dir = test::freshDirectory("refuse");
   touch(dir / "ok");
   DirectoryOpenService service(dir.string());
-  for (const char *name : {"", ".", "..", "sub/ok", "..\\ok", "c:ok", "/etc/passwd"}) {
+  for (const char* name : {"", ".", "..", "sub/ok", "..\\ok", "c:ok", "/etc/passwd"}) {
     EXPECT_FALSE(isAcceptableBareName(name)) << name;
     EXPECT_EQ(service.resolve(name), "") << name;
     EXPECT_EQ(service.openBeside(name), nullptr) << name;
@@ -47,7 +51,7 @@ TEST(OpenService, FindsTheOneEntryThatMatchesIgnoringCase) {
   EXPECT_EQ(service.resolve("CUST.DIR"), "");  // a directory is no file
   EXPECT_EQ(service.resolve("OTHER.dbm"), "");
 
-  HostFile *file = service.openBeside("Cust.Dbm");
+  HostFile* file = service.openBeside("Cust.Dbm");
   ASSERT_NE(file, nullptr);
   char bytes[8] = {};
   uint32_t got = 0;
@@ -84,10 +88,10 @@ TEST(OpenService, KindOneOpensOnlyAbsolutePathsAndKindNineGoesBeside) {
   touch(dir / "DEF.DBA", "def");
   touch(dir / "DEF.DBM", "dat");
   DirectoryOpenService service(dir.string());
-  HostFile *def = openPosixHostFile((dir / "DEF.DBA").string(), &service);
+  HostFile* def = openPosixHostFile((dir / "DEF.DBA").string(), &service);
   ASSERT_NE(def, nullptr);
 
-  HostFile *out = nullptr;
+  HostFile* out = nullptr;
   EXPECT_NE(def->open(&out, ZUVED_OPEN_PATH, "DEF.DBM", 1), 0);  // relative: refused
   const std::string absolute = (dir / "DEF.DBM").string();
   ASSERT_EQ(def->open(&out, ZUVED_OPEN_PATH, absolute.c_str(), 1), 0);
@@ -113,12 +117,12 @@ TEST(MemoryFiles, ServeBytesAndFindNamesIgnoringCase) {
   MemoryOpenService db;
   db.add("CUST.DBA", {'d', 'e', 'f'});
   db.add("CUST.DBM", {1, 2, 3, 4, 5});
-  HostFile *def = db.openFile("CUST.DBA");
+  HostFile* def = db.openFile("CUST.DBA");
   ASSERT_NE(def, nullptr);
   RelativeFileSpec spec{};
   spec.reference = def;
   std::snprintf(spec.bareName, sizeof spec.bareName, "%s", "CUST.dbm");
-  HostFile *data = nullptr;
+  HostFile* data = nullptr;
   ASSERT_EQ(def->open(&data, ZUVED_OPEN_RELATIVE, &spec, 1), 0);
   unsigned char bytes[8] = {};
   uint32_t got = 0;

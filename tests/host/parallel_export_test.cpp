@@ -17,12 +17,12 @@ namespace zuved::cli {
 namespace {
 
 struct Feed final : zuved::RowSink {
-  Writer &writer;
-  IsoDateRewriter &dates;
+  Writer& writer;
+  IsoDateRewriter& dates;
   std::optional<uint64_t> limit;
   uint64_t rows = 0;
-  Feed(Writer &w, IsoDateRewriter &d, std::optional<uint64_t> l) : writer(w), dates(d), limit(l) {}
-  bool row(const zuved::Row &row) override {
+  Feed(Writer& w, IsoDateRewriter& d, std::optional<uint64_t> l) : writer(w), dates(d), limit(l) {}
+  bool row(const zuved::Row& row) override {
     writer.row(dates.apply(row));
     return !limit || ++rows < *limit;
   }
@@ -39,7 +39,8 @@ class ParallelExportTest : public ::testing::Test {
     for (int i = 0; i < 400; ++i) {
       if (i % 9 == 4) db.deletedRow({"gone", "010101"});
       // Every 7th date is no calendar date and stays as delivered.
-      db.row({"r" + std::to_string(i), i % 7 == 0 ? "023199" : "0" + std::to_string(1 + i % 9) + "1585"});
+      db.row({"r" + std::to_string(i),
+              i % 7 == 0 ? "023199" : "0" + std::to_string(1 + i % 9) + "1585"});
     }
     db.endRecord();
     db.writeTo(dir_, "D.DBA");
@@ -57,11 +58,12 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
   options.text.codePage = &codePage;
   zuved::Document doc = zuved::Document::open(filter_, path_);
   const Table table = buildTable("D", doc.columns(), codePage, "");
-  for (const char *format : {"json", "csv"}) {
-    for (std::optional<uint64_t> limit : {std::optional<uint64_t>(), std::optional<uint64_t>(123)}) {
+  for (const char* format : {"json", "csv"}) {
+    for (std::optional<uint64_t> limit :
+         {std::optional<uint64_t>(), std::optional<uint64_t>(123)}) {
       SCOPED_TRACE(std::string(format) + (limit ? " limit" : ""));
-      const FormatInfo *info = findFormat(format);
-      auto run = [&](bool parallel, uint64_t &badDates) {
+      const FormatInfo* info = findFormat(format);
+      auto run = [&](bool parallel, uint64_t& badDates) {
         StringOutput out;
         WriterTarget target;
         target.stream = &out;
@@ -114,8 +116,9 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
   try {
     exportInParallel(open, px, ro);
     FAIL() << "no error";
-  } catch (const std::runtime_error &err) {
-    EXPECT_NE(std::string(err.what()).find("changed during the export"), std::string::npos) << err.what();
+  } catch (const std::runtime_error& err) {
+    EXPECT_NE(std::string(err.what()).find("changed during the export"), std::string::npos)
+        << err.what();
   }
 }
 

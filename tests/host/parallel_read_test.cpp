@@ -13,9 +13,9 @@
 namespace zuved {
 namespace {
 
-std::string render(const Row &row) {
+std::string render(const Row& row) {
   std::string s = std::to_string(row.index) + ":";
-  for (const Value &v : row.values) {
+  for (const Value& v : row.values) {
     switch (v.type) {
       case Value::Type::Null: s += "null"; break;
       case Value::Type::Int32: s += std::to_string(v.i32); break;
@@ -31,7 +31,7 @@ std::string render(const Row &row) {
 struct Sequential final : RowSink {
   std::vector<std::string> rows;
   std::optional<uint64_t> limit;
-  bool row(const Row &row) override {
+  bool row(const Row& row) override {
     rows.push_back(render(row));
     return !limit || rows.size() < *limit;
   }
@@ -43,7 +43,7 @@ struct CopiedBatch final : RowBatch {
 
 class CopyBuilder final : public BatchBuilder {
  public:
-  void add(const Row &row) override { batch_->rows.add(row); }
+  void add(const Row& row) override { batch_->rows.add(row); }
   size_t bytes() const override { return batch_->rows.bytes(); }
   std::unique_ptr<RowBatch> take() override {
     auto b = std::move(batch_);
@@ -60,18 +60,19 @@ struct Collector final : BatchConsumer {
   std::vector<uint32_t> endOffsets;
   uint64_t throwAt = UINT64_MAX;
   std::unique_ptr<BatchBuilder> makeBuilder() override { return std::make_unique<CopyBuilder>(); }
-  void consume(RowBatch &batch, size_t count, const BatchPlace &place) override {
+  void consume(RowBatch& batch, size_t count, const BatchPlace& place) override {
     EXPECT_EQ(place.firstIndex, rows.size());
     std::vector<Value> scratch;
     for (size_t i = 0; i < count; ++i) {
       if (rows.size() == throwAt) throw std::runtime_error("consumer failed");
-      rows.push_back(render(static_cast<CopiedBatch &>(batch).rows.row(i, place.firstIndex + i, scratch)));
+      rows.push_back(
+          render(static_cast<CopiedBatch&>(batch).rows.row(i, place.firstIndex + i, scratch)));
     }
     endOffsets.push_back(place.endOffset);
   }
 };
 
-void expectSameResult(const ReadResult &a, const ReadResult &b) {
+void expectSameResult(const ReadResult& a, const ReadResult& b) {
   EXPECT_EQ(static_cast<int>(a.end), static_cast<int>(b.end));
   EXPECT_EQ(a.records, b.records);
   EXPECT_EQ(a.recordCount, b.recordCount);
@@ -80,7 +81,7 @@ void expectSameResult(const ReadResult &a, const ReadResult &b) {
 }
 
 struct TableCase {
-  const char *name;
+  const char* name;
   test::TableEnd end;
   int at;
 };
@@ -93,7 +94,7 @@ class ParallelRead : public ::testing::TestWithParam<TableCase> {
   }
   static void TearDownTestSuite() { filter_.reset(); }
 
-  std::string write(const maker::DatabaseBuilder &db) {
+  std::string write(const maker::DatabaseBuilder& db) {
     const std::string name = std::string(GetParam().name) + ".DBA";
     db.writeTo(dir_, name);
     length_ = db.recordLength();
@@ -110,8 +111,9 @@ std::filesystem::path ParallelRead::dir_;
 TEST_P(ParallelRead, GivesTheRowsAndResultOfOneSequentialRead) {
   const std::string path = write(test::splitTable(300, GetParam().end, GetParam().at));
   auto open = [&] { return Document::open(filter_, path); };
-  for (std::optional<uint64_t> limit : {std::optional<uint64_t>(), std::optional<uint64_t>(1),
-                                        std::optional<uint64_t>(97), std::optional<uint64_t>(100000)}) {
+  for (std::optional<uint64_t> limit :
+       {std::optional<uint64_t>(), std::optional<uint64_t>(1), std::optional<uint64_t>(97),
+        std::optional<uint64_t>(100000)}) {
     Document doc = open();
     Sequential expected;
     expected.limit = limit;
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"DamagedFirst", test::TableEnd::Damaged, 0},
                       TableCase{"CutLastRecord", test::TableEnd::CutLastRecord, 0},
                       TableCase{"DeletedAtEnd", test::TableEnd::DeletedAtEnd, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The ranges are cut at multiples of the record length that the definition
 // file gives, whatever the data file holds: deleted records first, no
@@ -193,8 +195,8 @@ TEST(ParallelReadFailure, AConsumerErrorEndsTheReadAndReachesTheCaller) {
 
   // A database that cannot be opened fails before any row.
   Collector none;
-  EXPECT_THROW(readInParallel([&] { return Document::open(filter, (dir / "NONE.DBA").string()); }, none,
-                              options),
+  EXPECT_THROW(readInParallel([&] { return Document::open(filter, (dir / "NONE.DBA").string()); },
+                              none, options),
                Error);
 }
 

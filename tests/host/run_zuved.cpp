@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char **environ;
+extern char** environ;
 
 namespace zuved::test {
 namespace {
@@ -30,31 +30,31 @@ std::string drain(int fd) {
   return text;
 }
 
-std::vector<char *> pointersTo(std::vector<std::string> &strings) {
-  std::vector<char *> pointers;
-  for (auto &s : strings) pointers.push_back(s.data());
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
 }
 
 }  // namespace
 
-CliResult runProgram(const std::vector<std::string> &args, const ProgramOptions &options) {
+CliResult runProgram(const std::vector<std::string>& args, const ProgramOptions& options) {
   std::vector<std::string> argvStore(args);
-  std::vector<char *> argv = pointersTo(argvStore);
+  std::vector<char*> argv = pointersTo(argvStore);
   std::vector<std::string> envStore;
-  for (char **e = environ; *e != nullptr; ++e) envStore.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) envStore.emplace_back(*e);
   envStore.insert(envStore.end(), options.env.begin(), options.env.end());
-  std::vector<char *> envp = pointersTo(envStore);
+  std::vector<char*> envp = pointersTo(envStore);
 
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
-                                   options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(),
-                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, STDIN_FILENO, options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(),
+      O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   pid_t pid = 0;
@@ -78,22 +78,24 @@ CliResult runProgram(const std::vector<std::string> &args, const ProgramOptions 
   return result;
 }
 
-CliResult runZuved(const std::vector<std::string> &args, const std::vector<std::string> &env,
-                   const std::function<void()> &beforeReadingOutput) {
+CliResult runZuved(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const std::function<void()>& beforeReadingOutput) {
   std::vector<std::string> argv{ZUVED_TEST_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv, ProgramOptions{env, "", beforeReadingOutput});
 }
 
-Background startProgram(const std::vector<std::string> &args, const std::string &stdoutPath,
-                        const std::string &stderrPath) {
+Background startProgram(const std::vector<std::string>& args, const std::string& stdoutPath,
+                        const std::string& stderrPath) {
   std::vector<std::string> argvStore(args);
-  std::vector<char *> argv = pointersTo(argvStore);
+  std::vector<char*> argv = pointersTo(argvStore);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -101,26 +103,27 @@ Background startProgram(const std::vector<std::string> &args, const std::string 
   return Background{pid};
 }
 
-bool hasEnded(const Background &program) {
+bool hasEnded(const Background& program) {
   siginfo_t info{};
   return ::waitid(P_PID, static_cast<id_t>(program.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == program.pid;
 }
 
-bool stopProgram(const Background &program) {
+bool stopProgram(const Background& program) {
   ::kill(program.pid, SIGSTOP);
   siginfo_t info{};
-  if (::waitid(P_PID, static_cast<id_t>(program.pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) return false;
+  if (::waitid(P_PID, static_cast<id_t>(program.pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0)
+    return false;
   return info.si_code == CLD_STOPPED;
 }
 
-int waitForExit(const Background &program) {
+int waitForExit(const Background& program) {
   int status = 0;
   if (::waitpid(program.pid, &status, 0) != program.pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool waitUntil(const std::function<bool()> &ready, double seconds) {
+bool waitUntil(const std::function<bool()>& ready, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!ready()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -129,7 +132,7 @@ bool waitUntil(const std::function<bool()> &ready, double seconds) {
   return true;
 }
 
-std::string readFile(const std::string &path) {
+std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

@@ -29,7 +29,7 @@ DatabaseBuilder damagedSecondRecord() {
   return db;
 }
 
-DatabaseBuilder numbered(int records, const std::string &prefix) {
+DatabaseBuilder numbered(int records, const std::string& prefix) {
   DatabaseBuilder db;
   db.text("NAME", 12);
   db.number("N", 4);
@@ -43,7 +43,7 @@ testing::DamagedDatabaseBuilder splitTable(int records, TableEnd end, int at) {
   db.text("NAME", 10);
   db.number("N", 4);
   db.choice("C", {"one", "two", "three"});
-  static const char *const kChoices[] = {"one", "two", "three"};
+  static const char* const kChoices[] = {"one", "two", "three"};
   for (int i = 0; i < records; ++i) {
     if (i == at && end == TableEnd::EndMarkThenData) db.endRecord();
     if (i % 7 == 3) db.deletedRow({"gone", i});
@@ -61,9 +61,7 @@ testing::DamagedDatabaseBuilder splitTable(int records, TableEnd end, int at) {
       db.endRecord();
       db.row({"after", 1, "one"});
       break;
-    case TableEnd::CutLastRecord:
-      db.truncateData(db.dataSize() - db.recordLength() / 2);
-      break;
+    case TableEnd::CutLastRecord: db.truncateData(db.dataSize() - db.recordLength() / 2); break;
     case TableEnd::DeletedAtEnd:
       for (int k = 0; k < 20; ++k) db.deletedRow({"tail", k});
       break;
@@ -80,8 +78,8 @@ DatabaseBuilder refusedFieldType() {
   return db;
 }
 
-std::filesystem::path freshDirectory(const std::string &name) {
-  const char *base = std::getenv("TEST_TMPDIR");
+std::filesystem::path freshDirectory(const std::string& name) {
+  const char* base = std::getenv("TEST_TMPDIR");
   std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /
                               ("zuved-host-" + std::to_string(::getpid())) / name;
   std::filesystem::remove_all(dir);

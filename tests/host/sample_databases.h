@@ -18,7 +18,7 @@ maker::DatabaseBuilder codePageText();
 maker::DatabaseBuilder damagedSecondRecord();
 
 // `records` records of a text and an integer field: NAME<i>, i.
-maker::DatabaseBuilder numbered(int records, const std::string &prefix = "R");
+maker::DatabaseBuilder numbered(int records, const std::string& prefix = "R");
 
 // One record of two fields, the second's type byte 9, which the filter
 // refuses.
@@ -26,11 +26,11 @@ maker::DatabaseBuilder refusedFieldType();
 
 // How a table made by splitTable ends.
 enum class TableEnd {
-  EndMark,            // an end record after the last record
-  EndMarkThenData,    // an end record before record `at`, live records after it
-  Damaged,            // record `at` fails after its first value
-  CutLastRecord,      // the file ends inside the last record
-  DeletedAtEnd,       // deleted records after the last live one, no end record
+  EndMark,          // an end record after the last record
+  EndMarkThenData,  // an end record before record `at`, live records after it
+  Damaged,          // record `at` fails after its first value
+  CutLastRecord,    // the file ends inside the last record
+  DeletedAtEnd,     // deleted records after the last live one, no end record
 };
 
 // `records` live records (a text, a number, a choice) with deleted records
@@ -39,6 +39,6 @@ enum class TableEnd {
 testing::DamagedDatabaseBuilder splitTable(int records, TableEnd end, int at = 0);
 
 // A fresh, empty directory under the test's temporary directory.
-std::filesystem::path freshDirectory(const std::string &name);
+std::filesystem::path freshDirectory(const std::string& name);
 
 }  // namespace zuved::test

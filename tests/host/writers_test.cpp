@@ -38,7 +38,7 @@ struct Fixture {
   CodePage codePage;
   WriterOptions options;
 
-  explicit Fixture(const std::string &encoding = "cp437") : codePage(CodePage::load(encoding)) {
+  explicit Fixture(const std::string& encoding = "cp437") : codePage(CodePage::load(encoding)) {
     zuved::Column s, i, f;
     s.name = "NAME";
     s.kind = zuved::ValueKind::String;
@@ -55,14 +55,14 @@ struct Fixture {
     options.text.codePage = &codePage;
   }
 
-  std::string write(std::string_view format, const std::vector<std::vector<Value>> &rows) {
+  std::string write(std::string_view format, const std::vector<std::vector<Value>>& rows) {
     StringOutput out;
     WriterTarget target;
     target.stream = &out;
     auto writer = findFormat(format)->make(options, target);
     writer->begin(table);
     uint32_t index = 0;
-    for (const auto &values : rows) {
+    for (const auto& values : rows) {
       zuved::Row row;
       row.index = index++;
       row.values = values;
@@ -75,8 +75,8 @@ struct Fixture {
 
 TEST(CsvWriter, QuotesOnlyWhereNeeded) {
   struct Case {
-    const char *value;
-    const char *field;
+    const char* value;
+    const char* field;
   } cases[] = {
       {"plain", "plain"},
       {"a,b", "\"a,b\""},
@@ -86,7 +86,7 @@ TEST(CsvWriter, QuotesOnlyWhereNeeded) {
       {" spaces ", " spaces "},
       {"", ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Fixture f;
     f.options.header = false;
     EXPECT_EQ(f.write("csv", {{text(c.value), int32(1), float8(2)}}),
@@ -99,8 +99,9 @@ TEST(CsvWriter, HeaderDelimiterAndNullText) {
   Fixture f;
   f.options.delimiter = ';';
   f.options.nullText = "NULL";
-  EXPECT_EQ(f.write("csv", {{text("a,b"), null(), float8(-1.005)}, {text("x;y"), int32(-7), null()}}),
-            "NAME;N;PRICE\r\na,b;NULL;-1.00\r\n\"x;y\";-7;NULL\r\n");
+  EXPECT_EQ(
+      f.write("csv", {{text("a,b"), null(), float8(-1.005)}, {text("x;y"), int32(-7), null()}}),
+      "NAME;N;PRICE\r\na,b;NULL;-1.00\r\n\"x;y\";-7;NULL\r\n");
 }
 
 TEST(TsvWriter, EscapesTabsLineEndsAndBackslashes) {
@@ -111,9 +112,10 @@ TEST(TsvWriter, EscapesTabsLineEndsAndBackslashes) {
 
 TEST(JsonWriter, ArrayOfObjectsWithTypedValues) {
   Fixture f;
-  EXPECT_EQ(f.write("json", {{text("q\"\\\x01"), int32(-2), float8(3.14159)}, {null(), null(), null()}}),
-            "[\n{\"NAME\":\"q\\\"\\\\\\u0001\",\"N\":-2,\"PRICE\":3.14},\n"
-            "{\"NAME\":null,\"N\":null,\"PRICE\":null}\n]\n");
+  EXPECT_EQ(
+      f.write("json", {{text("q\"\\\x01"), int32(-2), float8(3.14159)}, {null(), null(), null()}}),
+      "[\n{\"NAME\":\"q\\\"\\\\\\u0001\",\"N\":-2,\"PRICE\":3.14},\n"
+      "{\"NAME\":null,\"N\":null,\"PRICE\":null}\n]\n");
   Fixture empty;
   EXPECT_EQ(empty.write("json", {}), "[]\n");
 }
@@ -121,10 +123,11 @@ TEST(JsonWriter, ArrayOfObjectsWithTypedValues) {
 TEST(JsonWriter, NdjsonExactAndNonFinite) {
   Fixture f;
   f.options.text.exact = true;
-  EXPECT_EQ(f.write("ndjson", {{text("\x81"), int32(0), float8(0.1)},
-                               {text(""), int32(1), float8(std::numeric_limits<double>::infinity())}}),
-            "{\"NAME\":\"\xC3\xBC\",\"N\":0,\"PRICE\":0.1}\n"
-            "{\"NAME\":\"\",\"N\":1,\"PRICE\":null}\n");
+  EXPECT_EQ(
+      f.write("ndjson", {{text("\x81"), int32(0), float8(0.1)},
+                         {text(""), int32(1), float8(std::numeric_limits<double>::infinity())}}),
+      "{\"NAME\":\"\xC3\xBC\",\"N\":0,\"PRICE\":0.1}\n"
+      "{\"NAME\":\"\",\"N\":1,\"PRICE\":null}\n");
 }
 
 TEST(JsonWriter, RawBytesBecomeCodePointsOfTheSameNumber) {
@@ -141,7 +144,7 @@ TEST(MarkdownWriter, EscapesPipesAndAlignsNumbers) {
 }
 
 TEST(Formats, EveryFormatIsFoundByItsName) {
-  for (const FormatInfo &format : formats()) EXPECT_EQ(findFormat(format.name), &format);
+  for (const FormatInfo& format : formats()) EXPECT_EQ(findFormat(format.name), &format);
   EXPECT_EQ(findFormat("xml"), nullptr);
 }
 

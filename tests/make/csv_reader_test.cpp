@@ -13,10 +13,10 @@ namespace {
 struct Record {
   uint64_t line;
   std::vector<std::string> fields;
-  bool operator==(const Record &) const = default;
+  bool operator==(const Record&) const = default;
 };
 
-std::vector<Record> readAll(const std::string &text, char delimiter = ',') {
+std::vector<Record> readAll(const std::string& text, char delimiter = ',') {
   std::istringstream in(text);
   CsvReader csv(in, "t.csv", delimiter);
   std::vector<Record> out;
@@ -25,7 +25,7 @@ std::vector<Record> readAll(const std::string &text, char delimiter = ',') {
 }
 
 struct ReadCase {
-  const char *name;
+  const char* name;
   std::string input;
   std::vector<Record> expected;
 };
@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"lf_and_no_final_line_end", "a,b\n1,2", {{1, {"a", "b"}}, {2, {"1", "2"}}}},
         ReadCase{"lone_cr", "a\rb\r", {{1, {"a"}}, {2, {"b"}}}},
         ReadCase{"empty_fields", ",,\r\nx,\r\n", {{1, {"", "", ""}}, {2, {"x", ""}}}},
-        ReadCase{"quoted_delimiter_and_quote", "\"a,b\",\"say \"\"hi\"\"\"\r\n", {{1, {"a,b", "say \"hi\""}}}},
+        ReadCase{"quoted_delimiter_and_quote",
+                 "\"a,b\",\"say \"\"hi\"\"\"\r\n",
+                 {{1, {"a,b", "say \"hi\""}}}},
         ReadCase{"quoted_line_ends_count_lines",
                  "\"one\r\ntwo\nthree\",x\r\nnext,y\r\n",
                  {{1, {"one\r\ntwo\nthree", "x"}}, {4, {"next", "y"}}}},
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"byte_order_mark", "\xEF\xBB\xBFname\n", {{1, {"name"}}}},
         ReadCase{"blank_line_is_one_empty_field", "a\n\nb\n", {{1, {"a"}}, {2, {""}}, {3, {"b"}}}},
         ReadCase{"blanks_are_kept", " a , b \n", {{1, {" a ", " b "}}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CsvReader, TakesAnotherDelimiter) {
   EXPECT_EQ(readAll("a;\"b;c\";d,e\n", ';'), (std::vector<Record>{{1, {"a", "b;c", "d,e"}}}));
@@ -87,9 +89,9 @@ TEST(CsvReader, KeepsACrlfSplitBetweenTwoReadsOneLineEnd) {
 }
 
 struct BadCase {
-  const char *name;
+  const char* name;
   std::string input;
-  const char *message;
+  const char* message;
 };
 
 class CsvRefuses : public ::testing::TestWithParam<BadCase> {};
@@ -98,18 +100,20 @@ TEST_P(CsvRefuses, NamingTheLine) {
   try {
     readAll(GetParam().input);
     FAIL() << "accepted";
-  } catch (const MakeError &e) {
+  } catch (const MakeError& e) {
     EXPECT_EQ(e.kind(), MakeError::Kind::BadInput);
     EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Malformed, CsvRefuses,
-    ::testing::Values(BadCase{"unclosed_quote", "a\n\"open\nstill", "t.csv: line 2: a quoted field is not closed"},
-                      BadCase{"quote_inside_field", "a\nab\"c\n", "t.csv: line 2: a quote inside a field"},
-                      BadCase{"text_after_quote", "\"a\"b,c\n", "t.csv: line 1: text after the closing quote"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Malformed, CsvRefuses,
+                         ::testing::Values(BadCase{"unclosed_quote", "a\n\"open\nstill",
+                                                   "t.csv: line 2: a quoted field is not closed"},
+                                           BadCase{"quote_inside_field", "a\nab\"c\n",
+                                                   "t.csv: line 2: a quote inside a field"},
+                                           BadCase{"text_after_quote", "\"a\"b,c\n",
+                                                   "t.csv: line 1: text after the closing quote"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zuved::cli::make

@@ -14,11 +14,11 @@ const std::string kExamples = ZUVED_TEST_EXAMPLES;
 const std::string kCases = ZUVED_TEST_MAKE_CASES;
 const std::string kHostCases = ZUVED_TEST_CASES;
 
-void writeText(const std::filesystem::path &path, const std::string &text) {
+void writeText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string exportCsv(const std::string &db, const std::vector<std::string> &extra = {}) {
+std::string exportCsv(const std::string& db, const std::vector<std::string>& extra = {}) {
   std::vector<std::string> args = {"export", db, "--quiet", "--filter", ZUVED_TEST_FILTER};
   args.insert(args.end(), extra.begin(), extra.end());
   const CliResult r = runZuved(args);
@@ -26,8 +26,8 @@ std::string exportCsv(const std::string &db, const std::vector<std::string> &ext
   return r.out;
 }
 
-CliResult make(const std::string &schema, const std::string &rows, const std::string &output,
-               const std::vector<std::string> &extra = {}) {
+CliResult make(const std::string& schema, const std::string& rows, const std::string& output,
+               const std::vector<std::string>& extra = {}) {
   std::vector<std::string> args = {"make", schema, rows, "--output", output, "--quiet"};
   args.insert(args.end(), extra.begin(), extra.end());
   return runZuved(args);
@@ -54,9 +54,9 @@ TEST(MakeSample, KeepsItsDeletedRecordOutOfTheExport) {
 }
 
 // export -> make -> export -> make: the texts and the files agree.
-void expectRoundTrip(const std::string &schema, const std::string &firstExport, const std::string &name,
-                     const std::vector<std::string> &makeOptions = {},
-                     const std::vector<std::string> &exportOptions = {}) {
+void expectRoundTrip(const std::string& schema, const std::string& firstExport,
+                     const std::string& name, const std::vector<std::string>& makeOptions = {},
+                     const std::vector<std::string>& exportOptions = {}) {
   const auto dir = freshDirectory("round-trip-" + name);
   writeText(dir / "first.csv", firstExport);
   CliResult r = make(schema, (dir / "first.csv").string(), (dir / "A.DBA").string(), makeOptions);
@@ -75,7 +75,8 @@ TEST(MakeRoundTrip, EveryFieldTypeAndValueForm) {
   // The export of the host tests' database of every type: nulls, negative
   // and empty integers, floats of both widths, masks, layouts run out,
   // choices, dates, times, text that needs quoting.
-  expectRoundTrip(kCases + "/all_types.schema.json", readFile(kHostCases + "/all_types.csv"), "all-types");
+  expectRoundTrip(kCases + "/all_types.schema.json", readFile(kHostCases + "/all_types.csv"),
+                  "all-types");
 }
 
 TEST(MakeRoundTrip, TheMakerDatabaseOfEveryTypeComesBackWhole) {
@@ -85,22 +86,28 @@ TEST(MakeRoundTrip, TheMakerDatabaseOfEveryTypeComesBackWhole) {
   allTypes().writeTo(dir, "ALL.DBA");
   const std::string exported = exportCsv((dir / "ALL.DBA").string());
   writeText(dir / "all.csv", exported);
-  const CliResult r = make(kCases + "/all_types.schema.json", (dir / "all.csv").string(), (dir / "AGAIN.DBA").string());
+  const CliResult r = make(kCases + "/all_types.schema.json", (dir / "all.csv").string(),
+                           (dir / "AGAIN.DBA").string());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readFile((dir / "AGAIN.DBA").string()), readFile((dir / "ALL.DBA").string()));
   EXPECT_EQ(exportCsv((dir / "AGAIN.DBA").string()), exported);
 }
 
 TEST(MakeRoundTrip, TheSampleWithoutItsStatusColumn) {
-  expectRoundTrip(kExamples + "/sample.schema.json", readFile(kExamples + "/sample.expected.csv"), "sample");
+  expectRoundTrip(kExamples + "/sample.schema.json", readFile(kExamples + "/sample.expected.csv"),
+                  "sample");
 }
 
 TEST(MakeRoundTrip, OtherDelimiterNullTextAndNoHeader) {
   const std::string csv = readFile(kHostCases + "/all_types.csv");
   const auto dir = freshDirectory("options");
   writeText(dir / "rows.csv", csv);
-  ASSERT_EQ(make(kCases + "/all_types.schema.json", (dir / "rows.csv").string(), (dir / "A.DBA").string()).exitCode, 0);
-  const std::vector<std::string> exportOptions = {"--delimiter", ";", "--null", "NULL", "--no-header"};
+  ASSERT_EQ(
+      make(kCases + "/all_types.schema.json", (dir / "rows.csv").string(), (dir / "A.DBA").string())
+          .exitCode,
+      0);
+  const std::vector<std::string> exportOptions = {"--delimiter", ";", "--null", "NULL",
+                                                  "--no-header"};
   const std::string semicolons = exportCsv((dir / "A.DBA").string(), exportOptions);
   ASSERT_NE(semicolons.find(";NULL;"), std::string::npos);
   expectRoundTrip(kCases + "/all_types.schema.json", semicolons, "options",
@@ -112,8 +119,8 @@ TEST(MakeRoundTrip, TextInAnotherCodePage) {
   const auto dir = freshDirectory("code-page");
   writeText(dir / "s.json", R"({"fields": [{"name": "WORD", "type": "text", "dataLen": 8}]})");
   writeText(dir / "rows.csv", "WORD\r\ns\xC3\xB8l\r\n");
-  const CliResult r = make((dir / "s.json").string(), (dir / "rows.csv").string(), (dir / "W.DBA").string(),
-                           {"--encoding", "cp865"});
+  const CliResult r = make((dir / "s.json").string(), (dir / "rows.csv").string(),
+                           (dir / "W.DBA").string(), {"--encoding", "cp865"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string data = readFile((dir / "W.dbm").string());
   EXPECT_NE(data.find("s\x9Bl"), std::string::npos);
@@ -126,8 +133,8 @@ TEST(Make, WritesStatusBytesAndReportsTheCount) {
   writeText(dir / "s.json", R"({"fields": [{"name": "N", "type": "number", "dataLen": 1}]})");
   // 16 ends the data: the row after it is written but never read.
   writeText(dir / "rows.csv", "_status,N\n0,1\n3,2\n,3\n16,4\n0,5\n");
-  const CliResult r = runZuved({"make", (dir / "s.json").string(), (dir / "rows.csv").string(), "-o",
-                                (dir / "S.DBA").string()});
+  const CliResult r = runZuved({"make", (dir / "s.json").string(), (dir / "rows.csv").string(),
+                                "-o", (dir / "S.DBA").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("5 records, 1 of them deleted"), std::string::npos) << r.err;
   const std::string data = readFile((dir / "S.dbm").string());
@@ -147,7 +154,8 @@ TEST(Make, EqualMasksShareOneCopyInTheTextPool) {
     {"name": "B", "type": "digits", "mask": "000-0000", "displayLen": 5, "dataLen": 4},
     {"name": "C", "type": "digits", "mask": "00/00"}]})");
   writeText(dir / "rows.csv", "A,K,B,C\n555-1234,x,555-1,12/34\n");
-  const CliResult r = make((dir / "s.json").string(), (dir / "rows.csv").string(), (dir / "M.DBA").string());
+  const CliResult r =
+      make((dir / "s.json").string(), (dir / "rows.csv").string(), (dir / "M.DBA").string());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string def = readFile((dir / "M.DBA").string());
   const std::string pool = std::string("000-0000") + '\0' + "00/00" + '\0' + '\1' + "x" + '\0';

@@ -74,7 +74,7 @@ TEST(DatabaseLayout, SmallDatabaseRecord) {
   db.row({Cell(), Cell::empty(), 0, Cell::empty()}, 14);
   const Bytes expected = {
       0x00, 'a', 'b', 0, 0xFE, 0xFF, 0x02, '1', '2', 0, 0,
-      0x0E, 0, 0, 0, 0x00, 0x80, 0x00, 0, 0, 0, 0,
+      0x0E, 0,   0,   0, 0x00, 0x80, 0x00, 0,   0,   0, 0,
   };
   EXPECT_EQ(db.dataFile(), expected);
 }
@@ -122,8 +122,8 @@ TEST(DatabaseLayout, PooledMaskSharedByTwoFields) {
 
 TEST(DatabaseLayout, MasksThatAreRefused) {
   const std::string tooLong = "0" + std::string(255, '-');
-  for (const std::string& bad : {std::string("--"), std::string(), tooLong,
-                                 std::string("0\0", 2)}) {
+  for (const std::string& bad :
+       {std::string("--"), std::string(), tooLong, std::string("0\0", 2)}) {
     DatabaseBuilder db;
     EXPECT_THROW(db.poolMask(bad), BuildError) << bad;
     EXPECT_THROW(db.mask("M", bad), BuildError) << bad;
@@ -168,11 +168,10 @@ TEST(DatabaseLayout, FieldHandleSetsEveryByte) {
   db.rawField({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   const Bytes def = db.definitionFile();
   const Bytes first(def.begin() + 40, def.begin() + 56);
-  EXPECT_EQ(first, (Bytes{0x34, 0x12, 9, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26,
-                          0x27, 0x28, 0x29, 0x2A, 5, 0x2B, 0x2C}));
+  EXPECT_EQ(first, (Bytes{0x34, 0x12, 9, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A,
+                          5, 0x2B, 0x2C}));
   const Bytes second(def.begin() + 56, def.begin() + 72);
-  EXPECT_EQ(second, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                           16}));
+  EXPECT_EQ(second, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   // The raw record's name is not in the name table.
   EXPECT_EQ(db.layout().lengthWord[4], 2u);
 }
@@ -193,8 +192,7 @@ TEST(DatabaseLayout, RecordLengthFormula) {
     int fields;
     uint32_t length;  // with dataLen 1 per field plus one of 100 - fields
   };
-  for (const Case c : {Case{1, 103}, Case{8, 103}, Case{9, 104},
-                       Case{16, 104}, Case{17, 105}}) {
+  for (const Case c : {Case{1, 103}, Case{8, 103}, Case{9, 104}, Case{16, 104}, Case{17, 105}}) {
     DatabaseBuilder db;
     db.text("F0", static_cast<uint8_t>(100 - (c.fields - 1)));
     for (int i = 1; i < c.fields; ++i) db.text("F", 1);
@@ -214,8 +212,8 @@ TEST(DatabaseLayout, DataFileNames) {
 }
 
 TEST(DatabaseLayout, WritesBothFiles) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("zuved_maker_test_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("zuved_maker_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   DatabaseBuilder db = smallDatabase();
   db.row({"ab", 1, 1, "12"});

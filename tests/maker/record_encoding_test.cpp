@@ -61,7 +61,7 @@ TEST(RecordEncoding, NumbersThatDoNotFit) {
     Cell value;
   };
   const Bad cases[] = {
-      {1, 0, -128},           // the empty pattern is no number
+      {1, 0, -128},  // the empty pattern is no number
       {1, 0, 128},
       {2, 0, -32768},
       {4, 0, int64_t{1} << 31},
@@ -71,7 +71,7 @@ TEST(RecordEncoding, NumbersThatDoNotFit) {
       {2, 1, 1.0},            // a float needs 4 bytes
       {2, 1, 1.0f},           // whether given as a double or a float
       {4, 0, "12"},
-      {4, 5, 1},              // kinds above 2 take raw bytes only
+      {4, 5, 1},  // kinds above 2 take raw bytes only
   };
   for (const auto& c : cases) {
     DatabaseBuilder db;
@@ -84,8 +84,7 @@ TEST(RecordEncoding, NumbersThatDoNotFit) {
 
 TEST(RecordEncoding, IntegerRoundTrip) {
   for (unsigned width : {1u, 2u, 4u}) {
-    for (int64_t v : {integerMin(width), int64_t{-1}, int64_t{0},
-                      integerMax(width)}) {
+    for (int64_t v : {integerMin(width), int64_t{-1}, int64_t{0}, integerMax(width)}) {
       Bytes b(width);
       encodeInteger(v, b);
       EXPECT_EQ(decodeInteger(b), v) << width;
@@ -102,11 +101,11 @@ TEST(RecordEncoding, TextAndCharacterFields) {
   db.row({"ab", "1234", "311299", "235959"});
   const Bytes data = db.dataFile();
   const Bytes expected = {
-      0,   'a', 'b', 0,   0,   0,                       // status, T
-      '1', '2', '3', '4', 0,   0,   0,   0,   0,         // D
-      '3', '1', '1', '2', '9', '9',                      // DAY
-      '2', '3', '5', '9', '5', '9',                      // AT
-      0,   0,                                            // trailing bytes
+      0,   'a', 'b', 0,   0,   0,             // status, T
+      '1', '2', '3', '4', 0,   0,   0, 0, 0,  // D
+      '3', '1', '1', '2', '9', '9',           // DAY
+      '2', '3', '5', '9', '5', '9',           // AT
+      0,   0,                                 // trailing bytes
   };
   EXPECT_EQ(data, expected);
   EXPECT_EQ(db.recordLength(), expected.size());
@@ -131,8 +130,7 @@ TEST(RecordEncoding, StatusBytesRawRecordsAndEnd) {
   EXPECT_EQ(db.deletedRow({"b"}), 4u);
   EXPECT_EQ(db.rawRecord(Bytes{2, 'c'}), 8u);
   EXPECT_EQ(db.endRecord(255), 10u);
-  EXPECT_EQ(db.dataFile(), (Bytes{0, 'a', 0, 0, 1, 'b', 0, 0, 2, 'c', 255, 0,
-                                  0, 0}));
+  EXPECT_EQ(db.dataFile(), (Bytes{0, 'a', 0, 0, 1, 'b', 0, 0, 2, 'c', 255, 0, 0, 0}));
 }
 
 TEST(RecordEncoding, RefusesRowsThatDoNotMatchTheFields) {

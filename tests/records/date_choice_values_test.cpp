@@ -65,8 +65,8 @@ const ValueCase kCases[] = {
     {"DateAllZero", dateOrTime(false, ""), kString, kNull},
     {"DateDisplayLen10Fails", dateOrTime(false, "abcdef", [](auto& f) { f.displayLen(10); }),
      kString, kFails},
-    {"TimeDisplayLen7Fails", dateOrTime(true, "abcdef", [](auto& f) { f.displayLen(7); }),
-     kString, kFails},
+    {"TimeDisplayLen7Fails", dateOrTime(true, "abcdef", [](auto& f) { f.displayLen(7); }), kString,
+     kFails},
     // Shorter than six characters: the guard's bytes are not taken.
     {"DateOfFourBytesIsNull", dateOrTime(false, "abcd", [](auto& f) { f.dataLen(4); }), kString,
      kNull},

@@ -104,7 +104,10 @@ DamagedDatabaseBuilder everyDefinitionRead(size_t namePadding, char last) {
   // the fourth of the short list, after its two and the mask.
   db.appendToTextPool("zz");
   auto choice = [](uint8_t n) { return Cell::bytes({n}); };
-  struct Row { uint8_t c1, c2, c3; const char* m; };
+  struct Row {
+    uint8_t c1, c2, c3;
+    const char* m;
+  };
   auto add = [&](const Row& r, uint8_t status) {
     std::vector<Cell> cells;
     for (char f : order) {

@@ -87,8 +87,7 @@ bool matches(const void* v, uint32_t i, uint32_t field) {
     case 7: return v && std::strcmp(s, "555-1234") == 0;
     case 8: return v && std::strcmp(s, "31/12/99") == 0;
     case 9: return v && std::strcmp(s, "23:59:59") == 0;
-    case 10:
-      return colourOf(i) == 0 ? v == nullptr : v && kColours[colourOf(i) - 1] == s;
+    case 10: return colourOf(i) == 0 ? v == nullptr : v && kColours[colourOf(i) - 1] == s;
     case 11: return v && std::strcmp(s, noteEmpty(i) ? "" : "note") == 0;
   }
   return false;
@@ -99,7 +98,8 @@ int32_t onValue(const void* value, uint32_t u1, uint32_t u2) {
   ++st->values;
   if (st->field >= kFields || !matches(value, st->record, st->field)) {
     if (st->wrong++ == 0) {
-      st->firstWrong = "record " + std::to_string(st->record) + " field " + std::to_string(st->field);
+      st->firstWrong =
+          "record " + std::to_string(st->record) + " field " + std::to_string(st->field);
     }
   }
   ++st->field;
@@ -125,10 +125,10 @@ TEST(LargeDatabase, HundredThousandRecordsOfTwelveFields) {
   Bytes data(static_cast<size_t>(kRecords) * L);
   for (uint32_t i = 0; i < kRecords; ++i) {
     Cell colour = colourOf(i) == 0 ? Cell(0) : Cell(kColours[colourOf(i) - 1]);
-    db.encodeRecordInto({nameOf(i), static_cast<int64_t>(i), smallOf(i), tinyOf(i), priceOf(i),
-                         rateOf(i), "123456789", "5551234", "311299", "235959", colour,
-                         noteEmpty(i) ? "" : "note"},
-                        0, std::span<uint8_t>(data).subspan(static_cast<size_t>(i) * L, L));
+    db.encodeRecordInto(
+        {nameOf(i), static_cast<int64_t>(i), smallOf(i), tinyOf(i), priceOf(i), rateOf(i),
+         "123456789", "5551234", "311299", "235959", colour, noteEmpty(i) ? "" : "note"},
+        0, std::span<uint8_t>(data).subspan(static_cast<size_t>(i) * L, L));
   }
   db.rawRecord(data);
   db.endRecord();
@@ -142,8 +142,7 @@ TEST(LargeDatabase, HundredThousandRecordsOfTwelveFields) {
   stream.recordLength = L;
   const auto address = std::bit_cast<uint64_t>(&stream);
   doc.entries().setSoRtn(SOFieldValueId, reinterpret_cast<ZuvedRoutine>(&onValue), doc.context());
-  doc.entries().setSoRtn(SOBoundaryId, reinterpret_cast<ZuvedRoutine>(&onBoundary),
-                         doc.context());
+  doc.entries().setSoRtn(SOBoundaryId, reinterpret_cast<ZuvedRoutine>(&onBoundary), doc.context());
   doc.entries().setUser(static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32),
                         doc.context());
   ASSERT_EQ(doc.open(), ZUVED_OPEN_OK);

@@ -99,8 +99,7 @@ TEST(NumberValues, DoubleArrivesAsItsLittleEndianBytes) {
   db.floating("H", 4, 2, 12, 2);
   db.row({1.5, 0.25f});
   // 1.5 is 3FF8000000000000, least significant byte first; 0.25f 3E800000.
-  EXPECT_EQ(deliverField(db, ZUVED_VALUE_FLOAT8, 0),
-            value(Bytes{0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));
+  EXPECT_EQ(deliverField(db, ZUVED_VALUE_FLOAT8, 0), value(Bytes{0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));
   EXPECT_EQ(deliverField(db, ZUVED_VALUE_FLOAT4, 1), value(Bytes{0, 0, 0x80, 0x3E}));
 }
 

@@ -100,16 +100,14 @@ TEST_P(StatusByte, DecidesLiveDeletedOrEnd) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, StatusByte,
-                         ::testing::Values(StatusCase{0, Status::Live}, StatusCase{2, Status::Live},
-                                           StatusCase{14, Status::Live},
-                                           StatusCase{1, Status::Deleted},
-                                           StatusCase{3, Status::Deleted},
-                                           StatusCase{15, Status::Deleted},
-                                           StatusCase{16, Status::End}, StatusCase{17, Status::End},
-                                           StatusCase{128, Status::End},
-                                           StatusCase{255, Status::End}),
-                         [](const auto& info) { return std::to_string(info.param.status); });
+INSTANTIATE_TEST_SUITE_P(
+    Records, StatusByte,
+    ::testing::Values(StatusCase{0, Status::Live}, StatusCase{2, Status::Live},
+                      StatusCase{14, Status::Live}, StatusCase{1, Status::Deleted},
+                      StatusCase{3, Status::Deleted}, StatusCase{15, Status::Deleted},
+                      StatusCase{16, Status::End}, StatusCase{17, Status::End},
+                      StatusCase{128, Status::End}, StatusCase{255, Status::End}),
+    [](const auto& info) { return std::to_string(info.param.status); });
 
 TEST_F(RecordLoop, ThreeLiveRecordsThenEnd) {
   DatabaseBuilder db = oneText();

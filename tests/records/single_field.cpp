@@ -58,8 +58,7 @@ Expected int32Value(int32_t v) {
 }
 
 bool operator==(const Delivered& got, const Expected& want) {
-  return got.outcome == want.outcome &&
-         (want.outcome != Outcome::Value || got.bytes == want.bytes);
+  return got.outcome == want.outcome && (want.outcome != Outcome::Value || got.bytes == want.bytes);
 }
 
 namespace {
@@ -71,8 +70,10 @@ void printOutcome(Outcome o, const Bytes& bytes, std::ostream* os) {
   }
   *os << "value [";
   for (uint8_t b : bytes) {
-    if (b >= 32 && b < 127) *os << static_cast<char>(b);
-    else *os << "\\x" << std::hex << std::setw(2) << std::setfill('0') << int(b) << std::dec;
+    if (b >= 32 && b < 127)
+      *os << static_cast<char>(b);
+    else
+      *os << "\\x" << std::hex << std::setw(2) << std::setfill('0') << int(b) << std::dec;
   }
   *os << "] (" << bytes.size() << " bytes)";
 }

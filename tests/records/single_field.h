@@ -28,8 +28,7 @@ struct Delivered {
 // its value, copied as `kind` says, a null value, or a record that failed
 // there (kind 2 after exactly `index` values). The other fields' values
 // are not copied.
-Delivered deliverField(const maker::DatabaseBuilder& db, uint16_t kind,
-                       size_t index = 0);
+Delivered deliverField(const maker::DatabaseBuilder& db, uint16_t kind, size_t index = 0);
 
 struct Expected {
   Outcome outcome;
@@ -63,4 +62,3 @@ inline constexpr uint16_t kString = ZUVED_VALUE_STRING;
 inline maker::Cell raw(std::string_view s) { return maker::Cell::bytes(bytesOf(s)); }
 
 }  // namespace zuved::testing
-

@@ -1,13 +1,13 @@
 // Bad input on the command line: each gets its message and exit code, and
 // no output file that looks complete is left behind, nor is an earlier file
 // of the same name lost.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -20,13 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string &text, const std::string &part) {
+bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::vector<std::string> entries(const fs::path &dir) {
+std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -50,7 +50,7 @@ TEST(CliBadInput, DefinitionFilesThatCannotBeReadExitWithTwo) {
       // Opens, but every read fails (EIO), for root as for anyone.
       {"/proc/self/mem", ": cannot read: Input/output error"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const CliResult r = runZuved({"export", c.path});
     EXPECT_EQ(r.exitCode, 2) << c.path;
     EXPECT_TRUE(contains(r.err, "zuved: " + c.path)) << r.err;
@@ -76,7 +76,7 @@ TEST(CliBadInput, OutputThatCannotBeCreatedExitsWithTwoAndLeavesNothing) {
   robustness::everyTypeDatabase(3, 0).writeTo(dir, "GOOD.DBA");
   std::ofstream(dir / "plain-file") << "x";
   const std::string db = (dir / "GOOD.DBA").string();
-  for (const fs::path &out : {dir / "missing" / "out.csv", dir / "plain-file" / "out.csv"}) {
+  for (const fs::path& out : {dir / "missing" / "out.csv", dir / "plain-file" / "out.csv"}) {
     const CliResult r = runZuved({"export", db, "-o", out.string()});
     EXPECT_EQ(r.exitCode, 2) << out;
     EXPECT_TRUE(contains(r.err, "cannot create " + out.string())) << r.err;
@@ -91,7 +91,8 @@ TEST(CliBadInput, FailedExportKeepsAnEarlierOutputFile) {
   fs::remove(dir / "LOST.dbm");
   const fs::path out = dir / "out.json";
   std::ofstream(out) << "earlier export\n";
-  const CliResult r = runZuved({"export", (dir / "LOST.DBA").string(), "-f", "json", "-o", out.string()});
+  const CliResult r =
+      runZuved({"export", (dir / "LOST.DBA").string(), "-f", "json", "-o", out.string()});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(readFile(out.string()), "earlier export\n");
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"LOST.DBA", "out.json"}));
@@ -102,7 +103,7 @@ TEST(CliBadInput, OneBadDatabaseAmongSeveralSpoilsOnlyItsOwnOutput) {
   const fs::path outDir = robustness::freshDirectory("cli-several-out");
   robustness::everyTypeDatabase(4, 1).writeTo(dir, "A.DBA");
   robustness::everyTypeDatabase(5, 2).writeTo(dir, "C.DBA");
-  for (const char *jobs : {"1", "3"}) {
+  for (const char* jobs : {"1", "3"}) {
     fs::remove_all(outDir);
     fs::create_directory(outDir);
     const CliResult r = runZuved({"export", (dir / "A.DBA").string(), (dir / "B.DBA").string(),
@@ -124,19 +125,25 @@ TEST(CliBadInput, DataFileCutInsideARecordIsAShortfallEvenWhenQuiet) {
   db.writeTo(dir, "CUT.DBA");
   const std::string out = (outDir / "cut.ndjson").string();
   CliResult r;
-  for (const char *threads : {"1", "4"}) {
-    r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "--threads", threads, "-o", out});
+  for (const char* threads : {"1", "4"}) {
+    r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "--threads", threads,
+                  "-o", out});
     EXPECT_EQ(r.exitCode, 3) << r.err;
-    EXPECT_TRUE(contains(r.err, "reading stopped at offset " + std::to_string(4 * length))) << r.err;
-    EXPECT_TRUE(contains(r.err, "after 3 records: " + std::to_string(length / 2) + " bytes left")) << r.err;
-    EXPECT_TRUE(contains(r.err, "not an end mark: a record cut short, " + std::to_string(length / 2) + " of its " +
-                                    std::to_string(length) + " bytes")) << r.err;
+    EXPECT_TRUE(contains(r.err, "reading stopped at offset " + std::to_string(4 * length)))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "after 3 records: " + std::to_string(length / 2) + " bytes left"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "not an end mark: a record cut short, " +
+                                    std::to_string(length / 2) + " of its " +
+                                    std::to_string(length) + " bytes"))
+        << r.err;
     EXPECT_TRUE(contains(r.err, out + " was not written")) << r.err;
     EXPECT_TRUE(fs::is_empty(outDir));
   }
 
   // --partial puts the three whole records in place, and still says so.
-  r = runZuved({"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "--partial", "-o", out});
+  r = runZuved(
+      {"export", (dir / "CUT.DBA").string(), "-f", "ndjson", "-q", "--partial", "-o", out});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_TRUE(contains(r.err, "(--partial)")) << r.err;
   const std::string text = readFile(out);
@@ -160,7 +167,7 @@ TEST(CliBadInput, RecordsThatCannotBeReadAreAShortfall) {
   field.dataOffset(static_cast<uint16_t>(length - 2));
   past.rawRecord(std::vector<uint8_t>(length, 0));
   past.writeTo(dir, "PAST.DBA");
-  for (const char *name : {"WIDE.DBA", "PAST.DBA"}) {
+  for (const char* name : {"WIDE.DBA", "PAST.DBA"}) {
     SCOPED_TRACE(name);
     const std::string out = (outDir / "out.csv").string();
     const CliResult r = runZuved({"export", (dir / name).string(), "-q", "-o", out});
@@ -178,7 +185,8 @@ TEST(CliBadInput, EmptyFieldsPastTheWindowExportAsZeros) {
   const CliResult r = runZuved({"export", (dir / "E.DBA").string(), "-q", "-f", "tsv"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::string expected = "NAME\tEMPTY\n";
-  for (int i = 0; i < robustness::kEmptyFieldRecords; ++i) expected += "R" + std::to_string(i) + "\t0.00\n";
+  for (int i = 0; i < robustness::kEmptyFieldRecords; ++i)
+    expected += "R" + std::to_string(i) + "\t0.00\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -194,8 +202,9 @@ TEST(CliBadInput, DataFileThatShrinksDuringTheExportExitsWithThree) {
     fs::resize_file(data, size / 2);
   });
   EXPECT_EQ(r.exitCode, 3) << r.err;
-  EXPECT_TRUE(contains(r.err, data.string() + " changed during the export (" + std::to_string(size) +
-                                  " bytes when opened, " + std::to_string(size / 2) + " bytes at the end)"))
+  EXPECT_TRUE(contains(r.err, data.string() + " changed during the export (" +
+                                  std::to_string(size) + " bytes when opened, " +
+                                  std::to_string(size / 2) + " bytes at the end)"))
       << r.err;
 }
 
@@ -215,7 +224,8 @@ TEST(CliBadInput, OutputIntoAPipeIsWrittenThroughNotReplaced) {
   ::close(ownWriter);
   std::string received;
   char buf[4096];
-  for (ssize_t n; (n = ::read(readEnd, buf, sizeof buf)) > 0;) received.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(readEnd, buf, sizeof buf)) > 0;)
+    received.append(buf, static_cast<size_t>(n));
   ::close(readEnd);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(received, runZuved({"export", (dir / "GOOD.DBA").string(), "-q"}).out);

@@ -19,17 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> entries(const fs::path &dir) {
+std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-size_t partialFiles(const fs::path &dir, uintmax_t atLeast = 0) {
+size_t partialFiles(const fs::path& dir, uintmax_t atLeast = 0) {
   size_t n = 0;
   std::error_code ec;
-  for (const auto &e : fs::directory_iterator(dir, ec)) {
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
     if (name.size() > 8 && name.ends_with(".partial") && e.file_size(ec) >= atLeast) ++n;
   }
@@ -45,23 +45,28 @@ const SignalCase kSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
 // make reads its rows from a FIFO that the test keeps open: zuved waits
 // there, both temporary files made, until the signal comes.
 TEST(CliInterrupt, MakeLeavesNeitherTemporaryFilesNorAChangedDatabase) {
-  for (const SignalCase &c : kSignals) {
+  for (const SignalCase& c : kSignals) {
     SCOPED_TRACE(c.sig);
     const fs::path dir = robustness::freshDirectory("cli-interrupt-make");
     const fs::path out = dir / "out";
     fs::create_directory(out);
-    std::ofstream(dir / "schema.json") << R"({"fields": [{"name": "NAME", "type": "text", "dataLen": 8}]})";
+    std::ofstream(dir / "schema.json")
+        << R"({"fields": [{"name": "NAME", "type": "text", "dataLen": 8}]})";
     std::ofstream(dir / "old.csv") << "NAME\r\nold\r\n";
     const std::string z = ZUVED_TEST_CLI;
     const std::string target = (out / "X.DBA").string();
-    ASSERT_EQ(runProgram({z, "make", (dir / "schema.json").string(), (dir / "old.csv").string(), "-q", "-o", target})
-                  .exitCode, 0);
-    const std::string oldDefinition = readFile(target), oldData = readFile((out / "X.dbm").string());
+    ASSERT_EQ(runProgram({z, "make", (dir / "schema.json").string(), (dir / "old.csv").string(),
+                          "-q", "-o", target})
+                  .exitCode,
+              0);
+    const std::string oldDefinition = readFile(target),
+                      oldData = readFile((out / "X.dbm").string());
 
     const fs::path rows = dir / "rows.csv";
     ASSERT_EQ(::mkfifo(rows.c_str(), 0600), 0);
-    const Background make = startProgram({z, "make", (dir / "schema.json").string(), rows.string(), "-o", target},
-                                         (dir / "stdout").string(), (dir / "stderr").string());
+    const Background make =
+        startProgram({z, "make", (dir / "schema.json").string(), rows.string(), "-o", target},
+                     (dir / "stdout").string(), (dir / "stderr").string());
     const int feed = ::open(rows.c_str(), O_WRONLY);
     ASSERT_GE(feed, 0);
     // More than the reader takes at once, so that it has begun to write
@@ -84,13 +89,14 @@ TEST(CliInterrupt, MakeLeavesNeitherTemporaryFilesNorAChangedDatabase) {
 TEST(CliInterrupt, ExportBlockedInAWriteEndsWithTheSignalsCode) {
   const fs::path dir = robustness::freshDirectory("cli-interrupt-fifo");
   robustness::everyTypeDatabase(5000, 3).writeTo(dir, "BIG.DBA");
-  for (const SignalCase &c : kSignals) {
+  for (const SignalCase& c : kSignals) {
     SCOPED_TRACE(c.sig);
     const fs::path fifo = dir / "out.fifo";
     fs::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const Background exp = startProgram({ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-o", fifo.string()},
-                                        (dir / "stdout").string(), (dir / "stderr").string());
+    const Background exp =
+        startProgram({ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-o", fifo.string()},
+                     (dir / "stdout").string(), (dir / "stderr").string());
     const int sink = ::open(fifo.c_str(), O_RDONLY);
     ASSERT_GE(sink, 0);
     // A small pipe that the export's 400 KB can never fit: once anything
@@ -102,7 +108,9 @@ TEST(CliInterrupt, ExportBlockedInAWriteEndsWithTheSignalsCode) {
     }));
     ::kill(exp.pid, c.sig);
     EXPECT_EQ(waitForExit(exp), c.exitCode);
-    EXPECT_NE(readFile((dir / "stderr").string()).find("unfinished outputs were removed or rolled back"), std::string::npos);
+    EXPECT_NE(
+        readFile((dir / "stderr").string()).find("unfinished outputs were removed or rolled back"),
+        std::string::npos);
     ::close(sink);
   }
 }
@@ -116,33 +124,35 @@ TEST(CliInterrupt, ExportIntoAFileLeavesNoTemporaryFile) {
   robustness::everyTypeDatabase(200000, 3).writeTo(dir, "BIG.DBA");
   // Read on this thread, and on several: the signal may reach any of them;
   // and a workbook, whose library keeps files of its own beside it.
-  const std::pair<const char *, const char *> runs[] = {{"json", "1"}, {"json", "4"}, {"xlsx", "1"}};
-  for (const auto &[format, threads] : runs)
-  for (const SignalCase &c : kSignals) {
-    SCOPED_TRACE(std::string(format) + " --threads " + threads + ", signal " + std::to_string(c.sig));
-    // On a busy machine the export may end before the test looks: then
-    // its output is complete, and the test tries again.
-    bool partWay = false;
-    for (int attempt = 0; attempt < 5 && !partWay; ++attempt) {
-      fs::remove_all(out);
-      fs::create_directory(out);
-      const Background exp = startProgram({ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-f", format,
-                                           "--threads", threads, "-o", (out / "big.out").string()},
-                                          (dir / "stdout").string(), (dir / "stderr").string());
-      // A workbook's own file stays empty until the book is closed at the
-      // very end: its being there is part-way enough.
-      const uintmax_t begun = std::string(format) == "xlsx" ? 0 : 1;
-      waitUntil([&] { return partialFiles(out, begun) == 1 || hasEnded(exp); });
-      partWay = stopProgram(exp);
-      ::kill(exp.pid, c.sig);
-      ::kill(exp.pid, SIGCONT);
-      const int code = waitForExit(exp);
-      if (!partWay) continue;
-      EXPECT_EQ(code, c.exitCode);
-      EXPECT_TRUE(fs::is_empty(out)) << ::testing::PrintToString(entries(out));
+  const std::pair<const char*, const char*> runs[] = {{"json", "1"}, {"json", "4"}, {"xlsx", "1"}};
+  for (const auto& [format, threads] : runs)
+    for (const SignalCase& c : kSignals) {
+      SCOPED_TRACE(std::string(format) + " --threads " + threads + ", signal " +
+                   std::to_string(c.sig));
+      // On a busy machine the export may end before the test looks: then
+      // its output is complete, and the test tries again.
+      bool partWay = false;
+      for (int attempt = 0; attempt < 5 && !partWay; ++attempt) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        const Background exp =
+            startProgram({ZUVED_TEST_CLI, "export", (dir / "BIG.DBA").string(), "-f", format,
+                          "--threads", threads, "-o", (out / "big.out").string()},
+                         (dir / "stdout").string(), (dir / "stderr").string());
+        // A workbook's own file stays empty until the book is closed at the
+        // very end: its being there is part-way enough.
+        const uintmax_t begun = std::string(format) == "xlsx" ? 0 : 1;
+        waitUntil([&] { return partialFiles(out, begun) == 1 || hasEnded(exp); });
+        partWay = stopProgram(exp);
+        ::kill(exp.pid, c.sig);
+        ::kill(exp.pid, SIGCONT);
+        const int code = waitForExit(exp);
+        if (!partWay) continue;
+        EXPECT_EQ(code, c.exitCode);
+        EXPECT_TRUE(fs::is_empty(out)) << ::testing::PrintToString(entries(out));
+      }
+      EXPECT_TRUE(partWay) << "the export always ended before it could be stopped part-way";
     }
-    EXPECT_TRUE(partWay) << "the export always ended before it could be stopped part-way";
-  }
 }
 
 }  // namespace

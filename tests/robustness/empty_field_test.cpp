@@ -37,7 +37,8 @@ class EmptyField : public ::testing::Test {
     return out.summary(mark);
   }
   std::string record(int i) {
-    return "value('R" + std::to_string(i) + "'), value(f4:0), boundary(5," + std::to_string(70 * i) + ")";
+    return "value('R" + std::to_string(i) + "'), value(f4:0), boundary(5," +
+           std::to_string(70 * i) + ")";
   }
 
   maker::DatabaseBuilder db;

@@ -18,10 +18,10 @@
 #include "robustness_databases.h"
 
 extern "C" {
-void *__real_malloc(size_t size);
-void *__real_calloc(size_t count, size_t size);
-void *__real_realloc(void *p, size_t size);
-void __real_free(void *p);
+void* __real_malloc(size_t size);
+void* __real_calloc(size_t count, size_t size);
+void* __real_realloc(void* p, size_t size);
+void __real_free(void* p);
 }
 
 namespace {
@@ -37,7 +37,7 @@ struct HeapCounters {
     allocations = frees = live = peakLive = 0;
     on = true;
   }
-  void allocated(void *p) {
+  void allocated(void* p) {
     if (p == nullptr || !on) return;
     ++allocations;
     const long now = ++live;
@@ -45,7 +45,7 @@ struct HeapCounters {
     while (now > peak && !peakLive.compare_exchange_weak(peak, now)) {
     }
   }
-  void freed(void *p) {
+  void freed(void* p) {
     if (p == nullptr || !on) return;
     ++frees;
     --live;
@@ -57,23 +57,23 @@ HeapCounters heap;
 }  // namespace
 
 extern "C" {
-void *__wrap_malloc(size_t size) {
-  void *p = __real_malloc(size);
+void* __wrap_malloc(size_t size) {
+  void* p = __real_malloc(size);
   heap.allocated(p);
   return p;
 }
-void *__wrap_calloc(size_t count, size_t size) {
-  void *p = __real_calloc(count, size);
+void* __wrap_calloc(size_t count, size_t size) {
+  void* p = __real_calloc(count, size);
   heap.allocated(p);
   return p;
 }
-void *__wrap_realloc(void *p, size_t size) {
+void* __wrap_realloc(void* p, size_t size) {
   heap.freed(p);
-  void *q = __real_realloc(p, size);
+  void* q = __real_realloc(p, size);
   heap.allocated(q);
   return q;
 }
-void __wrap_free(void *p) {
+void __wrap_free(void* p) {
   heap.freed(p);
   __real_free(p);
 }

@@ -5,7 +5,7 @@
 
 #include "robustness_databases.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: make_database DIR NAME RECORDS\n");
     return 1;

@@ -17,8 +17,8 @@ maker::DatabaseBuilder emptyFieldPastTheWindowDatabase() {
   return db;
 }
 
-std::filesystem::path freshDirectory(const std::string &name) {
-  const char *base = std::getenv("TEST_TMPDIR");
+std::filesystem::path freshDirectory(const std::string& name) {
+  const char* base = std::getenv("TEST_TMPDIR");
   std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /
                               ("zuved-robustness-" + std::to_string(::getpid())) / name;
   std::filesystem::remove_all(dir);

@@ -22,6 +22,6 @@ inline constexpr uint16_t kEmptyFieldOffset = 2030;
 maker::DatabaseBuilder emptyFieldPastTheWindowDatabase();
 
 // A fresh, empty directory for one test, under $TEST_TMPDIR or /tmp.
-std::filesystem::path freshDirectory(const std::string &name);
+std::filesystem::path freshDirectory(const std::string& name);
 
 }  // namespace zuved::robustness

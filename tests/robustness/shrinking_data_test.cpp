@@ -24,10 +24,10 @@ struct Reading {
   uint32_t lastBoundary = 0;
 };
 
-Reading summarise(const OutputRecorder &out) {
+Reading summarise(const OutputRecorder& out) {
   Reading r;
   std::string values;
-  for (const OutputCall &c : out.calls()) {
+  for (const OutputCall& c : out.calls()) {
     if (c.kind == OutputKind::FieldValue) values += c.str();
     if (c.kind != OutputKind::Boundary) continue;
     if (c.arg1 == ZUVED_BOUNDARY_RECORD) r.records.push_back(values);
@@ -55,7 +55,7 @@ struct Fixture {
 
   // Reads with `cut` applied when the hook says so; checks what every
   // shrinking must keep, and returns the reading.
-  Reading readWhileCutting(const std::function<void(FakeFileSet &, OutputRecorder &)> &arm) {
+  Reading readWhileCutting(const std::function<void(FakeFileSet&, OutputRecorder&)>& arm) {
     FakeFileSet files;
     serveDatabase(files, db, "S.DBA");
     OutputRecorder out;
@@ -86,7 +86,7 @@ TEST(ShrinkingDataFile, CutBetweenRecordsEndsTheDataAtTheNextRefill) {
   ASSERT_GT(f.whole.records.size(), 300u);
   for (const size_t cutAt : {size_t{0}, size_t{f.length * 20 + 5}, size_t{f.length * 150}}) {
     size_t seen = 0;
-    const Reading r = f.readWhileCutting([&](FakeFileSet &files, OutputRecorder &out) {
+    const Reading r = f.readWhileCutting([&](FakeFileSet& files, OutputRecorder& out) {
       out.setBoundaryAnswer([&, cutAt](uint32_t kind, uint32_t) {
         if (kind != ZUVED_BOUNDARY_RECORD) return 1;
         if (++seen == 10) files.truncate("S.dbm", cutAt);
@@ -106,8 +106,8 @@ TEST(ShrinkingDataFile, CutInsideARefillEndsTheData) {
   // After the third refill's seek of the data file and before its read,
   // the file loses everything after the record that refill begins with.
   int seeks = 0;
-  const Reading r = f.readWhileCutting([&](FakeFileSet &files, OutputRecorder &) {
-    files.setAfterCall([&](FakeFileSet &set, const HostCall &call) {
+  const Reading r = f.readWhileCutting([&](FakeFileSet& files, OutputRecorder&) {
+    files.setAfterCall([&](FakeFileSet& set, const HostCall& call) {
       if (call.file != "S.dbm" || call.op != HostOp::Seek) return;
       if (++seeks == 3) set.truncate("S.dbm", static_cast<size_t>(call.offset) + f.length / 2);
     });
@@ -118,9 +118,8 @@ TEST(ShrinkingDataFile, CutInsideARefillEndsTheData) {
 
 TEST(ShrinkingDataFile, EmptiedAfterTheOpenDeliversNothing) {
   Fixture f;
-  const Reading r = f.readWhileCutting([](FakeFileSet &files, OutputRecorder &) {
-    files.truncate("S.dbm", 0);
-  });
+  const Reading r =
+      f.readWhileCutting([](FakeFileSet& files, OutputRecorder&) { files.truncate("S.dbm", 0); });
   EXPECT_EQ(r.records.size(), 0u);
 }
 

@@ -21,15 +21,21 @@ namespace {
 class Transcript final : public RowSink {
  public:
   explicit Transcript(unsigned stopEvery = 0) : stopEvery_(stopEvery) {}
-  bool row(const Row &row) override {
+  bool row(const Row& row) override {
     text += std::to_string(row.position) + ':';
-    for (const Value &v : row.values) {
+    for (const Value& v : row.values) {
       char buf[64];
       switch (v.type) {
         case Value::Type::Null: text += "~"; break;
         case Value::Type::Int32: text += std::to_string(v.i32); break;
-        case Value::Type::Float4: std::snprintf(buf, sizeof buf, "%a", double(v.f32)); text += buf; break;
-        case Value::Type::Float8: std::snprintf(buf, sizeof buf, "%a", v.f64); text += buf; break;
+        case Value::Type::Float4:
+          std::snprintf(buf, sizeof buf, "%a", double(v.f32));
+          text += buf;
+          break;
+        case Value::Type::Float8:
+          std::snprintf(buf, sizeof buf, "%a", v.f64);
+          text += buf;
+          break;
         case Value::Type::String: text.append(v.text); break;
       }
       text += '|';
@@ -46,7 +52,7 @@ class Transcript final : public RowSink {
 };
 
 // Reads a whole document; with stopEvery, in pieces of that many records.
-std::string readAll(Document &doc, unsigned stopEvery = 0) {
+std::string readAll(Document& doc, unsigned stopEvery = 0) {
   Transcript t(stopEvery);
   for (;;) {
     const ReadResult r = doc.read(t);
@@ -96,11 +102,12 @@ TEST(ConcurrentDocuments, ConcurrentDocumentsReadWhatOneThreadReads) {
         }
         for (size_t i = 0; i < docs.size(); ++i)
           if (out[i].text != expected[which[i]])
-            failures[t] += "round " + std::to_string(round) + " DB" + std::to_string(which[i]) + "; ";
+            failures[t] +=
+                "round " + std::to_string(round) + " DB" + std::to_string(which[i]) + "; ";
       }
     });
   }
-  for (auto &th : threads) th.join();
+  for (auto& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
@@ -142,7 +149,7 @@ struct Checker : RowSink {
   std::string prefix;
   int next = 0;
   bool wrong = false;
-  bool row(const Row &row) override {
+  bool row(const Row& row) override {
     if (row.values.size() != 2 || row.values[0].text != prefix + std::to_string(next) ||
         row.values[1].i32 != next)
       wrong = true;
@@ -158,7 +165,8 @@ TEST(ConcurrentDocuments, ManyDocumentsAtOnceEachGetTheirOwnValues) {
   const auto dir = robustness::freshDirectory("threads-own-values");
   constexpr int kThreads = 8;
   for (int t = 0; t < kThreads; ++t)
-    test::numbered(200 + 37 * t, "T" + std::to_string(t) + "_").writeTo(dir, "DB" + std::to_string(t) + ".DBA");
+    test::numbered(200 + 37 * t, "T" + std::to_string(t) + "_")
+        .writeTo(dir, "DB" + std::to_string(t) + ".DBA");
 
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -179,7 +187,7 @@ TEST(ConcurrentDocuments, ManyDocumentsAtOnceEachGetTheirOwnValues) {
       }
     });
   }
-  for (auto &th : threads) th.join();
+  for (auto& th : threads) th.join();
   EXPECT_EQ(failures.load(), 0);
 }
 

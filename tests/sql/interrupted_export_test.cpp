@@ -37,25 +37,27 @@ class InterruptedExport : public ::testing::Test {
     records(2000, false).writeTo(dir_ / "good", "T.DBA");
     records(3000, true).writeTo(dir_ / "bad", "T.DBA");
   }
-  std::string db(const char *which) const { return (dir_ / which / "T.DBA").string(); }
+  std::string db(const char* which) const { return (dir_ / which / "T.DBA").string(); }
   std::string target() const { return (dir_ / "out" / "t.sqlite").string(); }
   size_t filesInOut() const {
     size_t n = 0;
-    for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir_ / "out")) ++n;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_ / "out")) ++n;
     return n;
   }
   fs::path dir_;
 };
 
 TEST_F(InterruptedExport, LeavesTheTargetByteForByte) {
-  const CliResult made = runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()});
+  const CliResult made =
+      runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string before = readFile(target());
   ASSERT_FALSE(before.empty());
 
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "--append" : "new file");
-    std::vector<std::string> args{"export", db("bad"), "-q", "--format", "sqlite", "--output", target()};
+    std::vector<std::string> args{"export", db("bad"),  "-q",    "--format",
+                                  "sqlite", "--output", target()};
     args.push_back(append ? "--append" : "--replace");
     const CliResult r = runZuved(args);
     EXPECT_EQ(r.exitCode, 3) << r.err;
@@ -67,7 +69,8 @@ TEST_F(InterruptedExport, LeavesTheTargetByteForByte) {
 }
 
 TEST_F(InterruptedExport, AppendToAMissingFileCreatesNothing) {
-  const CliResult r = runZuved({"export", db("bad"), "-q", "--format", "sqlite", "--append", "--output", target()});
+  const CliResult r =
+      runZuved({"export", db("bad"), "-q", "--format", "sqlite", "--append", "--output", target()});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_EQ(filesInOut(), 0u);
 }
@@ -87,7 +90,8 @@ class StoppedAppend : public InterruptedExport {
     big.endRecord();
     fs::create_directories(dir_ / "big");
     big.writeTo(dir_ / "big", "T.DBA");
-    const CliResult made = runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()});
+    const CliResult made =
+        runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     before_ = readFile(target());
   }
@@ -106,12 +110,14 @@ TEST_F(StoppedAppend, BySignal) {
   for (int attempt = 0; attempt < 5 && !partWay; ++attempt) {
     if (attempt > 0) {
       fs::remove(target());
-      ASSERT_EQ(runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()}).exitCode, 0);
+      ASSERT_EQ(runZuved({"export", db("good"), "-q", "--format", "sqlite", "--output", target()})
+                    .exitCode,
+                0);
       before_ = readFile(target());
     }
-    const Background exp = startProgram(
-        {ZUVED_TEST_CLI, "export", db("big"), "-q", "--format", "sqlite", "--append", "--output", target()},
-        (dir_ / "stdout").string(), (dir_ / "stderr").string());
+    const Background exp = startProgram({ZUVED_TEST_CLI, "export", db("big"), "-q", "--format",
+                                         "sqlite", "--append", "--output", target()},
+                                        (dir_ / "stdout").string(), (dir_ / "stderr").string());
     waitUntil([&] { return fs::exists(target() + "-journal") || hasEnded(exp); });
     partWay = stopProgram(exp);
     ::kill(exp.pid, SIGINT);
@@ -128,18 +134,20 @@ TEST_F(StoppedAppend, ByAFullFileSystem) {
   // The file may grow by a few KiB only (ulimit -f counts 512- or 1024-byte
   // blocks, depending on the shell): far less than 300000 rows.
   const std::string limit = std::to_string(before_.size() / 512 + 8);
-  const CliResult r = runProgram({"/bin/sh", "-c",
-                                  "ulimit -f " + limit + " && exec " + std::string(ZUVED_TEST_CLI) + " export " +
-                                      db("big") + " -q --format sqlite --append --output " + target()});
+  const CliResult r =
+      runProgram({"/bin/sh", "-c",
+                  "ulimit -f " + limit + " && exec " + std::string(ZUVED_TEST_CLI) + " export " +
+                      db("big") + " -q --format sqlite --append --output " + target()});
   EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_NE(r.err.find("cannot insert a row into " + target()), std::string::npos) << r.err;
   expectUnchanged();
 
   // A new file stops the same way and leaves nothing.
   const std::string fresh = (dir_ / "out" / "new.sqlite").string();
-  const CliResult n = runProgram({"/bin/sh", "-c",
-                                  "ulimit -f 64 && exec " + std::string(ZUVED_TEST_CLI) + " export " + db("big") +
-                                      " -q --format csv --output " + fresh});
+  const CliResult n =
+      runProgram({"/bin/sh", "-c",
+                  "ulimit -f 64 && exec " + std::string(ZUVED_TEST_CLI) + " export " + db("big") +
+                      " -q --format csv --output " + fresh});
   EXPECT_EQ(n.exitCode, 4) << n.err;
   EXPECT_EQ(filesInOut(), 1u);
 }

@@ -10,10 +10,10 @@ namespace zuved::cli {
 namespace {
 
 struct DateCase {
-  const char *delivered;
+  const char* delivered;
   DateOrder order;
   int pivot;
-  const char *iso;  // nullptr: not a calendar date
+  const char* iso;  // nullptr: not a calendar date
 };
 
 constexpr DateOrder MDY = DateOrder::MonthDayYear;
@@ -54,7 +54,7 @@ TEST(IsoDate, EveryOrderAndThePivot) {
       {"12/31/9", MDY, 50, nullptr},
       {"12/31/999", MDY, 50, nullptr},
   };
-  for (const DateCase &c : cases) {
+  for (const DateCase& c : cases) {
     SCOPED_TRACE(std::string(c.delivered) + " pivot " + std::to_string(c.pivot));
     char out[kIsoDateLength] = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
     const bool ok = toIsoDate(c.delivered, IsoDateRule{c.order, c.pivot}, out);
@@ -92,16 +92,17 @@ zuved::Value text(std::string_view t) {
 
 TEST(IsoDateRewriter, RewritesOnlyDatesOfDateShapedColumnsAndCountsTheRest) {
   const CodePage raw = CodePage::load("raw");
-  const std::vector<zuved::Column> columns{column(zuved::ValueKind::String, 8, 8),    // date or time
+  const std::vector<zuved::Column> columns{column(zuved::ValueKind::String, 8, 8),  // date or time
                                            column(zuved::ValueKind::String, 10, 10),  // other text
                                            column(zuved::ValueKind::String, 8, 8)};
   // Columns picked out of order, one twice.
   Table table;
-  table.columns = {{"c", &columns[2], 2}, {"a", &columns[0], 0}, {"b", &columns[1], 1}, {"a2", &columns[0], 0}};
+  table.columns = {
+      {"c", &columns[2], 2}, {"a", &columns[0], 0}, {"b", &columns[1], 1}, {"a2", &columns[0], 0}};
   IsoDateRewriter rewriter(table, IsoDateRule{MDY, 50});
 
   const zuved::Value first[] = {text("12/31/99"), text("12/31/99"), text("23:59:59")};
-  const zuved::Row &a = rewriter.apply(zuved::Row{0, 0, first});
+  const zuved::Row& a = rewriter.apply(zuved::Row{0, 0, first});
   ASSERT_EQ(a.values.size(), 3u);
   EXPECT_EQ(a.values[0].text, "1999-12-31");
   EXPECT_EQ(a.values[1].text, "12/31/99");  // not 8 wide: no date column
@@ -109,7 +110,7 @@ TEST(IsoDateRewriter, RewritesOnlyDatesOfDateShapedColumnsAndCountsTheRest) {
   EXPECT_EQ(rewriter.invalidCount(), 0u);
 
   const zuved::Value second[] = {text("02/30/99"), text("x"), zuved::Value{}};
-  const zuved::Row &b = rewriter.apply(zuved::Row{1, 40, second});
+  const zuved::Row& b = rewriter.apply(zuved::Row{1, 40, second});
   EXPECT_EQ(b.values[0].text, "02/30/99");
   EXPECT_TRUE(b.values[2].isNull());
   EXPECT_EQ(b.index, 1u);

@@ -30,9 +30,10 @@ class IsoDatesCli : public ::testing::Test {
     db.endRecord();
     db.writeTo(dir_, "DATES.DBA");
   }
-  static std::string path(const char *name) { return (dir_ / name).string(); }
+  static std::string path(const char* name) { return (dir_ / name).string(); }
   static CliResult run(std::vector<std::string> extra) {
-    std::vector<std::string> args{"export", path("DATES.DBA"), "-q", "--dates", "iso", "--date-order", "dmy"};
+    std::vector<std::string> args{"export", path("DATES.DBA"), "-q", "--dates",
+                                  "iso",    "--date-order",    "dmy"};
     args.insert(args.end(), extra.begin(), extra.end());
     return runZuved(args);
   }
@@ -44,21 +45,28 @@ constexpr const char kWarning[] = "1 date was not a calendar date and stayed as 
 
 TEST_F(IsoDatesCli, EveryTextFormatGetsTheSameDates) {
   struct Case {
-    const char *format;
+    const char* format;
     std::vector<std::string> expectedParts;
   } cases[] = {
-      {"csv", {"WORD,DAY,AT\r\n31/12/99,1999-12-31,23:59:59\r\nx,2000-02-29,00:00:00\r\ny,29/02/01,12:00:00\r\nz,,01:02:03\r\n"}},
+      {"csv",
+       {"WORD,DAY,AT\r\n31/12/99,1999-12-31,23:59:59\r\nx,2000-02-29,00:00:00\r\ny,29/02/"
+        "01,12:00:00\r\nz,,01:02:03\r\n"}},
       {"tsv", {"31/12/99\t1999-12-31\t23:59:59\n", "y\t29/02/01\t12:00:00\n"}},
-      {"json", {"\"DAY\":\"1999-12-31\",\"AT\":\"23:59:59\"", "\"DAY\":\"2000-02-29\"", "\"DAY\":\"29/02/01\"", "\"DAY\":null"}},
+      {"json",
+       {"\"DAY\":\"1999-12-31\",\"AT\":\"23:59:59\"", "\"DAY\":\"2000-02-29\"",
+        "\"DAY\":\"29/02/01\"", "\"DAY\":null"}},
       {"ndjson", {"\"DAY\":\"1999-12-31\"", "\"DAY\":\"29/02/01\""}},
       {"markdown", {"1999-12-31", "2000-02-29", "29/02/01"}},
-      {"sql", {"('31/12/99', '1999-12-31', '23:59:59');", "('y', '29/02/01', '12:00:00');", "('z', NULL, '01:02:03');"}},
+      {"sql",
+       {"('31/12/99', '1999-12-31', '23:59:59');", "('y', '29/02/01', '12:00:00');",
+        "('z', NULL, '01:02:03');"}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     const CliResult r = run({"--format", c.format});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const std::string &part : c.expectedParts) EXPECT_NE(r.out.find(part), std::string::npos) << r.out;
+    for (const std::string& part : c.expectedParts)
+      EXPECT_NE(r.out.find(part), std::string::npos) << r.out;
     EXPECT_EQ(r.err, std::string("zuved: ") + path("DATES.DBA") + ": " + kWarning + "\n");
   }
 }
@@ -77,8 +85,8 @@ TEST_F(IsoDatesCli, SqliteFileGetsTheDates) {
 
 TEST_F(IsoDatesCli, OrderAndPivotComeFromTheOptions) {
   // Read as ymd, 31/12/99 and 29/02/00 are no dates, 29/02/01 is 2029-02-01.
-  CliResult r = runZuved({"export", path("DATES.DBA"), "-q", "--dates", "iso", "--date-order", "ymd", "--no-header",
-                          "--columns", "DAY"});
+  CliResult r = runZuved({"export", path("DATES.DBA"), "-q", "--dates", "iso", "--date-order",
+                          "ymd", "--no-header", "--columns", "DAY"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "31/12/99\r\n29/02/00\r\n2029-02-01\r\n\"\"\r\n");
   EXPECT_NE(r.err.find("2 dates were not"), std::string::npos) << r.err;

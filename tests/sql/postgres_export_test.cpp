@@ -28,11 +28,11 @@ class PostgresExport : public ::testing::Test {
   void SetUp() override {
     if (!*server_) GTEST_SKIP() << "no PostgreSQL server for this test: " << whyNot_;
   }
-  static const PostgresServer &server() { return **server_; }
-  static std::string path(const char *name) { return (dir_ / name).string(); }
+  static const PostgresServer& server() { return **server_; }
+  static std::string path(const char* name) { return (dir_ / name).string(); }
 
   // psql's unaligned output with separators that no value holds.
-  static Rows select(const std::string &sql, const std::set<size_t> &reals = {}) {
+  static Rows select(const std::string& sql, const std::set<size_t>& reals = {}) {
     const CommandResult r = server().psql({"-A", "-t", "-F", "\x1f", "-R", "\x1e", "-P",
                                            std::string("null=") + kNullMark, "-c", sql});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -52,7 +52,8 @@ TEST_F(PostgresExport, ScriptLoadsEveryValueIntoTypedColumns) {
   const CliResult csv = runZuved({"export", db, "-q", "--exact", "--null", kNullMark});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   const std::string script = path("awkward.sql");
-  const CliResult r = runZuved({"export", db, "-q", "--format", "sql", "--dialect", "postgres", "--output", script});
+  const CliResult r = runZuved(
+      {"export", db, "-q", "--format", "sql", "--dialect", "postgres", "--output", script});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const CommandResult load = server().psql({"-f", script});
   ASSERT_EQ(load.exitCode, 0) << load.err;
@@ -62,9 +63,17 @@ TEST_F(PostgresExport, ScriptLoadsEveryValueIntoTypedColumns) {
             rowsFromCsv(csv.out, kNullMark, kAwkwardReals));
   EXPECT_EQ(select("SELECT column_name, data_type FROM information_schema.columns "
                    "WHERE table_name = $$Q'uo\"te;x$$ ORDER BY ordinal_position"),
-            (Rows{{"Na\"me", "text"}, {"semi;colon", "text"}, {"back\\slash", "text"}, {"K\xC3\xBCr", "text"},
-                  {"name", "text"}, {"NAME", "text"}, {"N", "integer"}, {"PRICE", "double precision"},
-                  {"RATE", "double precision"}, {"DAY", "text"}, {"AT", "text"}}));
+            (Rows{{"Na\"me", "text"},
+                  {"semi;colon", "text"},
+                  {"back\\slash", "text"},
+                  {"K\xC3\xBCr", "text"},
+                  {"name", "text"},
+                  {"NAME", "text"},
+                  {"N", "integer"},
+                  {"PRICE", "double precision"},
+                  {"RATE", "double precision"},
+                  {"DAY", "text"},
+                  {"AT", "text"}}));
   // The 4-byte float holds the number shown.
   EXPECT_EQ(select("SELECT \"RATE\" = 0.1 FROM \"Q'uo\"\"te;x\" WHERE \"N\" = 7"), (Rows{{"t"}}));
 
@@ -76,8 +85,8 @@ TEST_F(PostgresExport, ScriptLoadsEveryValueIntoTypedColumns) {
 
 TEST_F(PostgresExport, CodePageTextArrivesAsUtf8AndRawBytesAreRefused) {
   const std::string script = path("cp.sql");
-  CliResult r = runZuved({"export", path("CP.DBA"), "-q", "--format", "sql", "--dialect", "postgres",
-                          "--encoding", "cp865", "--output", script});
+  CliResult r = runZuved({"export", path("CP.DBA"), "-q", "--format", "sql", "--dialect",
+                          "postgres", "--encoding", "cp865", "--output", script});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const CommandResult load = server().psql({"-f", script});
   ASSERT_EQ(load.exitCode, 0) << load.err;
@@ -85,8 +94,8 @@ TEST_F(PostgresExport, CodePageTextArrivesAsUtf8AndRawBytesAreRefused) {
 
   // Bytes that are not UTF-8 cannot go to the server: no script appears.
   const std::string refused = path("raw.sql");
-  r = runZuved({"export", path("CP.DBA"), "-q", "--format", "sql", "--dialect", "postgres", "--encoding", "raw",
-                "--output", refused});
+  r = runZuved({"export", path("CP.DBA"), "-q", "--format", "sql", "--dialect", "postgres",
+                "--encoding", "raw", "--output", refused});
   EXPECT_EQ(r.exitCode, 4);  // a failure while writing, not one of opening
   EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(refused));
@@ -99,12 +108,12 @@ TEST_F(PostgresExport, CodePageTextArrivesAsUtf8AndRawBytesAreRefused) {
 TEST_F(PostgresExport, ScriptLineEndsArriveUnchanged) {
   maker::DatabaseBuilder db;
   db.text("T", 8);
-  for (const char *text : {"a\rb", "c\r\nd", "e\n", "\rf"}) db.row({std::string(text)});
+  for (const char* text : {"a\rb", "c\r\nd", "e\n", "\rf"}) db.row({std::string(text)});
   db.endRecord();
   db.writeTo(dir_, "LINES.DBA");
   const std::string script = path("lines.sql");
-  const CliResult r = runZuved({"export", path("LINES.DBA"), "-q", "--format", "sql", "--dialect", "postgres",
-                                "--output", script});
+  const CliResult r = runZuved({"export", path("LINES.DBA"), "-q", "--format", "sql", "--dialect",
+                                "postgres", "--output", script});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const CommandResult load = server().psql({"-f", script});
   ASSERT_EQ(load.exitCode, 0) << load.err;

@@ -14,18 +14,18 @@ namespace fs = std::filesystem;
 
 // Debian keeps the server's tools out of PATH, one directory per version.
 std::string serverBinDirectory() {
-  if (const char *dir = std::getenv("ZUVED_PG_BINDIR")) return dir;
+  if (const char* dir = std::getenv("ZUVED_PG_BINDIR")) return dir;
   std::error_code ec;
   if (fs::exists("/usr/lib/postgresql/15/bin/initdb", ec)) return "/usr/lib/postgresql/15/bin";
   std::string found;
-  for (const auto &entry : fs::directory_iterator("/usr/lib/postgresql", ec))
+  for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", ec))
     if (fs::exists(entry.path() / "bin" / "initdb", ec)) found = (entry.path() / "bin").string();
   return found;
 }
 
 }  // namespace
 
-std::optional<PostgresServer> PostgresServer::start(std::string &whyNot) {
+std::optional<PostgresServer> PostgresServer::start(std::string& whyNot) {
   const std::string bin = serverBinDirectory();
   if (bin.empty()) {
     whyNot = "no PostgreSQL server tools (initdb) under /usr/lib/postgresql";
@@ -44,12 +44,12 @@ std::optional<PostgresServer> PostgresServer::start(std::string &whyNot) {
   fs::create_directory(socket);
   ::chmod(server.root_.c_str(), 0755);  // the server's user must reach its directories
   if (::geteuid() == 0) {
-    const passwd *user = ::getpwnam("nobody");
+    const passwd* user = ::getpwnam("nobody");
     if (user == nullptr) {
       whyNot = "running as root and there is no user \"nobody\" to run the PostgreSQL server as";
       return std::nullopt;
     }
-    for (const std::string &dir : {data, socket})
+    for (const std::string& dir : {data, socket})
       if (::chown(dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
         whyNot = "cannot hand " + dir + " to the user nobody";
         return std::nullopt;
@@ -78,8 +78,10 @@ std::optional<PostgresServer> PostgresServer::start(std::string &whyNot) {
   return server;
 }
 
-PostgresServer::PostgresServer(PostgresServer &&other) noexcept
-    : root_(std::move(other.root_)), bin_(std::move(other.bin_)), asServerUser_(std::move(other.asServerUser_)) {
+PostgresServer::PostgresServer(PostgresServer&& other) noexcept
+    : root_(std::move(other.root_)),
+      bin_(std::move(other.bin_)),
+      asServerUser_(std::move(other.asServerUser_)) {
   other.root_.clear();
   other.bin_.clear();
 }
@@ -91,7 +93,8 @@ void PostgresServer::stop() noexcept {
   try {
     if (!bin_.empty()) {
       std::vector<std::string> argv = asServerUser_;
-      argv.insert(argv.end(), {bin_ + "/pg_ctl", "-D", root_ + "/data", "-m", "immediate", "-w", "stop"});
+      argv.insert(argv.end(),
+                  {bin_ + "/pg_ctl", "-D", root_ + "/data", "-m", "immediate", "-w", "stop"});
       runCommand(argv);
     }
     std::error_code ec;
@@ -101,9 +104,10 @@ void PostgresServer::stop() noexcept {
   root_.clear();
 }
 
-CommandResult PostgresServer::psql(const std::vector<std::string> &args, const std::string &stdinPath) const {
-  std::vector<std::string> argv{bin_ + "/psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", root_ + "/socket",
-                                "-U", "postgres", "-d", "postgres"};
+CommandResult PostgresServer::psql(const std::vector<std::string>& args,
+                                   const std::string& stdinPath) const {
+  std::vector<std::string> argv{bin_ + "/psql",    "-X", "-q",       "-v", "ON_ERROR_STOP=1", "-h",
+                                root_ + "/socket", "-U", "postgres", "-d", "postgres"};
   argv.insert(argv.end(), args.begin(), args.end());
   return runCommand(argv, stdinPath);
 }

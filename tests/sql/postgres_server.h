@@ -15,21 +15,21 @@ namespace zuved::test {
 class PostgresServer {
  public:
   // Starts the server; on failure returns nullopt and sets `whyNot`.
-  static std::optional<PostgresServer> start(std::string &whyNot);
+  static std::optional<PostgresServer> start(std::string& whyNot);
 
-  PostgresServer(PostgresServer &&other) noexcept;
-  PostgresServer &operator=(PostgresServer &&) = delete;
+  PostgresServer(PostgresServer&& other) noexcept;
+  PostgresServer& operator=(PostgresServer&&) = delete;
   ~PostgresServer();
 
   // Runs psql on the server's database with `args` added (no .psqlrc,
   // stop at the first error).
-  CommandResult psql(const std::vector<std::string> &args, const std::string &stdinPath = "") const;
+  CommandResult psql(const std::vector<std::string>& args, const std::string& stdinPath = "") const;
 
  private:
   PostgresServer() = default;
   void stop() noexcept;
-  std::string root_;  // the temporary directory
-  std::string bin_;   // the server tools; empty until the server runs
+  std::string root_;                       // the temporary directory
+  std::string bin_;                        // the server tools; empty until the server runs
   std::vector<std::string> asServerUser_;  // prefix that runs a tool as the server's user
 };
 

@@ -19,22 +19,24 @@ using Rows = std::vector<Cells>;
 std::vector<std::vector<std::string>> parseCsv(std::string_view text);
 
 // The shortest text that reads back as the same double as `text`.
-std::string canonicalReal(const std::string &text);
+std::string canonicalReal(const std::string& text);
 
 // Rows of a CSV export with a header line; a field equal to `nullText` is a
 // null; the columns in `realColumns` are made canonical.
-Rows rowsFromCsv(std::string_view text, const std::string &nullText, const std::set<size_t> &realColumns);
+Rows rowsFromCsv(std::string_view text, const std::string& nullText,
+                 const std::set<size_t>& realColumns);
 
 // Text split into records and fields at single separator bytes (psql's
 // unaligned output); same null and real handling.
 Rows rowsFromSeparated(std::string_view text, char fieldSeparator, char recordSeparator,
-                       const std::string &nullText, const std::set<size_t> &realColumns);
+                       const std::string& nullText, const std::set<size_t>& realColumns);
 
 // The rows of `sql` run on the SQLite database at `path` through the
 // library; throws std::runtime_error when it fails.
-Rows sqliteRows(const std::string &path, const std::string &sql);
+Rows sqliteRows(const std::string& path, const std::string& sql);
 
 // Column names and declared types of `table` in the SQLite database.
-std::vector<std::pair<std::string, std::string>> sqliteColumns(const std::string &path, const std::string &table);
+std::vector<std::pair<std::string, std::string>> sqliteColumns(const std::string& path,
+                                                               const std::string& table);
 
 }  // namespace zuved::test

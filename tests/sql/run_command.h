@@ -13,7 +13,8 @@ using CommandResult = CliResult;
 
 // argv[0] is a path or a name looked up in PATH. `stdinPath`, when not
 // empty, is the file the program reads as its standard input.
-inline CommandResult runCommand(const std::vector<std::string> &argv, const std::string &stdinPath = "") {
+inline CommandResult runCommand(const std::vector<std::string>& argv,
+                                const std::string& stdinPath = "") {
   ProgramOptions options;
   options.stdinPath = stdinPath;
   return runProgram(argv, options);

@@ -14,7 +14,7 @@
 namespace zuved::cli {
 namespace {
 
-std::string quoted(void (*quote)(std::string_view, std::string &), std::string_view text) {
+std::string quoted(void (*quote)(std::string_view, std::string&), std::string_view text) {
   std::string out = "x";  // appends, never replaces
   quote(text, out);
   return out;
@@ -24,8 +24,10 @@ TEST(SqlQuoting, QuotesAreDoubledAndNothingElseChanges) {
   EXPECT_EQ(quoted(appendQuotedIdentifier, "a\"b\"\""), "x\"a\"\"b\"\"\"\"\"");
   EXPECT_EQ(quoted(appendQuotedIdentifier, "it's;\\"), "x\"it's;\\\"");
   EXPECT_EQ(quoted(appendQuotedIdentifier, ""), "x\"\"");
-  EXPECT_EQ(quoted(appendStringLiteral, "it's \"x\"; --\n\\"), "x'it''s \"x\"; --' || char(10) || '\\'");
-  EXPECT_EQ(quoted(appendStringLiteral, "\r\na\rb\n"), "xchar(13,10) || 'a' || char(13) || 'b' || char(10)");
+  EXPECT_EQ(quoted(appendStringLiteral, "it's \"x\"; --\n\\"),
+            "x'it''s \"x\"; --' || char(10) || '\\'");
+  EXPECT_EQ(quoted(appendStringLiteral, "\r\na\rb\n"),
+            "xchar(13,10) || 'a' || char(13) || 'b' || char(10)");
   EXPECT_EQ(quoted(appendStringLiteral, ""), "x''");
   EXPECT_EQ(quoted(appendStringLiteral, "''"), "x''''''");
 }
@@ -44,18 +46,18 @@ TEST(SqlQuoting, Utf8Validity) {
   } cases[] = {
       {"", true},
       {"plain", true},
-      {"\xC3\xA9", true},          // e acute
-      {"\xE2\x82\xAC", true},      // euro sign
-      {"\xF0\x9F\x98\x80", true},  // emoji
-      {"\x9B", false},             // a cp437 byte as it stands
-      {"\xC3", false},             // cut short
-      {"\xC0\xAF", false},         // overlong
-      {"\xE0\x80\xAF", false},     // overlong
-      {"\xED\xA0\x80", false},     // surrogate
-      {"\xF4\x90\x80\x80", false}, // above U+10FFFF
-      {"\xC3\x28", false},         // bad continuation
+      {"\xC3\xA9", true},           // e acute
+      {"\xE2\x82\xAC", true},       // euro sign
+      {"\xF0\x9F\x98\x80", true},   // emoji
+      {"\x9B", false},              // a cp437 byte as it stands
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xC3\x28", false},          // bad continuation
   };
-  for (const Case &c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
 }
 
 Table tableOf(std::vector<std::string> names, std::string tableName = "T") {
@@ -81,7 +83,7 @@ TEST(SqlNames, PostgresNamesFitItsLimitAtACharacterBoundary) {
   EXPECT_EQ(n.table, longName.substr(0, 62));
   EXPECT_EQ(n.columns[0], longName.substr(0, 62));
   EXPECT_EQ(n.columns[1], longName.substr(0, 60) + "_2");
-  for (const std::string &c : n.columns) {
+  for (const std::string& c : n.columns) {
     EXPECT_LE(c.size(), kPostgresNameLimit);
     EXPECT_TRUE(isValidUtf8(c));
   }
@@ -98,10 +100,12 @@ TEST(SqlTable, CreateTableQuotesEveryNameAndTypesByKind) {
   Table t;
   t.name = "a\"b";
   t.columns = {{"n", &i, 0}, {"f", &f4, 1}, {"d", &f8, 2}, {"s;", &s, 3}, {"o", &other, 4}};
-  EXPECT_EQ(createTableStatement(t, sqlNames(t, SqlDialect::Sqlite), SqlDialect::Sqlite),
-            "CREATE TABLE \"a\"\"b\" (\"n\" INTEGER, \"f\" REAL, \"d\" REAL, \"s;\" TEXT, \"o\" TEXT);");
+  EXPECT_EQ(
+      createTableStatement(t, sqlNames(t, SqlDialect::Sqlite), SqlDialect::Sqlite),
+      "CREATE TABLE \"a\"\"b\" (\"n\" INTEGER, \"f\" REAL, \"d\" REAL, \"s;\" TEXT, \"o\" TEXT);");
   EXPECT_EQ(createTableStatement(t, sqlNames(t, SqlDialect::Postgres), SqlDialect::Postgres, true),
-            "CREATE TABLE IF NOT EXISTS \"a\"\"b\" (\"n\" INTEGER, \"f\" DOUBLE PRECISION, \"d\" DOUBLE PRECISION, "
+            "CREATE TABLE IF NOT EXISTS \"a\"\"b\" (\"n\" INTEGER, \"f\" DOUBLE PRECISION, \"d\" "
+            "DOUBLE PRECISION, "
             "\"s;\" TEXT, \"o\" TEXT);");
 }
 
@@ -130,7 +134,8 @@ TEST(SqlTable, FloatReadBackAgreesWithFromChars) {
     double expected = 0;
     std::from_chars(text, text + len, expected);
     const double got = databaseReal(v);
-    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << std::string(text, len);
+    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected))
+        << std::string(text, len);
   }
 }
 

@@ -18,11 +18,13 @@ maker::DatabaseBuilder awkwardValues() {
   db.floating("RATE", 4, maker::kStorageFloatAlt, 8, 3);
   db.date("DAY");
   db.time("AT");
-  db.row({"it's \"quoted\"; DROP TABLE x; --", "a\tb\nc\rd", "\\N", "\x82t\xE9", "\\.", "x'y", 7, 12.5, 0.1f,
-          "123199", "235959"});
-  db.row({Cell::empty(), Cell::empty(), Cell::empty(), Cell::empty(), Cell::empty(), Cell::empty(), Cell::empty(),
-          Cell(), Cell(), Cell::empty(), Cell::empty()});  // floats have no empty form: zero bytes
-  db.row({"back\\slash\\", "semi;", "\\\\", "'", "--", "/*", -2147483647, -3.14159, -1.5f, "022900", "000001"});
+  db.row({"it's \"quoted\"; DROP TABLE x; --", "a\tb\nc\rd", "\\N", "\x82t\xE9", "\\.", "x'y", 7,
+          12.5, 0.1f, "123199", "235959"});
+  db.row({Cell::empty(), Cell::empty(), Cell::empty(), Cell::empty(), Cell::empty(), Cell::empty(),
+          Cell::empty(), Cell(), Cell(), Cell::empty(),
+          Cell::empty()});  // floats have no empty form: zero bytes
+  db.row({"back\\slash\\", "semi;", "\\\\", "'", "--", "/*", -2147483647, -3.14159, -1.5f, "022900",
+          "000001"});
   db.endRecord();
   return db;
 }

@@ -28,7 +28,7 @@ class SqliteExport : public ::testing::Test {
     ASSERT_EQ(expected_.size(), 3u);
   }
   static std::string db() { return (dir_ / kAwkwardFile).string(); }
-  static std::string path(const char *name) { return (dir_ / name).string(); }
+  static std::string path(const char* name) { return (dir_ / name).string(); }
   static fs::path dir_;
   static Rows expected_;
 };
@@ -43,21 +43,23 @@ TEST_F(SqliteExport, FileHoldsEveryValueWithTypedColumns) {
   EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
 
   using Col = std::pair<std::string, std::string>;
-  const std::vector<Col> columns{{"Na\"me", "TEXT"}, {"semi;colon", "TEXT"}, {"back\\slash", "TEXT"},
-                                 {"K\xC3\xBCr", "TEXT"}, {"name", "TEXT"}, {"NAME_2", "TEXT"},
-                                 {"N", "INTEGER"}, {"PRICE", "REAL"}, {"RATE", "REAL"},
-                                 {"DAY", "TEXT"}, {"AT", "TEXT"}};
+  const std::vector<Col> columns{
+      {"Na\"me", "TEXT"}, {"semi;colon", "TEXT"}, {"back\\slash", "TEXT"}, {"K\xC3\xBCr", "TEXT"},
+      {"name", "TEXT"},   {"NAME_2", "TEXT"},     {"N", "INTEGER"},        {"PRICE", "REAL"},
+      {"RATE", "REAL"},   {"DAY", "TEXT"},        {"AT", "TEXT"}};
   EXPECT_EQ(sqliteColumns(out, kAwkwardTable), columns);
   // Stored as numbers, not as text that looks like one.
-  EXPECT_EQ(sqliteRows(out, "SELECT typeof(\"N\"), typeof(\"PRICE\"), typeof(\"RATE\") FROM " + quotedTable() +
-                                " WHERE rowid = 1"),
+  EXPECT_EQ(sqliteRows(out, "SELECT typeof(\"N\"), typeof(\"PRICE\"), typeof(\"RATE\") FROM " +
+                                quotedTable() + " WHERE rowid = 1"),
             (Rows{{"integer", "real", "real"}}));
   // A float of 4 bytes holds the number shown, not its binary neighbour.
-  EXPECT_EQ(sqliteRows(out, "SELECT \"RATE\" = 0.1 FROM " + quotedTable() + " WHERE rowid = 1"), (Rows{{"1"}}));
+  EXPECT_EQ(sqliteRows(out, "SELECT \"RATE\" = 0.1 FROM " + quotedTable() + " WHERE rowid = 1"),
+            (Rows{{"1"}}));
 
   // The same file through the sqlite3 command.
-  const CommandResult cli = runCommand(
-      {"sqlite3", "-batch", "-bail", "-csv", "-header", "-nullvalue", kNullMark, out, "SELECT * FROM " + quotedTable()});
+  const CommandResult cli =
+      runCommand({"sqlite3", "-batch", "-bail", "-csv", "-header", "-nullvalue", kNullMark, out,
+                  "SELECT * FROM " + quotedTable()});
   ASSERT_EQ(cli.exitCode, 0) << cli.err;
   EXPECT_EQ(rowsFromCsv(cli.out, kNullMark, kAwkwardReals), expected_);
 }
@@ -85,11 +87,13 @@ TEST_F(SqliteExport, AppendAddsRowsAndCreatesMissingTables) {
   const std::string out = path("append.sqlite");
   fs::remove(out);
   for (int i = 0; i < 2; ++i) {
-    const CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
+    const CliResult r =
+        runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
   numbered(5).writeTo(dir_, "OTHER.DBA");
-  const CliResult r = runZuved({"export", path("OTHER.DBA"), "-q", "--format", "sqlite", "--append", "--output", out});
+  const CliResult r = runZuved(
+      {"export", path("OTHER.DBA"), "-q", "--format", "sqlite", "--append", "--output", out});
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   Rows twice = expected_;
@@ -101,10 +105,12 @@ TEST_F(SqliteExport, AppendAddsRowsAndCreatesMissingTables) {
 TEST_F(SqliteExport, AppendRefusesATableOfOtherColumns) {
   const std::string out = path("mismatch.sqlite");
   fs::remove(out);
-  const CommandResult made = runCommand({"sqlite3", out, "CREATE TABLE " + quotedTable() + " (x INTEGER)"});
+  const CommandResult made =
+      runCommand({"sqlite3", out, "CREATE TABLE " + quotedTable() + " (x INTEGER)"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string before = readFile(out);
-  const CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
+  const CliResult r =
+      runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("has other columns than this export"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(out), before);
@@ -117,14 +123,14 @@ TEST_F(SqliteExport, ARowRefusedPartWayFailsTheExportAndLeavesTheFileAsItWas) {
   numbered(2000).writeTo(dir_, "MANY.DBA");
   const std::string out = path("refused.sqlite");
   fs::remove(out);
-  const CommandResult made = runCommand(
-      {"sqlite3", out,
-       "CREATE TABLE \"MANY\" (\"NAME\" TEXT, \"N\" INTEGER CHECK (\"N\" <> 1500)); "
-       "INSERT INTO \"MANY\" VALUES ('kept', -1);"});
+  const CommandResult made =
+      runCommand({"sqlite3", out,
+                  "CREATE TABLE \"MANY\" (\"NAME\" TEXT, \"N\" INTEGER CHECK (\"N\" <> 1500)); "
+                  "INSERT INTO \"MANY\" VALUES ('kept', -1);"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string before = readFile(out);
-  const CliResult r =
-      runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--append", "--output", out});
+  const CliResult r = runZuved(
+      {"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--append", "--output", out});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("CHECK constraint failed"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(out), before);
@@ -133,7 +139,8 @@ TEST_F(SqliteExport, ARowRefusedPartWayFailsTheExportAndLeavesTheFileAsItWas) {
   // Without the constraint every row arrives, in order.
   const std::string fresh = path("many.sqlite");
   fs::remove(fresh);
-  const CliResult ok = runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--output", fresh});
+  const CliResult ok =
+      runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--output", fresh});
   ASSERT_EQ(ok.exitCode, 0) << ok.err;
   EXPECT_EQ(sqliteRows(fresh, "SELECT count(*), sum(\"N\"), min(rowid = \"N\" + 1) FROM \"MANY\""),
             (Rows{{"2000", "1999000", "1"}}));
@@ -151,14 +158,16 @@ TEST_F(SqliteExport, NeedsAnOutputFileAndAppendOnlyForSqlite) {
 TEST_F(SqliteExport, AnExistingFileIsChangedOnlyWhenAsked) {
   const std::string out = path("existing.sqlite");
   fs::remove(out);
-  const CommandResult made = runCommand({"sqlite3", out, "CREATE TABLE KEEP (x); INSERT INTO KEEP VALUES (7)"});
+  const CommandResult made =
+      runCommand({"sqlite3", out, "CREATE TABLE KEEP (x); INSERT INTO KEEP VALUES (7)"});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   const std::string before = readFile(out);
 
   CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--output", out});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find(out + " exists; --append adds the rows to it, --replace replaces the whole file"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(out + " exists; --append adds the rows to it, --replace replaces the whole file"),
+      std::string::npos)
       << r.err;
   EXPECT_EQ(readFile(out), before);
 
@@ -169,7 +178,8 @@ TEST_F(SqliteExport, AnExistingFileIsChangedOnlyWhenAsked) {
 
   r = runZuved({"export", db(), "-q", "--format", "sqlite", "--replace", "--output", out});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(sqliteRows(out, "SELECT count(*) FROM sqlite_master WHERE name = 'KEEP'"), (Rows{{"0"}}));
+  EXPECT_EQ(sqliteRows(out, "SELECT count(*) FROM sqlite_master WHERE name = 'KEEP'"),
+            (Rows{{"0"}}));
   EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
 }
 
@@ -178,7 +188,7 @@ TEST_F(SqliteExport, AnExistingFileIsChangedOnlyWhenAsked) {
 maker::DatabaseBuilder lineEnds() {
   maker::DatabaseBuilder db;
   db.text("T", 8);
-  for (const char *text : {"a\rb", "c\r\nd", "e\n", "\rf", "\r\n\r\n"}) db.row({std::string(text)});
+  for (const char* text : {"a\rb", "c\r\nd", "e\n", "\rf", "\r\n\r\n"}) db.row({std::string(text)});
   db.endRecord();
   return db;
 }
@@ -186,7 +196,8 @@ maker::DatabaseBuilder lineEnds() {
 TEST_F(SqliteExport, ScriptLineEndsSurviveTheSqlite3Shell) {
   lineEnds().writeTo(dir_, "LINES.DBA");
   const std::string script = path("lines.sql");
-  const CliResult r = runZuved({"export", path("LINES.DBA"), "-q", "--format", "sql", "--output", script});
+  const CliResult r =
+      runZuved({"export", path("LINES.DBA"), "-q", "--format", "sql", "--output", script});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string loaded = path("lines.sqlite");
   fs::remove(loaded);

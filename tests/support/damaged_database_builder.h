@@ -98,4 +98,3 @@ class DamagedDatabaseBuilder : public maker::DatabaseBuilder {
 };
 
 }  // namespace zuved::testing
-

@@ -14,8 +14,7 @@ void serveDatabase(FakeFileSet& files, const maker::BuiltDatabase& db,
 }
 
 DocumentSession::DocumentSession(FakeFileSet& files, OutputRecorder& recorder,
-                                 const std::string& definitionName,
-                                 const std::string& openName)
+                                 const std::string& definitionName, const std::string& openName)
     : files_(files),
       entries_(LibraryEntries::load()),
       openName_(openName.empty() ? definitionName : openName) {
@@ -39,9 +38,7 @@ int32_t DocumentSession::open() {
   return entries_.streamOpen(charFile_, 0, openName_.c_str(), &info_, ctx_);
 }
 
-int32_t DocumentSession::section() {
-  return entries_.streamSection(charFile_, ctx_);
-}
+int32_t DocumentSession::section() { return entries_.streamSection(charFile_, ctx_); }
 
 int32_t DocumentSession::read() { return entries_.streamRead(charFile_, ctx_); }
 
@@ -55,8 +52,6 @@ ZuvedPosition DocumentSession::getData() {
   return p;
 }
 
-void DocumentSession::setData(const ZuvedPosition& position) {
-  entries_.setData(&position, ctx_);
-}
+void DocumentSession::setData(const ZuvedPosition& position) { entries_.setData(&position, ctx_); }
 
 }  // namespace zuved::testing

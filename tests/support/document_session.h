@@ -35,8 +35,7 @@ class DocumentSession {
  public:
   // `openName` is the name handed to VwStreamOpen; by default the set's
   // name of the definition file.
-  DocumentSession(FakeFileSet& files, OutputRecorder& recorder,
-                  const std::string& definitionName,
+  DocumentSession(FakeFileSet& files, OutputRecorder& recorder, const std::string& definitionName,
                   const std::string& openName = "");
   ~DocumentSession();
   DocumentSession(const DocumentSession&) = delete;
@@ -66,4 +65,3 @@ class DocumentSession {
 };
 
 }  // namespace zuved::testing
-

@@ -39,8 +39,10 @@ TEST(DocumentSession, StreamsABuiltDatabase) {
             "value('Ann'), value(12), value('555-1234'), value('31/12/99'), "
             "value('Green'), boundary(5,0), "
             "value('Bob'), value(null), value('55 -    '), value(null), "
-            "value(null), boundary(5," + std::to_string(len) + "), "
-            "boundary(2,0)");
+            "value(null), boundary(5," +
+                std::to_string(len) +
+                "), "
+                "boundary(2,0)");
   EXPECT_EQ(files.serviceFilesOpen(), 0u);
   EXPECT_EQ(files.filesOpen(), 0u);
   EXPECT_EQ(files.misuseCount(), 0u);

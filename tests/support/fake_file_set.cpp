@@ -38,11 +38,8 @@ std::string HostCall::str() const {
     case HostOp::Seek:
       s += "(" + std::to_string(origin) + "," + std::to_string(offset) + ")";
       break;
-    case HostOp::Open:
-      s += "(" + std::to_string(kind) + ",'" + file + "')";
-      break;
-    default:
-      break;
+    case HostOp::Open: s += "(" + std::to_string(kind) + ",'" + file + "')"; break;
+    default: break;
   }
   if (status != 0) s += "=fail";
   return s;
@@ -105,8 +102,7 @@ struct FakeFileRoutines {
     return status;
   }
 
-  static int32_t read(HostFile* file, void* dest, uint32_t wanted,
-                      uint32_t* got) {
+  static int32_t read(HostFile* file, void* dest, uint32_t wanted, uint32_t* got) {
     auto* obj = lookup(file);
     if (misused(obj, HostOp::Read)) {
       if (got) *got = kFailedReadCount;
@@ -121,9 +117,8 @@ struct FakeFileRoutines {
     const auto it = set.files_.find(obj->name);
     const Bytes empty;
     const Bytes& bytes = it == set.files_.end() ? empty : it->second;
-    const ReadBehaviour behaviour = set.behaviour_.count(obj->name)
-                                        ? set.behaviour_.at(obj->name)
-                                        : ReadBehaviour{};
+    const ReadBehaviour behaviour =
+        set.behaviour_.count(obj->name) ? set.behaviour_.at(obj->name) : ReadBehaviour{};
     const uint32_t size = static_cast<uint32_t>(bytes.size());
     const uint32_t left = obj->pos < size ? size - obj->pos : 0;
     if (set.takeFault(HostOp::Read, obj->name)) {
@@ -195,8 +190,7 @@ struct FakeFileRoutines {
     return status;
   }
 
-  static int32_t open(HostFile** out, uint32_t kind, const void* name,
-                      uint32_t mode) {
+  static int32_t open(HostFile** out, uint32_t kind, const void* name, uint32_t mode) {
     HostCall c;
     c.op = HostOp::Open;
     c.kind = kind;
@@ -252,35 +246,27 @@ FakeFileSet::FakeFileSet() {
   poison_ = std::make_unique<Object>();
   poison_->set = this;
   poison_->poison = true;
-  poison_->slots = {&FakeFileRoutines::close, &FakeFileRoutines::read,
-                    nullptr, &FakeFileRoutines::seek,
-                    &FakeFileRoutines::tell, nullptr, &FakeFileRoutines::open};
+  poison_->slots = {&FakeFileRoutines::close, &FakeFileRoutines::read, nullptr,
+                    &FakeFileRoutines::seek,  &FakeFileRoutines::tell, nullptr,
+                    &FakeFileRoutines::open};
 }
 
 FakeFileSet::~FakeFileSet() {
-  liveSets.erase(std::remove(liveSets.begin(), liveSets.end(), this),
-                 liveSets.end());
+  liveSets.erase(std::remove(liveSets.begin(), liveSets.end(), this), liveSets.end());
 }
 
 void FakeFileSet::makeCurrent() {
-  liveSets.erase(std::remove(liveSets.begin(), liveSets.end(), this),
-                 liveSets.end());
+  liveSets.erase(std::remove(liveSets.begin(), liveSets.end(), this), liveSets.end());
   liveSets.push_back(this);
 }
 
-FakeFileSet* FakeFileSet::current() {
-  return liveSets.empty() ? nullptr : liveSets.back();
-}
+FakeFileSet* FakeFileSet::current() { return liveSets.empty() ? nullptr : liveSets.back(); }
 
-void FakeFileSet::add(const std::string& name, Bytes bytes) {
-  files_[name] = std::move(bytes);
-}
+void FakeFileSet::add(const std::string& name, Bytes bytes) { files_[name] = std::move(bytes); }
 
 void FakeFileSet::remove(const std::string& name) { files_.erase(name); }
 
-bool FakeFileSet::contains(const std::string& name) const {
-  return files_.count(name) != 0;
-}
+bool FakeFileSet::contains(const std::string& name) const { return files_.count(name) != 0; }
 
 const Bytes& FakeFileSet::bytes(const std::string& name) const {
   const auto it = files_.find(name);
@@ -288,8 +274,7 @@ const Bytes& FakeFileSet::bytes(const std::string& name) const {
   return it->second;
 }
 
-void FakeFileSet::append(const std::string& name,
-                         std::span<const uint8_t> more) {
+void FakeFileSet::append(const std::string& name, std::span<const uint8_t> more) {
   auto& b = files_.at(name);
   b.insert(b.end(), more.begin(), more.end());
 }
@@ -299,13 +284,11 @@ void FakeFileSet::truncate(const std::string& name, size_t size) {
   if (size < b.size()) b.resize(size);
 }
 
-void FakeFileSet::setReadBehaviour(const std::string& name,
-                                   ReadBehaviour behaviour) {
+void FakeFileSet::setReadBehaviour(const std::string& name, ReadBehaviour behaviour) {
   behaviour_[name] = behaviour;
 }
 
-FakeFileSet::Object* FakeFileSet::newObject(const std::string& name,
-                                            bool byService) {
+FakeFileSet::Object* FakeFileSet::newObject(const std::string& name, bool byService) {
   auto obj = std::make_unique<Object>();
   obj->slots = poison_->slots;
   obj->set = this;
@@ -334,14 +317,12 @@ void FakeFileSet::closeForHost(HostFile* file) {
 
 size_t FakeFileSet::serviceFilesOpen() const {
   return static_cast<size_t>(std::count_if(
-      objects_.begin(), objects_.end(),
-      [](const auto& o) { return o->byService && !o->closed; }));
+      objects_.begin(), objects_.end(), [](const auto& o) { return o->byService && !o->closed; }));
 }
 
 size_t FakeFileSet::filesOpen() const {
-  return static_cast<size_t>(std::count_if(
-      objects_.begin(), objects_.end(),
-      [](const auto& o) { return !o->closed; }));
+  return static_cast<size_t>(
+      std::count_if(objects_.begin(), objects_.end(), [](const auto& o) { return !o->closed; }));
 }
 
 std::vector<std::string> FakeFileSet::unclosedServiceFiles() const {
@@ -379,8 +360,7 @@ bool FakeFileSet::takeFault(HostOp op, const std::string& file) {
   return fail;
 }
 
-void FakeFileSet::setAfterCall(
-    std::function<void(FakeFileSet&, const HostCall&)> hook) {
+void FakeFileSet::setAfterCall(std::function<void(FakeFileSet&, const HostCall&)> hook) {
   afterCall_ = std::move(hook);
 }
 
@@ -416,10 +396,9 @@ std::vector<uint32_t> FakeFileSet::readSizes(const std::string& file) const {
 }
 
 size_t FakeFileSet::count(HostOp op, const std::string& file) const {
-  return static_cast<size_t>(
-      std::count_if(log_.begin(), log_.end(), [&](const HostCall& c) {
-        return c.op == op && (file.empty() || c.file == file);
-      }));
+  return static_cast<size_t>(std::count_if(log_.begin(), log_.end(), [&](const HostCall& c) {
+    return c.op == op && (file.empty() || c.file == file);
+  }));
 }
 
 }  // namespace zuved::testing

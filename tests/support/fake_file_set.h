@@ -47,20 +47,20 @@ enum class HostOp { Close, Read, Seek, Tell, Open };
 // One call of a HostFile routine, as the fake saw it.
 struct HostCall {
   HostOp op = HostOp::Read;
-  std::string file;        // the set's name of the file called, or the name
-                           // an open looked up
-  int instance = 0;        // which opened object (1, 2, ... in open order);
-                           // 0 for an open that failed
-  uint32_t wanted = 0;     // read: bytes asked for
-  uint32_t got = 0;        // read: bytes delivered; tell: position stored
-  uint32_t origin = 0;     // seek
-  int32_t offset = 0;      // seek
-  uint32_t kind = 0;       // open: 1 or 9
-  uint32_t mode = 0;       // open: the last argument (always 1)
-  std::string reference;   // open kind 9: the name of the reference file
-  int32_t status = 0;      // what the routine answered
-  bool injected = false;   // the failure came from a fault rule
-  bool afterClose = false; // called on an object already closed
+  std::string file;         // the set's name of the file called, or the name
+                            // an open looked up
+  int instance = 0;         // which opened object (1, 2, ... in open order);
+                            // 0 for an open that failed
+  uint32_t wanted = 0;      // read: bytes asked for
+  uint32_t got = 0;         // read: bytes delivered; tell: position stored
+  uint32_t origin = 0;      // seek
+  int32_t offset = 0;       // seek
+  uint32_t kind = 0;        // open: 1 or 9
+  uint32_t mode = 0;        // open: the last argument (always 1)
+  std::string reference;    // open kind 9: the name of the reference file
+  int32_t status = 0;       // what the routine answered
+  bool injected = false;    // the failure came from a fault rule
+  bool afterClose = false;  // called on an object already closed
 
   // "read(2048)", "seek(0,40)", "tell", "close", "open(9,'X.dbm')";
   // a failure gets "=fail" appended.
@@ -69,8 +69,8 @@ struct HostCall {
 
 // How reads of one file behave.
 struct ReadBehaviour {
-  uint32_t maxChunk = 0;      // > 0: no read delivers more (a short read)
-  bool failAtEnd = false;     // a read at the end fails instead of giving 0
+  uint32_t maxChunk = 0;   // > 0: no read delivers more (a short read)
+  bool failAtEnd = false;  // a read at the end fails instead of giving 0
 };
 
 class FakeFileSet {
@@ -144,8 +144,8 @@ class FakeFileSet {
   struct FaultRule {
     HostOp op;
     std::string file;
-    int first;      // 1-based among matching calls since the rule was set
-    bool onwards;   // also every later matching call
+    int first;     // 1-based among matching calls since the rule was set
+    bool onwards;  // also every later matching call
     int seen = 0;
   };
 
@@ -168,4 +168,3 @@ class FakeFileSet {
 };
 
 }  // namespace zuved::testing
-

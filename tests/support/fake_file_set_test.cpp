@@ -19,8 +19,7 @@ int32_t readInto(HostFile* f, Bytes& dest, uint32_t wanted, uint32_t& got) {
   return f->read(f, dest.data(), wanted, &got);
 }
 
-HostFile* openBy(HostFile* from, uint32_t kind, const void* name,
-                 int32_t* status = nullptr) {
+HostFile* openBy(HostFile* from, uint32_t kind, const void* name, int32_t* status = nullptr) {
   HostFile* out = nullptr;
   const int32_t s = from->open(&out, kind, name, 1);
   if (status) *status = s;
@@ -46,8 +45,7 @@ TEST(FakeFileSet, ReadsThroughAFileAndLogsEachRead) {
     all.insert(all.end(), chunk.begin(), chunk.begin() + got);
   } while (got > 0);
   EXPECT_EQ(all, counting(5000));
-  EXPECT_EQ(files.summary("F"),
-            "read(2048), read(2048), read(2048)=904, read(2048)=0");
+  EXPECT_EQ(files.summary("F"), "read(2048), read(2048), read(2048)=904, read(2048)=0");
   EXPECT_EQ(files.readSizes("F"), (std::vector<uint32_t>{2048, 2048, 904, 0}));
   EXPECT_EQ(files.count(HostOp::Read), 4u);
 }
@@ -149,10 +147,10 @@ TEST(FakeFileSet, FaultsStrikeTheNthMatchingCall) {
 
   Bytes buf;
   uint32_t got = 0;
-  EXPECT_EQ(readInto(b, buf, 10, got), 0);   // B read 1
-  EXPECT_EQ(readInto(a, buf, 10, got), 0);   // A is not counted
-  EXPECT_NE(readInto(b, buf, 10, got), 0);   // B read 2 fails
-  EXPECT_EQ(readInto(b, buf, 10, got), 0);   // B read 3
+  EXPECT_EQ(readInto(b, buf, 10, got), 0);  // B read 1
+  EXPECT_EQ(readInto(a, buf, 10, got), 0);  // A is not counted
+  EXPECT_NE(readInto(b, buf, 10, got), 0);  // B read 2 fails
+  EXPECT_EQ(readInto(b, buf, 10, got), 0);  // B read 3
   EXPECT_EQ(buf[0], counting(100)[10]) << "the failed read must not move";
 
   EXPECT_EQ(a->seek(a, 0, 0), 0);
@@ -205,8 +203,7 @@ TEST(FakeFileSet, ShortReadsAndFailingEnd) {
   EXPECT_EQ(got, 50u);
   EXPECT_EQ(buf[49], counting(250)[249]);
   EXPECT_NE(readInto(f, buf, 2048, got), 0);
-  EXPECT_EQ(files.summary("F"),
-            "read(2048)=100, read(2048)=100, read(2048)=50, read(2048)=fail");
+  EXPECT_EQ(files.summary("F"), "read(2048)=100, read(2048)=100, read(2048)=50, read(2048)=fail");
 }
 
 TEST(FakeFileSet, FilesGrowAndShrinkUnderOpenObjects) {

@@ -13,4 +13,3 @@ struct LibraryEntries : ZuvedEntryPoints {
 };
 
 }  // namespace zuved::testing
-

@@ -40,8 +40,7 @@ void unregisterRecorder(uint32_t id) {
 
 OutputRecorder* recorderFor(uint32_t user1, uint32_t user2) {
   std::lock_guard<std::mutex> lock(registryMutex);
-  if (user1 >= 1 && user1 <= registry.size() &&
-      user2 == (user1 ^ OutputRecorder::kUserCheck)) {
+  if (user1 >= 1 && user1 <= registry.size() && user2 == (user1 ^ OutputRecorder::kUserCheck)) {
     if (OutputRecorder* r = registry[user1 - 1]) return r;
   }
   ++strays;
@@ -68,13 +67,9 @@ float OutputCall::asFloat() const {
   return std::bit_cast<float>(static_cast<uint32_t>(littleEndian(value, 4)));
 }
 
-double OutputCall::asDouble() const {
-  return std::bit_cast<double>(littleEndian(value, 8));
-}
+double OutputCall::asDouble() const { return std::bit_cast<double>(littleEndian(value, 8)); }
 
-std::string OutputCall::asString() const {
-  return std::string(value.begin(), value.end());
-}
+std::string OutputCall::asString() const { return std::string(value.begin(), value.end()); }
 
 std::string OutputCall::columnName() const {
   return std::string(column.name, strnlen(column.name, sizeof column.name));
@@ -83,9 +78,7 @@ std::string OutputCall::columnName() const {
 std::string OutputCall::str() const {
   std::ostringstream s;
   switch (kind) {
-    case OutputKind::Boundary:
-      s << "boundary(" << arg1 << "," << arg2 << ")";
-      break;
+    case OutputKind::Boundary: s << "boundary(" << arg1 << "," << arg2 << ")"; break;
     case OutputKind::FieldValue:
       s << "value(";
       if (isNull) {
@@ -104,21 +97,13 @@ std::string OutputCall::str() const {
       }
       s << ")";
       break;
-    case OutputKind::ColumnsBegin:
-      s << "begin";
-      break;
+    case OutputKind::ColumnsBegin: s << "begin"; break;
     case OutputKind::Column:
       s << "column('" << columnName() << "'," << column.valueKind << ")";
       break;
-    case OutputKind::ColumnsEnd:
-      s << "end";
-      break;
-    case OutputKind::SectionKind:
-      s << "section(" << arg1 << ")";
-      break;
-    case OutputKind::SectionParameter:
-      s << "parameter(" << arg1 << "," << arg2 << ")";
-      break;
+    case OutputKind::ColumnsEnd: s << "end"; break;
+    case OutputKind::SectionKind: s << "section(" << arg1 << ")"; break;
+    case OutputKind::SectionParameter: s << "parameter(" << arg1 << "," << arg2 << ")"; break;
   }
   return s.str();
 }
@@ -134,8 +119,7 @@ struct OutputRecorder::Routines {
     return c;
   }
 
-  static int32_t boundary(uint32_t kind, uint32_t position, uint32_t u1,
-                          uint32_t u2) {
+  static int32_t boundary(uint32_t kind, uint32_t position, uint32_t u1, uint32_t u2) {
     OutputRecorder* r = recorderFor(u1, u2);
     if (!r) return 1;  // a stray read loop must stop
     OutputCall c = base(OutputKind::Boundary, u1, u2);
@@ -212,8 +196,7 @@ struct OutputRecorder::Routines {
     return 0;
   }
 
-  static int32_t sectionParameter(uint32_t parameter, uint32_t zero,
-                                  uint32_t u1, uint32_t u2) {
+  static int32_t sectionParameter(uint32_t parameter, uint32_t zero, uint32_t u1, uint32_t u2) {
     OutputRecorder* r = recorderFor(u1, u2);
     if (!r) return 0;
     OutputCall c = base(OutputKind::SectionParameter, u1, u2);
@@ -230,9 +213,7 @@ OutputRecorder::OutputRecorder() : id_(registerRecorder(this)) {}
 
 OutputRecorder::~OutputRecorder() { unregisterRecorder(id_); }
 
-void OutputRecorder::install(DocumentContext* ctx) {
-  install(ctx, LibraryEntries::load());
-}
+void OutputRecorder::install(DocumentContext* ctx) { install(ctx, LibraryEntries::load()); }
 
 void OutputRecorder::install(DocumentContext* ctx, const LibraryEntries& e) {
   auto set = [&](uint32_t id, auto* fn) {
@@ -248,16 +229,13 @@ void OutputRecorder::install(DocumentContext* ctx, const LibraryEntries& e) {
   e.setUser(id_, id_ ^ kUserCheck, ctx);
 }
 
-void OutputRecorder::setBoundaryAnswer(
-    std::function<int32_t(uint32_t, uint32_t)> answer) {
+void OutputRecorder::setBoundaryAnswer(std::function<int32_t(uint32_t, uint32_t)> answer) {
   boundaryAnswer_ = std::move(answer);
 }
 
-void OutputRecorder::setBoundaryAnswers(std::vector<int32_t> answers,
-                                        int32_t thereafter) {
+void OutputRecorder::setBoundaryAnswers(std::vector<int32_t> answers, int32_t thereafter) {
   auto next = std::make_shared<size_t>(0);
-  boundaryAnswer_ = [answers = std::move(answers), thereafter, next](
-                        uint32_t, uint32_t) {
+  boundaryAnswer_ = [answers = std::move(answers), thereafter, next](uint32_t, uint32_t) {
     return *next < answers.size() ? answers[(*next)++] : thereafter;
   };
 }

@@ -51,15 +51,15 @@ struct OutputCall {
   uint32_t arg2 = 0;  // boundary position, the parameter's second word
   uint32_t user1 = 0;
   uint32_t user2 = 0;
-  ColumnInfo column{};                // Column: a copy of the record
-  bool isNull = false;                // FieldValue
-  size_t columnIndex = 0;             // FieldValue: its place in the record
-  uint16_t valueKind = 0;             // FieldValue: as what it was copied
-  std::vector<uint8_t> value;         // FieldValue: the bytes, copied
+  ColumnInfo column{};         // Column: a copy of the record
+  bool isNull = false;         // FieldValue
+  size_t columnIndex = 0;      // FieldValue: its place in the record
+  uint16_t valueKind = 0;      // FieldValue: as what it was copied
+  std::vector<uint8_t> value;  // FieldValue: the bytes, copied
 
   int32_t asInt32() const;
-  float asFloat() const;     // the 4 bytes, taken as little-endian IEEE
-  double asDouble() const;   // the 8 bytes, taken as little-endian IEEE
+  float asFloat() const;    // the 4 bytes, taken as little-endian IEEE
+  double asDouble() const;  // the 8 bytes, taken as little-endian IEEE
   std::string asString() const;
   std::string columnName() const;  // at most 40 bytes, NUL or not
 
@@ -87,8 +87,7 @@ class OutputRecorder {
 
   // Answers to SOBoundary. By default 0 after a record (go on) and 1 when
   // no record could be delivered (stop), so VwStreamRead reads to the end.
-  void setBoundaryAnswer(std::function<int32_t(uint32_t kind,
-                                               uint32_t position)> answer);
+  void setBoundaryAnswer(std::function<int32_t(uint32_t kind, uint32_t position)> answer);
   // The given answers in turn, then `thereafter` for every later boundary.
   void setBoundaryAnswers(std::vector<int32_t> answers, int32_t thereafter);
   // After this many boundaries every answer is 1, and limitReached() says
@@ -136,4 +135,3 @@ class OutputRecorder {
 };
 
 }  // namespace zuved::testing
-

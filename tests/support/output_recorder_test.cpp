@@ -40,9 +40,7 @@ class RecorderFixture : public ::testing::Test {
   int32_t boundary(uint32_t kind, uint32_t pos) {
     return slot<SOBoundaryFn>(12)(kind, pos, ctx->userWord1, ctx->userWord2);
   }
-  void value(const void* v) {
-    slot<SOFieldValueFn>(16)(v, ctx->userWord1, ctx->userWord2);
-  }
+  void value(const void* v) { slot<SOFieldValueFn>(16)(v, ctx->userWord1, ctx->userWord2); }
   void column(const char* name, uint16_t kind) {
     ColumnInfo info{};
     info.size = 60;
@@ -75,8 +73,7 @@ TEST_F(RecorderFixture, UserWordsNameTheRecorderNotAnAddress) {
 }
 
 TEST_F(RecorderFixture, RecordsEveryRoutineAndCopiesValuesByColumnKind) {
-  section({ZUVED_VALUE_INT32, ZUVED_VALUE_STRING, ZUVED_VALUE_FLOAT8,
-           ZUVED_VALUE_FLOAT4});
+  section({ZUVED_VALUE_INT32, ZUVED_VALUE_STRING, ZUVED_VALUE_FLOAT8, ZUVED_VALUE_FLOAT4});
   int32_t number = -7;
   char text[8] = "abc";
   const uint8_t dbl[8] = {0, 0, 0, 0, 0, 0, 0x04, 0xC0};  // -2.5, as stored
@@ -99,8 +96,7 @@ TEST_F(RecorderFixture, RecordsEveryRoutineAndCopiesValuesByColumnKind) {
             "boundary(5,0), value(null), boundary(2,0)");
   const auto records = recorder.records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0][2].value,
-            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x04, 0xC0}));
+  EXPECT_EQ(records[0][2].value, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x04, 0xC0}));
   EXPECT_EQ(records[1][0].columnIndex, 0u);
   EXPECT_TRUE(records[1][0].isNull);
   for (const auto& c : recorder.calls()) {
@@ -115,9 +111,8 @@ TEST_F(RecorderFixture, BoundaryAnswers) {
   EXPECT_EQ(boundary(5, 10), 7);
   EXPECT_EQ(boundary(2, 0), 3);
   EXPECT_EQ(boundary(2, 0), 3);
-  recorder.setBoundaryAnswer([](uint32_t kind, uint32_t pos) {
-    return static_cast<int32_t>(kind * 100 + pos);
-  });
+  recorder.setBoundaryAnswer(
+      [](uint32_t kind, uint32_t pos) { return static_cast<int32_t>(kind * 100 + pos); });
   EXPECT_EQ(boundary(5, 20), 520);
   recorder.setBoundaryLimit(6);
   EXPECT_EQ(boundary(5, 0), 500);

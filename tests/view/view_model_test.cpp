@@ -36,7 +36,7 @@ maker::DatabaseBuilder withDeletions(int records) {
 }
 
 struct Opened {
-  explicit Opened(const maker::DatabaseBuilder &db) : codePage(CodePage::load("cp437")) {
+  explicit Opened(const maker::DatabaseBuilder& db) : codePage(CodePage::load("cp437")) {
     maker::BuiltDatabase built = db.build();
     service.add("DB.DBA", built.definition);
     service.add("DB.dbm", built.data);
@@ -176,7 +176,8 @@ TEST(RecordStore, ASearchCanBeStopped) {
   Opened db(withDeletions(20000));
   RecordStore store(*db.doc, db.codePage, 256, 2);
   bool interrupted = false;
-  EXPECT_EQ(store.find("nowhere", 0, true, [](uint64_t) { return false; }, interrupted),
+  EXPECT_EQ(store.find(
+                "nowhere", 0, true, [](uint64_t) { return false; }, interrupted),
             std::nullopt);
   EXPECT_TRUE(interrupted);
   EXPECT_FALSE(store.complete());
@@ -194,7 +195,7 @@ TEST(RecordStore, ADataFileCutShortWhileViewedLosesOnlyWhatIsGone) {
   // Whatever is asked for, records that can still be read come back right
   // and the rest come back empty.
   for (uint64_t n : {1500u, 1100u, 10u, 1999u}) {
-    const RecordCells &cells = store.record(n);
+    const RecordCells& cells = store.record(n);
     if (!cells.empty()) {
       EXPECT_EQ(cells, expected(n)) << n;
     }
@@ -282,13 +283,15 @@ TEST(CellText, FitsTextToItsColumns) {
       {"M\xC3\xBCller", 4, "M\xC3\xBCl\xE2\x80\xA6"},
       {"\xE6\x97\xA5\xE6\x9C\xAC", 3, "\xE6\x97\xA5\xE2\x80\xA6"},  // two wide characters
       {"\xE6\x97\xA5\xE6\x9C\xAC", 4, "\xE6\x97\xA5\xE6\x9C\xAC"},
-      {"\xE6\x97\xA5x", 2, "\xE2\x80\xA6 "},   // a wide one that cannot fit before the cut
-      {"a\x01" "b", 3, "a?b"},                  // control characters
-      {"\xFF\xC3", 3, "?? "},                   // bytes that are not UTF-8
+      {"\xE6\x97\xA5x", 2, "\xE2\x80\xA6 "},  // a wide one that cannot fit before the cut
+      {"a\x01"
+       "b",
+       3, "a?b"},              // control characters
+      {"\xFF\xC3", 3, "?? "},  // bytes that are not UTF-8
       {"", 2, "  "},
       {"abc", 0, ""},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(fitCell(c.text, c.width), c.fitted) << c.text << " in " << c.width;
     if (c.width > 0) {
       EXPECT_EQ(displayWidth(fitCell(c.text, c.width)), c.width) << c.text;

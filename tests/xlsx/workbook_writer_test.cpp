@@ -39,7 +39,7 @@ TEST(SheetNames, AreCutReplacedAndMadeUnique) {
       {"", 1, "Sheet"},
       {"History", 1, "History_2"},
   };
-  for (const Case &c : cases) EXPECT_EQ(names.add(c.table, c.part), c.name) << c.table;
+  for (const Case& c : cases) EXPECT_EQ(names.add(c.table, c.part), c.name) << c.table;
 
   // Cut at a character's end, not inside it.
   SheetNames wide;
@@ -61,7 +61,7 @@ TEST(CellText, EscapesOnlyWhatWouldReadBackChanged) {
       {"\x01\r\n", "\x01\r\n"},  // left for the library, which escapes them
       {"=1+2", "=1+2"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     std::string out;
     EXPECT_FALSE(appendCellText(c.text, out));
     EXPECT_EQ(out, c.written) << c.text;
@@ -110,17 +110,18 @@ TEST(XlsxWriter, ContinuesATableOnFurtherSheetsWithTheHeaderRepeated) {
   EXPECT_EQ(writer->summaryNote(), "; 3 sheets: \"T\", \"T (2)\", \"T (3)\"");
   writer.reset();
 
-  const test::CliResult r = test::runProgram({"/usr/bin/python3", ZUVED_TEST_DUMP_WORKBOOK, book.string()});
+  const test::CliResult r =
+      test::runProgram({"/usr/bin/python3", ZUVED_TEST_DUMP_WORKBOOK, book.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const nlohmann::json wb = nlohmann::json::parse(r.out);
   ASSERT_EQ(wb["sheets"].size(), 3u);
   int next = 0;
   for (size_t s = 0; s < 3; ++s) {
-    const nlohmann::json &sheet = wb["sheets"][s];
+    const nlohmann::json& sheet = wb["sheets"][s];
     SCOPED_TRACE(sheet["name"]);
     EXPECT_EQ(sheet["name"], s == 0 ? "T" : "T (" + std::to_string(s + 1) + ")");
     EXPECT_EQ(sheet["freeze"], "A2");
-    const nlohmann::json &rows = sheet["rows"];
+    const nlohmann::json& rows = sheet["rows"];
     ASSERT_EQ(rows.size(), s < 2 ? 3u : 2u);
     EXPECT_EQ(sheet["filter"], "A1:B" + std::to_string(rows.size()));
     EXPECT_EQ(rows[0][0]["v"], "NAME");

@@ -16,8 +16,8 @@
 namespace zuved::cli {
 namespace {
 
-check::CheckReport checkOnDisk(const std::string &database, const CodePage &names,
-                               const check::CodePageCandidates &candidates,
+check::CheckReport checkOnDisk(const std::string& database, const CodePage& names,
+                               const check::CodePageCandidates& candidates,
                                std::shared_ptr<const zuved::FilterLibrary> filter) {
   check::DatabaseFiles files;
   check::openDatabaseFiles(database, files);
@@ -36,33 +36,33 @@ check::CheckReport checkOnDisk(const std::string &database, const CodePage &name
   input.dataSize = files.dataSize;
   input.dataPath = files.dataPath;
   input.dataLookedFor = files.dataLookedFor;
-  if (filter)
-    input.openThroughLibrary = [&] { return zuved::Document::open(filter, database); };
+  if (filter) input.openThroughLibrary = [&] { return zuved::Document::open(filter, database); };
   return check::checkDatabase(input, names, candidates);
 }
 
 }  // namespace
 
-int runCheck(const CommonOptions &common, const CheckOptions &options) {
+int runCheck(const CommonOptions& common, const CheckOptions& options) {
   std::optional<CodePage> names;
   std::optional<check::CodePageCandidates> candidates;
   try {
     names.emplace(CodePage::load(common.encoding));
     candidates.emplace();
-  } catch (const std::invalid_argument &err) {
+  } catch (const std::invalid_argument& err) {
     printError(std::string("--encoding: ") + err.what());
     return kExitUsage;
   }
   std::shared_ptr<const zuved::FilterLibrary> filter;
   try {
     filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
-  } catch (const zuved::Error &err) {
+  } catch (const zuved::Error& err) {
     printError(err.what());
     return kExitCannotOpen;
   }
   bool unreadable = false, problems = false;
   for (size_t i = 0; i < options.databases.size(); ++i) {
-    const check::CheckReport report = checkOnDisk(options.databases[i], *names, *candidates, filter);
+    const check::CheckReport report =
+        checkOnDisk(options.databases[i], *names, *candidates, filter);
     if (options.json) {
       std::puts(check::reportJson(report, *names)
                     .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
@@ -83,14 +83,14 @@ int runCheck(const CommonOptions &common, const CheckOptions &options) {
   return problems ? kExitProblemsFound : kExitOk;
 }
 
-void printInfoRecords(const std::string &database, const CodePage &names) {
+void printInfoRecords(const std::string& database, const CodePage& names) {
   check::DatabaseFiles files;
   check::openDatabaseFiles(database, files);
   if (!files.error.empty()) return;
   std::optional<check::CodePageCandidates> candidates;
   try {
     candidates.emplace();
-  } catch (const std::invalid_argument &) {
+  } catch (const std::invalid_argument&) {
     return;
   }
   check::DatabaseInput input;
@@ -101,12 +101,13 @@ void printInfoRecords(const std::string &database, const CodePage &names) {
   input.dataSize = files.dataSize;
   input.dataPath = files.dataPath;
   const check::CheckReport r = check::checkDatabase(input, names, *candidates);
-  const check::DataFacts &d = r.data;
+  const check::DataFacts& d = r.data;
   std::printf("record len:  %d bytes\n", r.definition.recordLength);
-  std::printf("records:     %llu whole (%llu live, %llu deleted, %llu end), %llu bytes after them\n",
-              static_cast<unsigned long long>(d.wholeRecords), static_cast<unsigned long long>(d.live),
-              static_cast<unsigned long long>(d.deleted), static_cast<unsigned long long>(d.ended),
-              static_cast<unsigned long long>(d.trailingBytes));
+  std::printf(
+      "records:     %llu whole (%llu live, %llu deleted, %llu end), %llu bytes after them\n",
+      static_cast<unsigned long long>(d.wholeRecords), static_cast<unsigned long long>(d.live),
+      static_cast<unsigned long long>(d.deleted), static_cast<unsigned long long>(d.ended),
+      static_cast<unsigned long long>(d.trailingBytes));
   if (d.firstEndMark)
     std::printf("end mark:    at offset %llu; %llu live records after it\n",
                 static_cast<unsigned long long>(*d.firstEndMark),

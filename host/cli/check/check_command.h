@@ -21,9 +21,9 @@ inline constexpr const char kCheckExitCodeHelp[] =
     "Exit codes: 0 every database is sound; 1 usage error; 2 a database (or the\n"
     "filter) cannot be read at all; 3 problems found.";
 
-int runCheck(const CommonOptions &common, const CheckOptions &options);
+int runCheck(const CommonOptions& common, const CheckOptions& options);
 
 // The lines zuved info adds: record length, record counts, code-page hint.
-void printInfoRecords(const std::string &database, const CodePage &names);
+void printInfoRecords(const std::string& database, const CodePage& names);
 
 }  // namespace zuved::cli

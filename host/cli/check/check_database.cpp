@@ -12,14 +12,14 @@ namespace {
 
 class CountingSink final : public zuved::RowSink {
  public:
-  bool row(const zuved::Row &) override {
+  bool row(const zuved::Row&) override {
     ++rows;
     return true;
   }
   uint64_t rows = 0;
 };
 
-void viewThroughLibrary(const DatabaseInput &input, LibraryView &view) {
+void viewThroughLibrary(const DatabaseInput& input, LibraryView& view) {
   try {
     zuved::Document doc = input.openThroughLibrary();
     view.opened = true;
@@ -29,7 +29,7 @@ void viewThroughLibrary(const DatabaseInput &input, LibraryView &view) {
     view.delivered = sink.rows;
     view.stopOffset = r.stopOffset;
     view.end = r.end == zuved::ReadResult::End::Damaged ? "damaged" : "end-of-data";
-  } catch (const zuved::Error &err) {
+  } catch (const zuved::Error& err) {
     view.error = err.what();
     view.errorCode = errorCodeWord(err.code());
     switch (err.code()) {
@@ -42,22 +42,26 @@ void viewThroughLibrary(const DatabaseInput &input, LibraryView &view) {
   }
 }
 
-void reconcile(const CheckReport &report, LibraryView &view, std::vector<Finding> &findings) {
-  const DataFacts &data = report.data;
+void reconcile(const CheckReport& report, LibraryView& view, std::vector<Finding>& findings) {
+  const DataFacts& data = report.data;
   if (!view.opened) {
     if (report.definition.openResult == 0 && data.present)
       findings.push_back({"library-refused", Severity::Refused,
-                          view.error + "; the check finds no reason for the refusal in the files", 0,
-                          std::nullopt});
+                          view.error + "; the check finds no reason for the refusal in the files",
+                          0, std::nullopt});
     return;
   }
   view.agrees = view.delivered == data.liveBeforeEnd && view.end != "damaged";
   if (view.agrees) return;
-  if (view.delivered < data.liveBeforeEnd) view.firstDifference = data.liveRecordOffset;
-  else view.firstDifference = view.stopOffset;
+  if (view.delivered < data.liveBeforeEnd)
+    view.firstDifference = data.liveRecordOffset;
+  else
+    view.firstDifference = view.stopOffset;
   std::string message = "the library delivered " + std::to_string(view.delivered) + " of the " +
-                        std::to_string(data.liveBeforeEnd) + " live records before the end of the data";
-  if (view.firstDifference) message += "; they part at offset " + std::to_string(*view.firstDifference);
+                        std::to_string(data.liveBeforeEnd) +
+                        " live records before the end of the data";
+  if (view.firstDifference)
+    message += "; they part at offset " + std::to_string(*view.firstDifference);
   if (view.end == "damaged")
     message += ": the record at offset " + std::to_string(view.stopOffset) +
                " failed part-way (one of its fields cannot be delivered)";
@@ -68,7 +72,7 @@ void reconcile(const CheckReport &report, LibraryView &view, std::vector<Finding
 
 }  // namespace
 
-const char *severityName(Severity severity) noexcept {
+const char* severityName(Severity severity) noexcept {
   switch (severity) {
     case Severity::Note: return "note";
     case Severity::Problem: return "problem";
@@ -79,12 +83,12 @@ const char *severityName(Severity severity) noexcept {
 
 bool CheckReport::sound() const {
   if (!readable) return false;
-  for (const Finding &f : findings)
+  for (const Finding& f : findings)
     if (f.severity != Severity::Note) return false;
   return true;
 }
 
-const char *errorCodeWord(zuved::ErrorCode code) noexcept {
+const char* errorCodeWord(zuved::ErrorCode code) noexcept {
   switch (code) {
     case ErrorCode::FilterNotLoadable: return "filter-not-loadable";
     case ErrorCode::NotTheFilter: return "not-the-filter";
@@ -98,34 +102,38 @@ const char *errorCodeWord(zuved::ErrorCode code) noexcept {
   return "unknown";
 }
 
-CheckReport checkDatabase(const DatabaseInput &input, const CodePage &names,
-                          const CodePageCandidates &candidates) {
+CheckReport checkDatabase(const DatabaseInput& input, const CodePage& names,
+                          const CodePageCandidates& candidates) {
   CheckReport report;
   report.database = input.name;
-  report.definition = examineDefinition(input.definition, input.definitionSize, names, report.findings);
+  report.definition =
+      examineDefinition(input.definition, input.definitionSize, names, report.findings);
 
   if (input.openThroughLibrary) viewThroughLibrary(input, report.library);
   // The library's own words for a refusal are generic; the check has the
   // reason.
   if (!report.library.opened && report.definition.openResult != 0 &&
-      (report.library.errorCode == "not-dataease" || report.library.errorCode == "definition-empty")) {
+      (report.library.errorCode == "not-dataease" ||
+       report.library.errorCode == "definition-empty")) {
     report.library.error = input.name + ": " + report.definition.refusal;
     if (report.library.errorCode == "not-dataease" && report.definition.openResult == -2)
       report.library.openResult = -2;
   }
 
   TextEvidence text(candidates.pointers());
-  for (const FieldFacts &f : report.definition.fields)
-    text.addText(reinterpret_cast<const uint8_t *>(f.name.data()), f.name.size());
+  for (const FieldFacts& f : report.definition.fields)
+    text.addText(reinterpret_cast<const uint8_t*>(f.name.data()), f.name.size());
   if (input.data != nullptr) {
     std::optional<uint64_t> wanted;
     if (report.library.opened) wanted = report.library.delivered;
-    report.data = examineData(input.data, input.dataSize, report.definition, wanted, text, report.findings);
+    report.data =
+        examineData(input.data, input.dataSize, report.definition, wanted, text, report.findings);
     report.data.path = input.dataPath;
   } else {
-    report.findings.push_back({"data-file-missing", Severity::Problem,
-                               "no data file beside the definition file: looked for " + input.dataLookedFor, 0,
-                               std::nullopt});
+    report.findings.push_back(
+        {"data-file-missing", Severity::Problem,
+         "no data file beside the definition file: looked for " + input.dataLookedFor, 0,
+         std::nullopt});
   }
   if (input.openThroughLibrary) reconcile(report, report.library, report.findings);
   report.codePage = suggestCodePage(text, candidates);

@@ -17,22 +17,22 @@
 namespace zuved::cli::check {
 
 struct DatabaseInput {
-  std::string name;                       // as the user named it
-  std::span<const uint8_t> definition;    // the file, or its first part
-  uint64_t definitionSize = 0;            // its size on disk
-  std::FILE *data = nullptr;              // null: no data file was found
+  std::string name;                     // as the user named it
+  std::span<const uint8_t> definition;  // the file, or its first part
+  uint64_t definitionSize = 0;          // its size on disk
+  std::FILE* data = nullptr;            // null: no data file was found
   uint64_t dataSize = 0;
-  std::string dataPath;                   // as resolved
-  std::string dataLookedFor;              // the name looked for, for messages
+  std::string dataPath;       // as resolved
+  std::string dataLookedFor;  // the name looked for, for messages
   // Opens the database through the library; throws zuved::Error when it is
   // refused. Empty: the library's view is not taken.
   std::function<zuved::Document()> openThroughLibrary;
 };
 
-CheckReport checkDatabase(const DatabaseInput &input, const CodePage &names,
-                          const CodePageCandidates &candidates);
+CheckReport checkDatabase(const DatabaseInput& input, const CodePage& names,
+                          const CodePageCandidates& candidates);
 
 // A word for each error code of the host library, for --json.
-const char *errorCodeWord(zuved::ErrorCode code) noexcept;
+const char* errorCodeWord(zuved::ErrorCode code) noexcept;
 
 }  // namespace zuved::cli::check

@@ -9,19 +9,19 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char *statusMeaning(unsigned s) {
+const char* statusMeaning(unsigned s) {
   if (format::statusEndsData(static_cast<uint8_t>(s))) return "end";
   return format::statusDeleted(static_cast<uint8_t>(s)) ? "deleted" : "live";
 }
 
-std::string shown(const std::string &bytes, const CodePage &names) {
+std::string shown(const std::string& bytes, const CodePage& names) {
   std::string out;
   names.append(bytes, out);
   return out;
 }
 
 template <typename T>
-Json orNull(const std::optional<T> &v) {
+Json orNull(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
@@ -33,76 +33,85 @@ std::string hexByte(unsigned b) {
 
 }  // namespace
 
-const char *verdictOf(const CheckReport &report) noexcept {
+const char* verdictOf(const CheckReport& report) noexcept {
   if (!report.readable) return "unreadable";
   return report.sound() ? "sound" : "problems";
 }
 
-std::string codePageLine(const CodePageHint &hint) {
-  if (hint.highBytes == 0) return "no bytes above 127 in text fields or names: every page reads them alike";
+std::string codePageLine(const CodePageHint& hint) {
+  if (hint.highBytes == 0)
+    return "no bytes above 127 in text fields or names: every page reads them alike";
   if (hint.suggested.empty())
     return std::to_string(hint.highBytes) +
            " bytes above 127, none within a word as a letter in any page offered: no suggestion";
   std::string line;
   for (size_t i = 0; i < hint.suggested.size(); ++i) line += (i ? " or " : "") + hint.suggested[i];
-  line += " suggested (" + std::to_string(hint.highBytes) + " bytes above 127; letters within words:";
+  line +=
+      " suggested (" + std::to_string(hint.highBytes) + " bytes above 127; letters within words:";
   for (size_t i = 0; i < hint.pages.size(); ++i)
     line += (i ? ", " : " ") + hint.pages[i] + " " + std::to_string(hint.letters[i]);
   return line + "); give it with --encoding";
 }
 
-std::string statusLine(const DataFacts &data) {
+std::string statusLine(const DataFacts& data) {
   std::string line;
   for (unsigned s = 1; s < 256; ++s) {
     if (data.statusCounts[s] == 0) continue;
     if (!line.empty()) line += ", ";
-    line += std::to_string(s) + " x" + std::to_string(data.statusCounts[s]) + " (" + statusMeaning(s) + ")";
+    line += std::to_string(s) + " x" + std::to_string(data.statusCounts[s]) + " (" +
+            statusMeaning(s) + ")";
   }
   return line.empty() ? "all 0" : line;
 }
 
-void printReport(const CheckReport &r, const CodePage &names, std::FILE *out) {
+void printReport(const CheckReport& r, const CodePage& names, std::FILE* out) {
   std::fprintf(out, "%s: %s\n", r.database.c_str(), verdictOf(r));
   if (!r.readable) {
     std::fprintf(out, "  %s\n", r.error.c_str());
     return;
   }
-  const DefinitionFacts &d = r.definition;
+  const DefinitionFacts& d = r.definition;
   std::fprintf(out, "  definition file: %llu bytes\n", static_cast<unsigned long long>(d.size));
   std::string words;
   for (size_t k = 0; k < format::kLengthWordCount; ++k) {
     if (!d.words[k].value) break;
     words += (k ? ", L" : "L") + std::to_string(k) + " " +
-             std::to_string(format::lengthAsOffset(*d.words[k].value)) + " at " + std::to_string(d.words[k].offset);
+             std::to_string(format::lengthAsOffset(*d.words[k].value)) + " at " +
+             std::to_string(d.words[k].offset);
   }
   if (!words.empty()) std::fprintf(out, "    length words: %s\n", words.c_str());
   if (d.words[2].value)
-    std::fprintf(out, "    fields: %d in the header, %zu records present; record length %d bytes\n", d.fieldCount,
-                 d.fields.size(), d.recordLength);
+    std::fprintf(out, "    fields: %d in the header, %zu records present; record length %d bytes\n",
+                 d.fieldCount, d.fields.size(), d.recordLength);
   if (d.textPoolPos)
-    std::fprintf(out, "    tables: fields at 40, choices at %u, names at %u, text pool at %u\n", *d.choiceTablePos,
-                 *d.nameTablePos, *d.textPoolPos);
+    std::fprintf(out, "    tables: fields at 40, choices at %u, names at %u, text pool at %u\n",
+                 *d.choiceTablePos, *d.nameTablePos, *d.textPoolPos);
   std::fprintf(out, "    library open: %s\n",
-               d.openResult == 0 ? "accepted" : ("refused (" + std::to_string(d.openResult) + "): " + d.refusal).c_str());
+               d.openResult == 0
+                   ? "accepted"
+                   : ("refused (" + std::to_string(d.openResult) + "): " + d.refusal).c_str());
 
-  const DataFacts &data = r.data;
+  const DataFacts& data = r.data;
   if (data.present) {
-    std::fprintf(out, "  data file: %s, %llu bytes\n", data.path.c_str(), static_cast<unsigned long long>(data.size));
+    std::fprintf(out, "  data file: %s, %llu bytes\n", data.path.c_str(),
+                 static_cast<unsigned long long>(data.size));
     if (data.recordLength > 0) {
       std::fprintf(out, "    records: %llu whole of %d bytes, %llu bytes after them\n",
                    static_cast<unsigned long long>(data.wholeRecords), data.recordLength,
                    static_cast<unsigned long long>(data.trailingBytes));
       std::fprintf(out, "    live %llu, deleted %llu, end %llu; status bytes other than 0: %s\n",
-                   static_cast<unsigned long long>(data.live), static_cast<unsigned long long>(data.deleted),
+                   static_cast<unsigned long long>(data.live),
+                   static_cast<unsigned long long>(data.deleted),
                    static_cast<unsigned long long>(data.ended), statusLine(data).c_str());
       if (data.firstEndMark)
-        std::fprintf(out, "    first end mark at offset %llu; %llu records after it, %llu of them live\n",
-                     static_cast<unsigned long long>(*data.firstEndMark),
-                     static_cast<unsigned long long>(data.recordsAfterEndMark),
-                     static_cast<unsigned long long>(data.liveAfterEndMark));
+        std::fprintf(
+            out, "    first end mark at offset %llu; %llu records after it, %llu of them live\n",
+            static_cast<unsigned long long>(*data.firstEndMark),
+            static_cast<unsigned long long>(data.recordsAfterEndMark),
+            static_cast<unsigned long long>(data.liveAfterEndMark));
     }
   }
-  const LibraryView &lib = r.library;
+  const LibraryView& lib = r.library;
   if (lib.opened)
     std::fprintf(out, "  library: delivered %llu records, stopped at offset %u (%s); %s\n",
                  static_cast<unsigned long long>(lib.delivered), lib.stopOffset, lib.end.c_str(),
@@ -110,20 +119,21 @@ void printReport(const CheckReport &r, const CodePage &names, std::FILE *out) {
   else if (!lib.error.empty())
     std::fprintf(out, "  library: %s\n", lib.error.c_str());
   std::fprintf(out, "  code page: %s\n", codePageLine(r.codePage).c_str());
-  for (const ByteEvidence &e : r.codePage.evidence) {
+  for (const ByteEvidence& e : r.codePage.evidence) {
     std::string readings;
     for (size_t i = 0; i < e.readings.size(); ++i)
       readings += (i ? ", " : "") + r.codePage.pages[i] + " " + e.readings[i];
-    std::fprintf(out, "    %s x%llu: %s\n", hexByte(e.byte).c_str(), static_cast<unsigned long long>(e.count),
-                 readings.c_str());
+    std::fprintf(out, "    %s x%llu: %s\n", hexByte(e.byte).c_str(),
+                 static_cast<unsigned long long>(e.count), readings.c_str());
   }
   if (!r.findings.empty()) std::fprintf(out, "  findings:\n");
-  for (const Finding &f : r.findings)
-    std::fprintf(out, "    %-7s %s: %s\n", severityName(f.severity), f.key.c_str(), f.message.c_str());
+  for (const Finding& f : r.findings)
+    std::fprintf(out, "    %-7s %s: %s\n", severityName(f.severity), f.key.c_str(),
+                 f.message.c_str());
   (void)names;
 }
 
-Json reportJson(const CheckReport &r, const CodePage &names) {
+Json reportJson(const CheckReport& r, const CodePage& names) {
   Json j;
   j["database"] = r.database;
   j["verdict"] = verdictOf(r);
@@ -131,14 +141,15 @@ Json reportJson(const CheckReport &r, const CodePage &names) {
     j["error"] = r.error;
     return j;
   }
-  const DefinitionFacts &d = r.definition;
+  const DefinitionFacts& d = r.definition;
   Json words = Json::array();
   for (size_t k = 0; k < format::kLengthWordCount; ++k)
     words.push_back({{"name", "L" + std::to_string(k)},
                      {"offset", d.words[k].reached ? Json(d.words[k].offset) : Json(nullptr)},
-                     {"value", d.words[k].value ? Json(format::lengthAsOffset(*d.words[k].value)) : Json(nullptr)}});
+                     {"value", d.words[k].value ? Json(format::lengthAsOffset(*d.words[k].value))
+                                                : Json(nullptr)}});
   Json fields = Json::array();
-  for (const FieldFacts &f : d.fields)
+  for (const FieldFacts& f : d.fields)
     fields.push_back({{"number", f.number},
                       {"name", shown(f.name, names)},
                       {"type", f.record.type},
@@ -158,11 +169,12 @@ Json reportJson(const CheckReport &r, const CodePage &names) {
                      {"openResult", d.openResult},
                      {"refusal", d.openResult == 0 ? Json(nullptr) : Json(d.refusal)},
                      {"fields", std::move(fields)}};
-  const DataFacts &data = r.data;
+  const DataFacts& data = r.data;
   Json statuses = Json::array();
   for (unsigned s = 0; s < 256; ++s)
     if (data.statusCounts[s] > 0)
-      statuses.push_back({{"value", s}, {"count", data.statusCounts[s]}, {"meaning", statusMeaning(s)}});
+      statuses.push_back(
+          {{"value", s}, {"count", data.statusCounts[s]}, {"meaning", statusMeaning(s)}});
   j["data"] = {{"present", data.present},
                {"path", data.present ? Json(data.path) : Json(nullptr)},
                {"size", data.size},
@@ -177,7 +189,7 @@ Json reportJson(const CheckReport &r, const CodePage &names) {
                {"liveAfterEndMark", data.liveAfterEndMark},
                {"liveBeforeEnd", data.liveBeforeEnd},
                {"statusBytes", std::move(statuses)}};
-  const LibraryView &lib = r.library;
+  const LibraryView& lib = r.library;
   j["library"] = {{"opened", lib.opened},
                   {"openResult", orNull(lib.openResult)},
                   {"error", lib.opened ? Json(nullptr) : Json(lib.error)},
@@ -187,21 +199,22 @@ Json reportJson(const CheckReport &r, const CodePage &names) {
                   {"stopOffset", lib.opened ? Json(lib.stopOffset) : Json(nullptr)},
                   {"agrees", lib.agrees},
                   {"firstDifference", orNull(lib.firstDifference)}};
-  const CodePageHint &hint = r.codePage;
+  const CodePageHint& hint = r.codePage;
   Json letters = Json::object();
   for (size_t i = 0; i < hint.pages.size(); ++i) letters[hint.pages[i]] = hint.letters[i];
   Json evidence = Json::array();
-  for (const ByteEvidence &e : hint.evidence) {
+  for (const ByteEvidence& e : hint.evidence) {
     Json readings = Json::object();
     for (size_t i = 0; i < e.readings.size(); ++i) readings[hint.pages[i]] = e.readings[i];
-    evidence.push_back({{"byte", e.byte}, {"hex", hexByte(e.byte)}, {"count", e.count}, {"readings", readings}});
+    evidence.push_back(
+        {{"byte", e.byte}, {"hex", hexByte(e.byte)}, {"count", e.count}, {"readings", readings}});
   }
   j["codePage"] = {{"highBytes", hint.highBytes},
                    {"suggested", hint.suggested},
                    {"letters", std::move(letters)},
                    {"evidence", std::move(evidence)}};
   Json findings = Json::array();
-  for (const Finding &f : r.findings)
+  for (const Finding& f : r.findings)
     findings.push_back({{"key", f.key},
                         {"severity", severityName(f.severity)},
                         {"message", f.message},

@@ -17,13 +17,13 @@ enum class Severity : uint8_t {
   Problem,  // values may be lost, wrong or unreachable
   Refused,  // the library refuses the database for this
 };
-const char *severityName(Severity severity) noexcept;
+const char* severityName(Severity severity) noexcept;
 
 struct Finding {
   std::string key;  // stable, for scripts: "field-class-refused", ...
   Severity severity = Severity::Note;
-  std::string message;          // plain words, names in UTF-8
-  int field = 0;                // 1-based field number; 0 when none
+  std::string message;             // plain words, names in UTF-8
+  int field = 0;                   // 1-based field number; 0 when none
   std::optional<uint64_t> offset;  // a file offset the finding is about
 };
 
@@ -70,7 +70,7 @@ struct DataFacts {
   uint64_t size = 0;
   int32_t recordLength = 0;
   uint64_t wholeRecords = 0;
-  uint64_t trailingBytes = 0;  // after the whole records: a record cut short
+  uint64_t trailingBytes = 0;                 // after the whole records: a record cut short
   uint64_t live = 0, deleted = 0, ended = 0;  // whole records by status
   std::optional<uint64_t> firstEndMark;       // offset of the first end record
   uint64_t recordsAfterEndMark = 0;
@@ -85,10 +85,10 @@ struct DataFacts {
 struct LibraryView {
   bool opened = false;
   std::optional<int32_t> openResult;  // the filter's open result, where known
-  std::string error;       // why the open failed
-  std::string errorCode;   // the host library's code, as a word
+  std::string error;                  // why the open failed
+  std::string errorCode;              // the host library's code, as a word
   uint64_t delivered = 0;
-  std::string end;         // "end-of-data" or "damaged"
+  std::string end;  // "end-of-data" or "damaged"
   uint32_t stopOffset = 0;
   bool agrees = false;
   std::optional<uint64_t> firstDifference;  // where check and library part
@@ -101,9 +101,9 @@ struct ByteEvidence {
 };
 
 struct CodePageHint {
-  uint64_t highBytes = 0;  // bytes above 127 in text fields and names
-  std::vector<std::string> pages;    // the candidates, in the order offered
-  std::vector<uint64_t> letters;     // per page: in-word bytes it reads as letters
+  uint64_t highBytes = 0;              // bytes above 127 in text fields and names
+  std::vector<std::string> pages;      // the candidates, in the order offered
+  std::vector<uint64_t> letters;       // per page: in-word bytes it reads as letters
   std::vector<std::string> suggested;  // the best pages (several on a tie)
   std::vector<ByteEvidence> evidence;  // the commonest high bytes
 };

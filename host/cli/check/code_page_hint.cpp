@@ -10,7 +10,7 @@
 namespace zuved::cli::check {
 namespace {
 
-constexpr const char *kCandidateNames[] = {"cp437", "cp850", "cp865", "cp852", "cp866"};
+constexpr const char* kCandidateNames[] = {"cp437", "cp850", "cp865", "cp852", "cp866"};
 constexpr size_t kEvidenceBytes = 8;
 
 uint32_t firstCodePoint(std::string_view s) noexcept {
@@ -26,12 +26,12 @@ uint32_t firstCodePoint(std::string_view s) noexcept {
 }  // namespace
 
 CodePageCandidates::CodePageCandidates() {
-  for (const char *name : kCandidateNames) pages_.push_back(CodePage::load(name));
+  for (const char* name : kCandidateNames) pages_.push_back(CodePage::load(name));
 }
 
-std::vector<const CodePage *> CodePageCandidates::pointers() const {
-  std::vector<const CodePage *> out;
-  for (const CodePage &page : pages_) out.push_back(&page);
+std::vector<const CodePage*> CodePageCandidates::pointers() const {
+  std::vector<const CodePage*> out;
+  for (const CodePage& page : pages_) out.push_back(&page);
   return out;
 }
 
@@ -70,14 +70,15 @@ bool isLetter(std::string_view utf8) noexcept {
   return c >= 0x400 && c <= 0x52F;
 }
 
-CodePageHint suggestCodePage(const TextEvidence &text, const CodePageCandidates &candidates) {
+CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates& candidates) {
   CodePageHint hint;
   hint.highBytes = std::accumulate(text.counts.begin(), text.counts.end(), uint64_t{0});
   for (size_t i = 0; i < candidates.pages().size(); ++i) {
     hint.pages.push_back(candidates.pages()[i].name());
     hint.letters.push_back(i < text.letters.size() ? text.letters[i] : 0);
   }
-  const uint64_t best = hint.letters.empty() ? 0 : *std::max_element(hint.letters.begin(), hint.letters.end());
+  const uint64_t best =
+      hint.letters.empty() ? 0 : *std::max_element(hint.letters.begin(), hint.letters.end());
   if (best > 0)
     for (size_t i = 0; i < hint.pages.size(); ++i)
       if (hint.letters[i] == best) hint.suggested.push_back(hint.pages[i]);
@@ -85,13 +86,15 @@ CodePageHint suggestCodePage(const TextEvidence &text, const CodePageCandidates 
   std::vector<int> order;
   for (int b = 128; b < 256; ++b)
     if (text.counts[b] > 0) order.push_back(b);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return text.counts[a] > text.counts[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return text.counts[a] > text.counts[b]; });
   if (order.size() > kEvidenceBytes) order.resize(kEvidenceBytes);
   for (int b : order) {
     ByteEvidence e;
     e.byte = static_cast<uint8_t>(b);
     e.count = text.counts[b];
-    for (const CodePage &page : candidates.pages()) e.readings.emplace_back(page.of(static_cast<unsigned char>(b)));
+    for (const CodePage& page : candidates.pages())
+      e.readings.emplace_back(page.of(static_cast<unsigned char>(b)));
     hint.evidence.push_back(std::move(e));
   }
   return hint;

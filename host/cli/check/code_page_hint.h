@@ -17,8 +17,8 @@ namespace zuved::cli::check {
 class CodePageCandidates {
  public:
   CodePageCandidates();  // throws std::invalid_argument if iconv lacks one
-  const std::vector<CodePage> &pages() const { return pages_; }
-  std::vector<const CodePage *> pointers() const;
+  const std::vector<CodePage>& pages() const { return pages_; }
+  std::vector<const CodePage*> pointers() const;
 
  private:
   std::vector<CodePage> pages_;
@@ -31,6 +31,6 @@ bool isLetter(std::string_view utf8) noexcept;
 enum class LetterCase : uint8_t { None, Lower, Upper, Caseless };
 LetterCase letterCase(std::string_view utf8) noexcept;
 
-CodePageHint suggestCodePage(const TextEvidence &text, const CodePageCandidates &candidates);
+CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates& candidates);
 
 }  // namespace zuved::cli::check

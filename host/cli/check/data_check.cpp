@@ -19,7 +19,7 @@ struct TextSpan {
   uint32_t offset, length;
 };
 
-std::string plural(uint64_t n, const char *one, const char *many) {
+std::string plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -29,8 +29,8 @@ namespace {
 constexpr uint8_t kLower = 1, kUpper = 2, kCaseless = 3, kCaseMask = 3, kLatin = 4;
 }  // namespace
 
-TextEvidence::TextEvidence(const std::vector<const CodePage *> &pages) : letters(pages.size(), 0) {
-  for (const CodePage *page : pages) {
+TextEvidence::TextEvidence(const std::vector<const CodePage*>& pages) : letters(pages.size(), 0) {
+  for (const CodePage* page : pages) {
     std::array<uint8_t, 256> kind{};
     for (int b = 128; b < 256; ++b) {
       const LetterCase c = letterCase(page->of(static_cast<unsigned char>(b)));
@@ -42,7 +42,7 @@ TextEvidence::TextEvidence(const std::vector<const CodePage *> &pages) : letters
   }
 }
 
-void TextEvidence::addText(const uint8_t *text, size_t length) {
+void TextEvidence::addText(const uint8_t* text, size_t length) {
   size_t end = 0;
   while (end < length && text[end] != 0) ++end;
   size_t i = 0;
@@ -62,15 +62,17 @@ void TextEvidence::addText(const uint8_t *text, size_t length) {
   }
 }
 
-void TextEvidence::addWord(const uint8_t *word, size_t length, size_t highBytes) {
+void TextEvidence::addWord(const uint8_t* word, size_t length, size_t highBytes) {
   const bool hasAscii = highBytes < length;
   for (size_t p = 0; p < kinds_.size(); ++p) {
     bool reads = true, lower = false, upper = false;
     for (size_t i = 0; i < length && reads; ++i) {
       const uint8_t c = word[i];
       uint8_t kind;
-      if (c <= 127) kind = static_cast<uint8_t>(((c >= 'a' && c <= 'z') ? kLower : kUpper) | kLatin);
-      else kind = kinds_[p][c];
+      if (c <= 127)
+        kind = static_cast<uint8_t>(((c >= 'a' && c <= 'z') ? kLower : kUpper) | kLatin);
+      else
+        kind = kinds_[p][c];
       if (kind == 0 || (hasAscii && (kind & kLatin) == 0)) reads = false;
       if (i == 0) continue;
       lower = lower || (kind & kCaseMask) == kLower;
@@ -80,23 +82,25 @@ void TextEvidence::addWord(const uint8_t *word, size_t length, size_t highBytes)
   }
 }
 
-DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &definition,
-                      std::optional<uint64_t> liveIndex, TextEvidence &text,
-                      std::vector<Finding> &findings) {
+DataFacts examineData(std::FILE* file, uint64_t size, const DefinitionFacts& definition,
+                      std::optional<uint64_t> liveIndex, TextEvidence& text,
+                      std::vector<Finding>& findings) {
   DataFacts d;
   d.present = true;
   d.size = size;
   d.recordLength = definition.recordLength;
-  auto add = [&](std::string key, Severity severity, std::string message, std::optional<uint64_t> offset) {
+  auto add = [&](std::string key, Severity severity, std::string message,
+                 std::optional<uint64_t> offset) {
     findings.push_back(Finding{std::move(key), severity, std::move(message), 0, offset});
   };
   if (size == 0)
-    add("data-empty", Severity::Note, "the data file is empty: the database holds no records", std::nullopt);
+    add("data-empty", Severity::Note, "the data file is empty: the database holds no records",
+        std::nullopt);
   if (d.recordLength < 1 || file == nullptr) return d;
 
   const uint32_t length = static_cast<uint32_t>(d.recordLength);
   std::vector<TextSpan> texts;
-  for (const FieldFacts &f : definition.fields)
+  for (const FieldFacts& f : definition.fields)
     if (f.record.type == fmt::kTypeText && f.record.dataLen > 0 &&
         uint32_t{f.record.dataOffset} + f.record.dataLen <= length)
       texts.push_back({f.record.dataOffset, f.record.dataLen});
@@ -104,14 +108,15 @@ DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &def
   // Whole records, read in blocks of many (no more than the file holds); the
   // record length is at most 32767 + 258 bytes, so the buffer is bounded
   // whatever the file says.
-  const uint64_t perBlock = std::min<uint64_t>(std::max<uint64_t>(1, (1u << 20) / length), size / length + 1);
+  const uint64_t perBlock =
+      std::min<uint64_t>(std::max<uint64_t>(1, (1u << 20) / length), size / length + 1);
   std::vector<uint8_t> block(perBlock * length);
   uint64_t offset = 0;
   for (;;) {
     const size_t got = std::fread(block.data(), 1, block.size(), file);
     const size_t whole = got / length;
     for (size_t r = 0; r < whole; ++r, offset += length) {
-      const uint8_t *rec = block.data() + r * length;
+      const uint8_t* rec = block.data() + r * length;
       const uint8_t status = rec[0];
       ++d.statusCounts[status];
       ++d.wholeRecords;
@@ -131,7 +136,7 @@ DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &def
         } else {
           ++d.liveAfterEndMark;
         }
-        for (const TextSpan &t : texts) text.addText(rec + t.offset, t.length);
+        for (const TextSpan& t : texts) text.addText(rec + t.offset, t.length);
       }
       if (d.firstEndMark) ++d.recordsAfterEndMark;
     }
@@ -149,8 +154,8 @@ DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &def
         d.wholeRecords * length);
   if (d.firstEndMark) {
     add("end-mark", Severity::Note,
-        "the data ends with the end mark at offset " + std::to_string(*d.firstEndMark) + " (record " +
-            std::to_string(*d.firstEndMark / length + 1) + "); " +
+        "the data ends with the end mark at offset " + std::to_string(*d.firstEndMark) +
+            " (record " + std::to_string(*d.firstEndMark / length + 1) + "); " +
             plural(d.recordsAfterEndMark, "record follows", "records follow") + " it",
         d.firstEndMark);
     if (d.liveAfterEndMark > 0)

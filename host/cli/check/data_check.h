@@ -19,14 +19,14 @@ namespace zuved::cli::check {
 // too), and no mix of capitals and small letters after the word's first.
 class TextEvidence {
  public:
-  explicit TextEvidence(const std::vector<const CodePage *> &pages);
-  void addText(const uint8_t *text, size_t length);  // up to its first zero byte
+  explicit TextEvidence(const std::vector<const CodePage*>& pages);
+  void addText(const uint8_t* text, size_t length);  // up to its first zero byte
 
   std::array<uint64_t, 256> counts{};  // each byte above 127
   std::vector<uint64_t> letters;       // per page: bytes in words it reads
 
  private:
-  void addWord(const uint8_t *word, size_t length, size_t highBytes);
+  void addWord(const uint8_t* word, size_t length, size_t highBytes);
   // Per page and byte: 0 no letter, else kLower, kUpper or kCaseless, with
   // kLatin added for a letter of a Latin script.
   std::vector<std::array<uint8_t, 256>> kinds_;
@@ -35,8 +35,8 @@ class TextEvidence {
 // Reads `file` from its start to its end, record by record. `liveIndex`
 // asks for the offset of the live record with that index (counting from 0,
 // before the first end mark). A record length below 1 reads nothing.
-DataFacts examineData(std::FILE *file, uint64_t size, const DefinitionFacts &definition,
-                      std::optional<uint64_t> liveIndex, TextEvidence &text,
-                      std::vector<Finding> &findings);
+DataFacts examineData(std::FILE* file, uint64_t size, const DefinitionFacts& definition,
+                      std::optional<uint64_t> liveIndex, TextEvidence& text,
+                      std::vector<Finding>& findings);
 
 }  // namespace zuved::cli::check

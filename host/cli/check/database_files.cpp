@@ -19,9 +19,9 @@ DatabaseFiles::~DatabaseFiles() {
   if (data != nullptr) std::fclose(data);
 }
 
-bool readFilePrefix(const std::string &path, uint64_t limit, std::vector<uint8_t> &bytes, uint64_t &size,
-                    std::string &error) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
+bool readFilePrefix(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+                    uint64_t& size, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     error = path + ": cannot open: " + std::strerror(errno);
     return false;
@@ -49,14 +49,17 @@ bool readFilePrefix(const std::string &path, uint64_t limit, std::vector<uint8_t
   return true;
 }
 
-void openDatabaseFiles(const std::string &definitionPath, DatabaseFiles &out) {
-  if (!readFilePrefix(definitionPath, kDefinitionReadLimit, out.definition, out.definitionSize, out.error)) return;
+void openDatabaseFiles(const std::string& definitionPath, DatabaseFiles& out) {
+  if (!readFilePrefix(definitionPath, kDefinitionReadLimit, out.definition, out.definitionSize,
+                      out.error))
+    return;
   const std::filesystem::path path(definitionPath);
   std::string directory = path.parent_path().string();
   if (directory.empty()) directory = ".";
   const std::string wanted = zuved::dataFileNameFor(path.filename().string());
   if (wanted.empty()) {
-    out.dataLookedFor = "a name formed from " + path.filename().string() + ", which has no extension";
+    out.dataLookedFor =
+        "a name formed from " + path.filename().string() + ", which has no extension";
     return;
   }
   out.dataLookedFor = wanted + " in " + directory + " (also ignoring case)";
@@ -65,7 +68,7 @@ void openDatabaseFiles(const std::string &definitionPath, DatabaseFiles &out) {
     const std::string entry = service.resolve(wanted);
     if (entry.empty()) return;
     const std::string dataPath = (std::filesystem::path(directory) / entry).string();
-    std::FILE *f = std::fopen(dataPath.c_str(), "rb");
+    std::FILE* f = std::fopen(dataPath.c_str(), "rb");
     if (f == nullptr) return;
     struct stat st {};
     if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -75,7 +78,7 @@ void openDatabaseFiles(const std::string &definitionPath, DatabaseFiles &out) {
     out.data = f;
     out.dataSize = static_cast<uint64_t>(st.st_size);
     out.dataPath = dataPath;
-  } catch (const std::system_error &) {
+  } catch (const std::system_error&) {
     // The directory cannot be listed: no data file is found.
   }
 }

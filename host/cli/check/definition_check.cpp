@@ -12,7 +12,7 @@ namespace {
 
 namespace fmt = zuved::format;
 
-const char *const kWordRole[fmt::kLengthWordCount] = {
+const char* const kWordRole[fmt::kLengthWordCount] = {
     "the first leading block's", "the second leading block's", "the field table's",
     "the choice table's",        "the name table's",           "the text pool's"};
 
@@ -33,7 +33,7 @@ class DefinitionBytes {
   }
   uint8_t at(uint64_t pos) const { return b_[pos]; }
   uint16_t word(uint32_t pos) const { return static_cast<uint16_t>(b_[pos] | b_[pos + 1] << 8); }
-  const uint8_t *data(uint32_t pos) const { return b_.data() + pos; }
+  const uint8_t* data(uint32_t pos) const { return b_.data() + pos; }
 
   // Offset of the first zero byte at or after `pos`, or size() when none;
   // built once, so that walking many names and lists stays linear.
@@ -59,7 +59,7 @@ uint32_t advance(uint32_t pos, uint16_t length) {
   return pos + static_cast<uint32_t>(fmt::lengthAsOffset(length));
 }
 
-std::string whereWordIs(const DefinitionBytes &file, int k, uint32_t pos) {
+std::string whereWordIs(const DefinitionBytes& file, int k, uint32_t pos) {
   std::string text = "L" + std::to_string(k) + ", " + kWordRole[k] + " length word, ";
   if (static_cast<int32_t>(pos) < 0)
     return text + "would stand at offset " + std::to_string(static_cast<int32_t>(pos)) +
@@ -69,10 +69,10 @@ std::string whereWordIs(const DefinitionBytes &file, int k, uint32_t pos) {
 }
 
 struct Walk {
-  DefinitionBytes &file;
-  const CodePage &names;
-  DefinitionFacts &facts;
-  std::vector<Finding> &findings;
+  DefinitionBytes& file;
+  const CodePage& names;
+  DefinitionFacts& facts;
+  std::vector<Finding>& findings;
 
   void add(std::string key, Severity severity, std::string message, int field = 0,
            std::optional<uint64_t> offset = std::nullopt) {
@@ -132,8 +132,9 @@ void Walk::header() {
   }
   if (facts.words[2].offset != fmt::kFieldTableLengthPos)
     add("leading-blocks-size", Severity::Problem,
-        "the leading blocks hold " + std::to_string(length(0)) + " and " + std::to_string(length(1)) +
-            " bytes, so L2 stands at offset " + std::to_string(facts.words[2].offset) +
+        "the leading blocks hold " + std::to_string(length(0)) + " and " +
+            std::to_string(length(1)) + " bytes, so L2 stands at offset " +
+            std::to_string(facts.words[2].offset) +
             ", not 38; the field table is read from offset 40 all the same",
         0, facts.words[2].offset);
   facts.fieldCount = fmt::fieldCountOf(*facts.words[2].value);
@@ -164,17 +165,18 @@ void Walk::refusedRecords() {
            0, facts.words[2].offset);
     return;
   }
-  for (const FieldFacts &f : facts.fields) {
+  for (const FieldFacts& f : facts.fields) {
     const uint32_t pos = fmt::fieldRecordPos(static_cast<uint32_t>(f.number - 1));
     if (f.record.type > fmt::kTypeMaxAccepted)
       refuse(-2, "field-type-refused",
-             fieldLabel(f, names) + " has type " + std::to_string(f.record.type) + " (" + hex2(f.record.type) +
-                 "); this reader reads types 0 to " + std::to_string(fmt::kTypeMaxAccepted),
+             fieldLabel(f, names) + " has type " + std::to_string(f.record.type) + " (" +
+                 hex2(f.record.type) + "); this reader reads types 0 to " +
+                 std::to_string(fmt::kTypeMaxAccepted),
              f.number, pos);
     if (f.record.fieldClass > fmt::kFieldClassMaxAccepted)
       refuse(-2, "field-class-refused",
-             fieldLabel(f, names) + " has field class " + std::to_string(f.record.fieldClass) + " (" +
-                 hex2(f.record.fieldClass) + "); this reader reads field classes 0 to " +
+             fieldLabel(f, names) + " has field class " + std::to_string(f.record.fieldClass) +
+                 " (" + hex2(f.record.fieldClass) + "); this reader reads field classes 0 to " +
                  std::to_string(fmt::kFieldClassMaxAccepted),
              f.number, pos);
   }
@@ -191,29 +193,33 @@ void Walk::refusedRecords() {
 void Walk::tables() {
   if (!facts.words[2].value) return;
   uint32_t pos = advance(fmt::kFieldTablePos, *facts.words[2].value);
-  std::optional<uint32_t> *const starts[] = {&facts.choiceTablePos, &facts.nameTablePos, &facts.textPoolPos};
+  std::optional<uint32_t>* const starts[] = {&facts.choiceTablePos, &facts.nameTablePos,
+                                             &facts.textPoolPos};
   for (int k = 3; k <= 5; ++k) {
     if (!readWord(k, pos)) {
       refuseAfterFields("length-word-missing", whereWordIs(file, k, pos), pos);
       return;
     }
     *starts[k - 3] = pos + 2;
-    const uint64_t end = static_cast<uint64_t>(pos) + 2 + static_cast<uint64_t>(std::max(0, length(k)));
+    const uint64_t end =
+        static_cast<uint64_t>(pos) + 2 + static_cast<uint64_t>(std::max(0, length(k)));
     if (length(k) < 0)
       add("table-length-negative", Severity::Problem,
-          "L" + std::to_string(k) + ", " + kWordRole[k] + " length, is " + std::to_string(length(k)),
+          "L" + std::to_string(k) + ", " + kWordRole[k] + " length, is " +
+              std::to_string(length(k)),
           0, pos);
     else if (end > file.size())
       add("table-outside-file", Severity::Problem,
           std::string(kWordRole[k]) + " " + std::to_string(length(k)) + " bytes from offset " +
-              std::to_string(pos + 2) + " run past the end of the file (" + std::to_string(file.size()) +
-              " bytes)",
+              std::to_string(pos + 2) + " run past the end of the file (" +
+              std::to_string(file.size()) + " bytes)",
           0, pos + 2);
     pos = advance(pos + 2, *facts.words[k].value);
   }
   if (static_cast<int32_t>(pos) >= 0 && pos < file.size())
     add("definition-trailing-bytes", Severity::Note,
-        std::to_string(file.size() - pos) + " bytes follow the text pool; nothing reads them", 0, pos);
+        std::to_string(file.size() - pos) + " bytes follow the text pool; nothing reads them", 0,
+        pos);
 }
 
 // Names are read as the library reads them: up to 40 bytes from
@@ -223,18 +229,19 @@ void Walk::names_() {
   const uint64_t tableStart = *facts.nameTablePos;
   const uint64_t tableEnd = tableStart + static_cast<uint64_t>(std::max(0, length(4)));
   std::map<std::string, int> seen;
-  for (FieldFacts &f : facts.fields) {
+  for (FieldFacts& f : facts.fields) {
     const uint64_t start = tableStart + f.record.nameOffset;
     if (start >= file.size()) {
       add("name-outside-file", Severity::Problem,
-          "field " + std::to_string(f.number) + ": its name would begin at offset " + std::to_string(start) +
-              ", past the end of the file; it reads as an empty name",
+          "field " + std::to_string(f.number) + ": its name would begin at offset " +
+              std::to_string(start) + ", past the end of the file; it reads as an empty name",
           f.number, start);
       continue;
     }
     const uint64_t zero = file.nextZero(start);
     const uint64_t end = std::min<uint64_t>(zero, start + fmt::kNameFieldSize);
-    f.name.assign(reinterpret_cast<const char *>(file.data(static_cast<uint32_t>(start))), end - start);
+    f.name.assign(reinterpret_cast<const char*>(file.data(static_cast<uint32_t>(start))),
+                  end - start);
     if (f.record.nameOffset >= tableEnd - tableStart)
       add("name-outside-table", Severity::Problem,
           fieldLabel(f, names) + ": its name begins " + std::to_string(f.record.nameOffset) +
@@ -249,14 +256,15 @@ void Walk::names_() {
               std::to_string(end - start),
           f.number, start);
     if (f.name.empty()) {
-      add("name-empty", Severity::Problem, "field " + std::to_string(f.number) + " has an empty name", f.number,
-          start);
+      add("name-empty", Severity::Problem,
+          "field " + std::to_string(f.number) + " has an empty name", f.number, start);
       continue;
     }
     auto [it, fresh] = seen.emplace(f.name, f.number);
     if (!fresh)
       add("name-repeated", Severity::Problem,
-          fieldLabel(f, names) + " has the same name as field " + std::to_string(it->second), f.number, start);
+          fieldLabel(f, names) + " has the same name as field " + std::to_string(it->second),
+          f.number, start);
   }
 }
 
@@ -265,24 +273,27 @@ void Walk::choiceLists() {
   const uint64_t entriesEnd = *facts.choiceTablePos + static_cast<uint64_t>(std::max(0, length(3)));
   const uint64_t pool = *facts.textPoolPos;
   const uint64_t poolEnd = pool + static_cast<uint64_t>(std::max(0, length(5)));
-  for (FieldFacts &f : facts.fields) {
+  for (FieldFacts& f : facts.fields) {
     if (f.record.type != fmt::kTypeChoice) continue;
     const std::string who = fieldLabel(f, names);
-    const uint64_t entry = *facts.choiceTablePos + uint64_t{fmt::kChoiceEntrySize} * f.record.format;
+    const uint64_t entry =
+        *facts.choiceTablePos + uint64_t{fmt::kChoiceEntrySize} * f.record.format;
     if (entry + fmt::kChoiceEntrySize > file.size()) {
       add("choice-entry-outside-file", Severity::Problem,
           who + ": its choice-table entry " + std::to_string(f.record.format) + " (offset " +
-              std::to_string(entry) + ") lies past the end of the file; every choice it holds fails its record",
+              std::to_string(entry) +
+              ") lies past the end of the file; every choice it holds fails its record",
           f.number, entry);
       continue;
     }
     if (entry + fmt::kChoiceEntrySize > entriesEnd)
       add("choice-entry-outside-table", Severity::Problem,
           who + ": its choice-table entry " + std::to_string(f.record.format) +
-              " lies outside the choice table of " + std::to_string(entriesEnd - *facts.choiceTablePos) +
-              " bytes",
+              " lies outside the choice table of " +
+              std::to_string(entriesEnd - *facts.choiceTablePos) + " bytes",
           f.number, entry);
-    const int32_t listOffset = static_cast<int16_t>(file.word(static_cast<uint32_t>(entry) + fmt::kChoiceListOffsetAt));
+    const int32_t listOffset =
+        static_cast<int16_t>(file.word(static_cast<uint32_t>(entry) + fmt::kChoiceListOffsetAt));
     const int64_t list = static_cast<int64_t>(pool) + listOffset;
     if (list < 0 || static_cast<uint64_t>(list) >= file.size()) {
       add("choice-list-outside-file", Severity::Problem,
@@ -298,19 +309,22 @@ void Walk::choiceLists() {
       const uint64_t zero = file.nextZero(pos);
       if (zero >= file.size()) break;
       const uint64_t shown = std::min<uint64_t>(zero - pos, fmt::kLongestChoiceText);
-      f.choices.emplace_back(reinterpret_cast<const char *>(file.data(static_cast<uint32_t>(pos))), shown);
+      f.choices.emplace_back(reinterpret_cast<const char*>(file.data(static_cast<uint32_t>(pos))),
+                             shown);
       pos = zero + 1;
       ++whole;
     }
-    if (listOffset < 0 || static_cast<uint64_t>(list) >= poolEnd || (whole == count && pos > poolEnd))
+    if (listOffset < 0 || static_cast<uint64_t>(list) >= poolEnd ||
+        (whole == count && pos > poolEnd))
       add("choice-list-outside-pool", Severity::Problem,
           who + ": its choice list (offset " + std::to_string(listOffset) +
-              " in the text pool) lies outside the text pool of " + std::to_string(poolEnd - pool) + " bytes",
+              " in the text pool) lies outside the text pool of " + std::to_string(poolEnd - pool) +
+              " bytes",
           f.number, static_cast<uint64_t>(list));
     if (whole < count)
       add("choice-list-outside-file", Severity::Problem,
-          who + ": the file ends inside text " + std::to_string(whole + 1) + " of its " + std::to_string(count) +
-              " choices; choosing it fails the record",
+          who + ": the file ends inside text " + std::to_string(whole + 1) + " of its " +
+              std::to_string(count) + " choices; choosing it fails the record",
           f.number, static_cast<uint64_t>(list));
     if (count == 0)
       add("choice-list-empty", Severity::Note, who + ": its choice list holds no choices", f.number,
@@ -322,7 +336,7 @@ void Walk::masks() {
   if (!facts.textPoolPos) return;
   const uint64_t pool = *facts.textPoolPos;
   const uint64_t poolEnd = pool + static_cast<uint64_t>(std::max(0, length(5)));
-  for (FieldFacts &f : facts.fields) {
+  for (FieldFacts& f : facts.fields) {
     if (f.record.type != fmt::kTypeDigits || f.record.format != fmt::kDigitsMask) continue;
     const std::string who = fieldLabel(f, names);
     const uint64_t start = pool + f.record.maskOffset();
@@ -332,7 +346,8 @@ void Walk::masks() {
     const uint64_t needed = std::min<uint64_t>(zero, start + f.record.displayLen);
     const bool cut = start >= file.size() || (zero >= file.size() && needed > file.size());
     if (!cut)
-      f.mask.emplace(reinterpret_cast<const char *>(file.data(static_cast<uint32_t>(start))), needed - start);
+      f.mask.emplace(reinterpret_cast<const char*>(file.data(static_cast<uint32_t>(start))),
+                     needed - start);
     if (cut)
       add("mask-outside-file", Severity::Problem,
           who + ": its mask (offset " + std::to_string(f.record.maskOffset()) +
@@ -347,14 +362,15 @@ void Walk::masks() {
 }
 
 void Walk::recordGeometry() {
-  for (const FieldFacts &f : facts.fields) {
+  for (const FieldFacts& f : facts.fields) {
     facts.dataLenSum += f.record.dataLen;
     facts.recordDataLen = static_cast<int16_t>(facts.recordDataLen + f.record.dataLen);
   }
   if (facts.fields.empty()) return;
   // The reader keeps the sum in 16 bits (signed) and works the length out
   // from that.
-  facts.recordLength = static_cast<int32_t>(fmt::recordLength(facts.recordDataLen, static_cast<int64_t>(facts.fields.size())));
+  facts.recordLength = static_cast<int32_t>(
+      fmt::recordLength(facts.recordDataLen, static_cast<int64_t>(facts.fields.size())));
   if (facts.dataLenSum != static_cast<uint32_t>(static_cast<uint16_t>(facts.recordDataLen)) ||
       facts.recordDataLen < 0)
     add("record-data-length-wraps", Severity::Problem,
@@ -365,11 +381,12 @@ void Walk::recordGeometry() {
   if (static_cast<uint32_t>(facts.recordLength) > fmt::kWindowSize)
     add("record-longer-than-window", Severity::Problem,
         "records are " + std::to_string(facts.recordLength) + " bytes long, more than the " +
-            std::to_string(fmt::kWindowSize) + " bytes the reader takes at once: no record can be read");
+            std::to_string(fmt::kWindowSize) +
+            " bytes the reader takes at once: no record can be read");
 
   const uint32_t length = static_cast<uint32_t>(facts.recordLength);
-  std::vector<const FieldFacts *> byOffset;
-  for (const FieldFacts &f : facts.fields) {
+  std::vector<const FieldFacts*> byOffset;
+  for (const FieldFacts& f : facts.fields) {
     const std::string who = fieldLabel(f, names);
     const uint32_t begin = f.record.dataOffset;
     const uint32_t end = begin + f.record.dataLen;
@@ -377,7 +394,8 @@ void Walk::recordGeometry() {
       if (f.record.displayLen != fmt::kDateTimeDisplayLen)
         add("date-time-display-length", Severity::Problem,
             who + " is a " + (f.record.type == fmt::kTypeDate ? "date" : "time") + " shown " +
-                std::to_string(f.record.displayLen) + " wide, not 8: every record fails at this field",
+                std::to_string(f.record.displayLen) +
+                " wide, not 8: every record fails at this field",
             f.number);
     }
     if (f.record.type == fmt::kTypeNumber && f.record.subtype == fmt::kStorageInteger &&
@@ -397,17 +415,17 @@ void Walk::recordGeometry() {
           who + " begins at byte 0 of the record, its status byte", f.number);
     byOffset.push_back(&f);
   }
-  std::stable_sort(byOffset.begin(), byOffset.end(), [](const FieldFacts *a, const FieldFacts *b) {
+  std::stable_sort(byOffset.begin(), byOffset.end(), [](const FieldFacts* a, const FieldFacts* b) {
     return a->record.dataOffset < b->record.dataOffset;
   });
-  const FieldFacts *reach = nullptr;  // the field reaching furthest so far
-  for (const FieldFacts *f : byOffset) {
+  const FieldFacts* reach = nullptr;  // the field reaching furthest so far
+  for (const FieldFacts* f : byOffset) {
     if (reach != nullptr && f->record.dataOffset < reach->record.dataOffset + reach->record.dataLen)
       add("fields-overlap", Severity::Problem,
-          fieldLabel(*reach, names) + " (bytes " + std::to_string(reach->record.dataOffset) + " to " +
-              std::to_string(reach->record.dataOffset + reach->record.dataLen - 1) + ") and " +
-              fieldLabel(*f, names) + " (bytes " + std::to_string(f->record.dataOffset) + " to " +
-              std::to_string(f->record.dataOffset + f->record.dataLen - 1) + ") overlap",
+          fieldLabel(*reach, names) + " (bytes " + std::to_string(reach->record.dataOffset) +
+              " to " + std::to_string(reach->record.dataOffset + reach->record.dataLen - 1) +
+              ") and " + fieldLabel(*f, names) + " (bytes " + std::to_string(f->record.dataOffset) +
+              " to " + std::to_string(f->record.dataOffset + f->record.dataLen - 1) + ") overlap",
           f->number);
     if (reach == nullptr ||
         f->record.dataOffset + f->record.dataLen > reach->record.dataOffset + reach->record.dataLen)
@@ -417,7 +435,7 @@ void Walk::recordGeometry() {
 
 }  // namespace
 
-std::string fieldLabel(const FieldFacts &field, const CodePage &names) {
+std::string fieldLabel(const FieldFacts& field, const CodePage& names) {
   std::string label = "field " + std::to_string(field.number);
   if (field.name.empty()) return label;
   std::string shown;
@@ -425,8 +443,8 @@ std::string fieldLabel(const FieldFacts &field, const CodePage &names) {
   return label + " \"" + shown + "\"";
 }
 
-DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileSize, const CodePage &names,
-                                  std::vector<Finding> &findings) {
+DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileSize,
+                                  const CodePage& names, std::vector<Finding>& findings) {
   DefinitionFacts facts;
   facts.size = fileSize;
   facts.examined = bytes.size();

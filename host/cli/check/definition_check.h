@@ -20,10 +20,10 @@ inline constexpr uint64_t kDefinitionReadLimit = 4u << 20;
 // `bytes` is the file (or its first kDefinitionReadLimit bytes), `fileSize`
 // its size on disk. Names in messages are shown through `names`.
 DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileSize,
-                                  const CodePage &names, std::vector<Finding> &findings);
+                                  const CodePage& names, std::vector<Finding>& findings);
 
 // A field's name for messages: "field 3 "Status"" (or "field 3" when the
 // name is empty or cannot be read).
-std::string fieldLabel(const FieldFacts &field, const CodePage &names);
+std::string fieldLabel(const FieldFacts& field, const CodePage& names);
 
 }  // namespace zuved::cli::check

@@ -14,12 +14,12 @@ namespace zuved::cli::check {
 // For a refused definition file (empty, or not accepted): "<path>: <the
 // first reason>", or a message saying that the check finds none. Any other
 // error keeps its own message. Names are shown through `names`.
-std::string openFailureText(const zuved::Error &error, const CodePage &names);
+std::string openFailureText(const zuved::Error& error, const CodePage& names);
 
 // The same for a definition file whose bytes are in hand (a database held
 // in memory): `definition` is the file, or its first kDefinitionReadLimit
 // bytes, and `size` its whole size.
-std::string openFailureText(const zuved::Error &error, std::span<const uint8_t> definition, uint64_t size,
-                            const CodePage &names);
+std::string openFailureText(const zuved::Error& error, std::span<const uint8_t> definition,
+                            uint64_t size, const CodePage& names);
 
 }  // namespace zuved::cli::check

@@ -11,7 +11,7 @@ constexpr size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-CsvReader::CsvReader(std::istream &in, std::string source, char delimiter)
+CsvReader::CsvReader(std::istream& in, std::string source, char delimiter)
     : in_(in), source_(std::move(source)), delimiter_(delimiter), buffer_(kBufferSize) {}
 
 bool CsvReader::fill() {
@@ -38,7 +38,7 @@ int CsvReader::peek() {
   return static_cast<unsigned char>(buffer_[at_]);
 }
 
-void CsvReader::refuse(uint64_t line, const std::string &what) const {
+void CsvReader::refuse(uint64_t line, const std::string& what) const {
   throw badInput(source_ + ": line " + std::to_string(line) + ": " + what);
 }
 
@@ -82,7 +82,9 @@ bool CsvReader::next() {
     } else {
       while (c != kEnd && c != delimiter_ && c != '\r' && c != '\n') {
         if (c == '"')
-          refuse(line_, "a quote inside a field that does not begin with one (quote the field and double the quote)");
+          refuse(line_,
+                 "a quote inside a field that does not begin with one (quote the field and double "
+                 "the quote)");
         text_.push_back(static_cast<char>(c));
         c = get();
       }

@@ -16,7 +16,7 @@ namespace zuved::cli::make {
 class CsvReader {
  public:
   // `source` names the input in messages.
-  CsvReader(std::istream &in, std::string source, char delimiter = ',');
+  CsvReader(std::istream& in, std::string source, char delimiter = ',');
 
   // Reads the next record. False at the end of the input. Throws a
   // bad-input MakeError for a quote inside an unquoted field, text after a
@@ -25,20 +25,20 @@ class CsvReader {
   bool next();
 
   // The fields of the record read last; valid until the next call.
-  const std::vector<std::string_view> &fields() const { return fields_; }
+  const std::vector<std::string_view>& fields() const { return fields_; }
   // The line on which that record began, counting from 1.
   uint64_t line() const { return recordLine_; }
   // Whether the record was an empty line (one empty field, no quotes).
   bool blank() const { return blank_; }
-  const std::string &source() const { return source_; }
+  const std::string& source() const { return source_; }
 
  private:
   int get();
   int peek();
   bool fill();
-  [[noreturn]] void refuse(uint64_t line, const std::string &what) const;
+  [[noreturn]] void refuse(uint64_t line, const std::string& what) const;
 
-  std::istream &in_;
+  std::istream& in_;
   std::string source_;
   char delimiter_;
   std::vector<char> buffer_;
@@ -49,8 +49,8 @@ class CsvReader {
   uint64_t line_ = 1;
   uint64_t recordLine_ = 0;
   bool blank_ = false;
-  std::string text_;           // the record's fields, back to back
-  std::vector<size_t> ends_;   // where each field ends in text_
+  std::string text_;          // the record's fields, back to back
+  std::vector<size_t> ends_;  // where each field ends in text_
   std::vector<std::string_view> fields_;
 };
 

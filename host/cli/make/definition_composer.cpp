@@ -17,19 +17,22 @@ constexpr uint16_t kLastMaskOffset = 255;
 
 }  // namespace
 
-maker::DatabaseBuilder composeDefinition(const Schema &schema, const std::string &source) {
+maker::DatabaseBuilder composeDefinition(const Schema& schema, const std::string& source) {
   maker::DatabaseBuilder db;
   std::map<std::string, maker::PooledMask> masks;  // equal masks share their bytes
   try {
-    for (const auto &f : schema.fields) {
-      if (f.kind != FieldKind::Digits || f.format != maker::kDigitsMask || masks.count(f.mask)) continue;
+    for (const auto& f : schema.fields) {
+      if (f.kind != FieldKind::Digits || f.format != maker::kDigitsMask || masks.count(f.mask))
+        continue;
       const maker::PooledMask mask = db.poolMask(f.mask);
       if (mask.offset > kLastMaskOffset)
-        throw badInput(source + ": the masks take more than the first 256 bytes of the text pool, where readers "
-                                "look for them; use fewer or shorter masks");
+        throw badInput(
+            source +
+            ": the masks take more than the first 256 bytes of the text pool, where readers "
+            "look for them; use fewer or shorter masks");
       masks.emplace(f.mask, mask);
     }
-    for (const auto &f : schema.fields) {
+    for (const auto& f : schema.fields) {
       std::optional<maker::FieldHandle> h;
       switch (f.kind) {
         case FieldKind::Text: h = db.text(f.storedName, f.dataLen, f.displayLen); break;
@@ -48,16 +51,22 @@ maker::DatabaseBuilder composeDefinition(const Schema &schema, const std::string
         case FieldKind::Choice: h = db.choice(f.storedName, f.choices); break;
       }
       h->displayLen(f.displayLen).dataLen(f.dataLen);
-      h->spare8(f.spare8).spare11(f.spare11).spare12(f.spare12).fieldClass(f.fieldClass).spare14(f.spare14);
+      h->spare8(f.spare8)
+          .spare11(f.spare11)
+          .spare12(f.spare12)
+          .fieldClass(f.fieldClass)
+          .spare14(f.spare14);
     }
     const maker::DefinitionLayout layout = db.layout();
-    static const char *const kTable[6] = {"", "", "field table", "choice table", "name table", "text pool"};
+    static const char* const kTable[6] = {"",           "",         "field table", "choice table",
+                                          "name table", "text pool"};
     for (size_t k = 2; k < 6; ++k) {
       if (layout.lengthWord[k] > kLongestTable)
-        throw badInput(source + ": the " + kTable[k] + " would have " + std::to_string(layout.lengthWord[k]) +
-                       " bytes; readers take at most " + std::to_string(kLongestTable));
+        throw badInput(source + ": the " + kTable[k] + " would have " +
+                       std::to_string(layout.lengthWord[k]) + " bytes; readers take at most " +
+                       std::to_string(kLongestTable));
     }
-  } catch (const maker::BuildError &e) {
+  } catch (const maker::BuildError& e) {
     throw badInput(source + ": " + e.what());
   }
   return db;

@@ -9,6 +9,6 @@ namespace zuved::cli::make {
 
 // Throws a bad-input MakeError (naming `source`) when a table grows past
 // what a reader can find its way through.
-maker::DatabaseBuilder composeDefinition(const Schema &schema, const std::string &source);
+maker::DatabaseBuilder composeDefinition(const Schema& schema, const std::string& source);
 
 }  // namespace zuved::cli::make

@@ -8,7 +8,7 @@ namespace {
 // byte and 0 once they have run out, and builds the form in `out`.
 
 template <class Next>
-bool plain(Next &next, unsigned displayLen, std::string &out) {
+bool plain(Next& next, unsigned displayLen, std::string& out) {
   out.clear();
   for (unsigned j = 0; j < displayLen; ++j) {
     const unsigned char b = next();
@@ -19,14 +19,15 @@ bool plain(Next &next, unsigned displayLen, std::string &out) {
 }
 
 template <class Next>
-void hyphenated(Next &next, unsigned displayLen, std::string &out) {
+void hyphenated(Next& next, unsigned displayLen, std::string& out) {
   auto isHyphen = [](unsigned j) { return j == 3 || j == 6; };
   out.clear();
   while (out.size() < displayLen) {
     if (isHyphen(static_cast<unsigned>(out.size()))) out.push_back('-');
     const unsigned char b = next();
     if (b == 0) {
-      while (out.size() < displayLen) out.push_back(isHyphen(static_cast<unsigned>(out.size())) ? '-' : ' ');
+      while (out.size() < displayLen)
+        out.push_back(isHyphen(static_cast<unsigned>(out.size())) ? '-' : ' ');
       break;
     }
     out.push_back(static_cast<char>(b));
@@ -34,7 +35,7 @@ void hyphenated(Next &next, unsigned displayLen, std::string &out) {
 }
 
 template <class Next>
-void phone(Next &next, unsigned displayLen, std::string &out) {
+void phone(Next& next, unsigned displayLen, std::string& out) {
   out.assign(1, '(');
   auto separators = [&] {
     if (out.size() == 4) out.push_back(')');
@@ -55,7 +56,7 @@ void phone(Next &next, unsigned displayLen, std::string &out) {
 }
 
 template <class Next>
-void masked(Next &next, unsigned displayLen, const std::string &mask, std::string &out) {
+void masked(Next& next, unsigned displayLen, const std::string& mask, std::string& out) {
   out.clear();
   size_t m = 0;
   while (out.size() < displayLen && m < mask.size()) {
@@ -102,7 +103,7 @@ DigitLayout::DigitLayout(unsigned format, unsigned displayLen, unsigned dataLen,
   }
 }
 
-bool DigitLayout::render(std::span<const unsigned char> stored, std::string &out) const {
+bool DigitLayout::render(std::span<const unsigned char> stored, std::string& out) const {
   size_t at = 0;
   auto next = [&]() -> unsigned char { return at < stored.size() ? stored[at++] : 0; };
   switch (format_) {
@@ -114,7 +115,8 @@ bool DigitLayout::render(std::span<const unsigned char> stored, std::string &out
   }
 }
 
-bool DigitLayout::parse(std::string_view form, std::span<unsigned char> out, std::string &problem) const {
+bool DigitLayout::parse(std::string_view form, std::span<unsigned char> out,
+                        std::string& problem) const {
   const auto mismatch = [&] {
     problem = format_ == 0 ? "is not " + std::to_string(displayLen_) + " digits"
                            : "does not match the layout \"" + pattern_ + "\"";
@@ -145,7 +147,8 @@ bool DigitLayout::parse(std::string_view form, std::span<unsigned char> out, std
     if (c != ' ' || format_ == 0) stored = count;
   }
   if (stored > out.size()) {
-    problem = "has " + std::to_string(stored) + " digits; the field holds " + std::to_string(dataLen_);
+    problem =
+        "has " + std::to_string(stored) + " digits; the field holds " + std::to_string(dataLen_);
     return false;
   }
   for (size_t i = stored; i < out.size(); ++i) out[i] = 0;

@@ -25,15 +25,15 @@ class DigitLayout {
 
   // The form the reader shows for the field's stored bytes, in `out`; false
   // where it shows a null value.
-  bool render(std::span<const unsigned char> stored, std::string &out) const;
+  bool render(std::span<const unsigned char> stored, std::string& out) const;
 
   // Stores the digits of `form` (code-page bytes) into `out` (the field's
   // dataLen bytes, zero on entry). Returns false with a description in
   // `problem` when `form` is no display form of this field.
-  bool parse(std::string_view form, std::span<unsigned char> out, std::string &problem) const;
+  bool parse(std::string_view form, std::span<unsigned char> out, std::string& problem) const;
 
   // The form with '0' in every digit place, for messages: "(000)-000-0000".
-  const std::string &pattern() const { return pattern_; }
+  const std::string& pattern() const { return pattern_; }
   // Whether the reader shows any value for this format.
   bool showsValue() const { return format_ == 0 || format_ == 3 || format_ == 4 || format_ == 127; }
 
@@ -43,7 +43,7 @@ class DigitLayout {
   unsigned dataLen_;
   std::string mask_;
   std::string pattern_;
-  std::string places_;  // per position of the full form: 1 where a digit goes
+  std::string places_;           // per position of the full form: 1 where a digit goes
   mutable std::string scratch_;  // the check's rendering, kept to spare allocations
 };
 

@@ -11,8 +11,8 @@ namespace zuved::cli::make {
 namespace {
 
 template <class T>
-bool parseWhole(std::string_view text, T &value, std::errc &ec) {
-  const char *end = text.data() + text.size();
+bool parseWhole(std::string_view text, T& value, std::errc& ec) {
+  const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   ec = result.ec;
   return result.ec == std::errc() && result.ptr == end;
@@ -20,7 +20,7 @@ bool parseWhole(std::string_view text, T &value, std::errc &ec) {
 
 }  // namespace
 
-FieldCodec::FieldCodec(const FieldSchema &field, const TextEncoder &encoder)
+FieldCodec::FieldCodec(const FieldSchema& field, const TextEncoder& encoder)
     : field_(field),
       encoder_(encoder),
       digits_(field.format, field.displayLen, field.dataLen, field.mask) {
@@ -37,7 +37,7 @@ FieldCodec::FieldCodec(const FieldSchema &field, const TextEncoder &encoder)
   if (field.choices.size() > kListed) choiceList_ += ", ...";
 }
 
-bool FieldCodec::encode(std::string_view cell, std::span<unsigned char> out, std::string &problem) {
+bool FieldCodec::encode(std::string_view cell, std::span<unsigned char> out, std::string& problem) {
   if (field_.kind == FieldKind::Number) return encodeNumber(cell, out, problem);
   if (cell.empty()) return true;  // zero bytes: the empty text, digits, date, time or choice
   if (!encoder_.encode(cell, bytes_, problem)) return false;
@@ -54,11 +54,9 @@ bool FieldCodec::encode(std::string_view cell, std::span<unsigned char> out, std
       }
       std::memcpy(out.data(), bytes_.data(), bytes_.size());
       return true;
-    case FieldKind::Digits:
-      return digits_.parse(bytes_, out, problem);
+    case FieldKind::Digits: return digits_.parse(bytes_, out, problem);
     case FieldKind::Date:
-    case FieldKind::Time:
-      return encodeDateTime(out, problem);
+    case FieldKind::Time: return encodeDateTime(out, problem);
     case FieldKind::Choice: {
       const auto found = choiceNumbers_.find(bytes_);
       if (found == choiceNumbers_.end()) {
@@ -68,13 +66,13 @@ bool FieldCodec::encode(std::string_view cell, std::span<unsigned char> out, std
       out[0] = found->second;
       return true;
     }
-    case FieldKind::Number:
-      break;
+    case FieldKind::Number: break;
   }
   return false;
 }
 
-bool FieldCodec::encodeNumber(std::string_view cell, std::span<unsigned char> out, std::string &problem) {
+bool FieldCodec::encodeNumber(std::string_view cell, std::span<unsigned char> out,
+                              std::string& problem) {
   const bool integer = field_.storage == 0 && field_.dataLen != 8;
   if (cell.empty()) {
     if (integer) {
@@ -106,8 +104,9 @@ bool FieldCodec::encodeNumber(std::string_view cell, std::span<unsigned char> ou
   if (field_.dataLen == 8) {
     double value = 0;
     if (!parseWhole(cell, value, ec)) {
-      problem = ec == std::errc::result_out_of_range ? "does not fit an 8-byte floating-point number"
-                                                     : "is not a number";
+      problem = ec == std::errc::result_out_of_range
+                    ? "does not fit an 8-byte floating-point number"
+                    : "is not a number";
       return false;
     }
     maker::encodeDouble(value, out.first<8>());
@@ -125,7 +124,7 @@ bool FieldCodec::encodeNumber(std::string_view cell, std::span<unsigned char> ou
   return true;
 }
 
-bool FieldCodec::encodeDateTime(std::span<unsigned char> out, std::string &problem) {
+bool FieldCodec::encodeDateTime(std::span<unsigned char> out, std::string& problem) {
   const char separator = field_.kind == FieldKind::Date ? '/' : ':';
   std::string_view six;
   if (bytes_.size() == 8 && bytes_[2] == separator && bytes_[5] == separator) {
@@ -135,8 +134,10 @@ bool FieldCodec::encodeDateTime(std::span<unsigned char> out, std::string &probl
   } else if (bytes_.size() == 6 && bytes_.find(separator) == std::string::npos) {
     six = bytes_;
   } else {
-    const char *example = field_.kind == FieldKind::Date ? "\"12/23/26\" or \"122326\"" : "\"23:59:00\" or \"235900\"";
-    problem = std::string("is not six characters; a ") + kindName(field_.kind) + " is written " + example;
+    const char* example = field_.kind == FieldKind::Date ? "\"12/23/26\" or \"122326\""
+                                                         : "\"23:59:00\" or \"235900\"";
+    problem =
+        std::string("is not six characters; a ") + kindName(field_.kind) + " is written " + example;
     return false;
   }
   std::memcpy(out.data(), six.data(), 6);

@@ -28,19 +28,19 @@ namespace zuved::cli::make {
 
 class FieldCodec {
  public:
-  FieldCodec(const FieldSchema &field, const TextEncoder &encoder);
+  FieldCodec(const FieldSchema& field, const TextEncoder& encoder);
 
   // Writes the field's bytes for `cell` into `out`, the field's dataLen
   // bytes, zero on entry. Returns false with the reason in `problem` (a
   // phrase that follows the quoted cell, or a sentence for an empty cell).
-  bool encode(std::string_view cell, std::span<unsigned char> out, std::string &problem);
+  bool encode(std::string_view cell, std::span<unsigned char> out, std::string& problem);
 
  private:
-  bool encodeNumber(std::string_view cell, std::span<unsigned char> out, std::string &problem);
-  bool encodeDateTime(std::span<unsigned char> out, std::string &problem);
+  bool encodeNumber(std::string_view cell, std::span<unsigned char> out, std::string& problem);
+  bool encodeDateTime(std::span<unsigned char> out, std::string& problem);
 
-  const FieldSchema &field_;
-  const TextEncoder &encoder_;
+  const FieldSchema& field_;
+  const TextEncoder& encoder_;
   DigitLayout digits_;
   std::unordered_map<std::string, unsigned char> choiceNumbers_;
   std::string choiceList_;  // for messages

@@ -38,9 +38,10 @@ using make::MakeError;
 // Data positions are 32-bit words in a reader.
 constexpr uint64_t kLargestDataFile = 0xFFFFFFFFu;
 
-std::string readWhole(const std::string &path) {
+std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw MakeError(MakeError::Kind::File, path + ": cannot be opened: " + std::strerror(errno));
+  if (!in)
+    throw MakeError(MakeError::Kind::File, path + ": cannot be opened: " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw MakeError(MakeError::Kind::File, path + ": cannot be read");
@@ -48,21 +49,21 @@ std::string readWhole(const std::string &path) {
 }
 
 // Writes records through a buffer of its own into the file descriptor.
-void put(FdOutput &out, std::span<const uint8_t> bytes) {
-  out.append(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+void put(FdOutput& out, std::span<const uint8_t> bytes) {
+  out.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Puts both files in place or neither: signals wait until both are renamed,
 // and an old data file is kept under a hidden name until the definition file
 // is in place, so that a failed second rename can bring it back.
-void publishBoth(AtomicFile &dataFile, AtomicFile &definitionFile) {
+void publishBoth(AtomicFile& dataFile, AtomicFile& definitionFile) {
   dataFile.sync();
   definitionFile.sync();
   sigset_t blocked, before;
   sigemptyset(&blocked);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  const std::string &data = dataFile.finalPath();
+  const std::string& data = dataFile.finalPath();
   const std::filesystem::path dataPath(data);
   std::string kept;
   struct stat st {};
@@ -72,14 +73,16 @@ void publishBoth(AtomicFile &dataFile, AtomicFile &definitionFile) {
     int rc = -1;
     for (int attempt = 0; attempt < 16 && rc != 0; ++attempt) {
       kept = (dataPath.parent_path() /
-              ("." + dataPath.filename().string() + "." + std::to_string(random()) + ".old")).string();
+              ("." + dataPath.filename().string() + "." + std::to_string(random()) + ".old"))
+                 .string();
       rc = ::link(data.c_str(), kept.c_str());
       if (rc != 0 && errno != EEXIST) break;
     }
     if (rc != 0) {
       const std::string why = std::strerror(errno);
       pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      throw WriteError("cannot keep " + data + " until " + definitionFile.finalPath() + " is in place: " + why);
+      throw WriteError("cannot keep " + data + " until " + definitionFile.finalPath() +
+                       " is in place: " + why);
     }
   }
   try {
@@ -87,8 +90,10 @@ void publishBoth(AtomicFile &dataFile, AtomicFile &definitionFile) {
     try {
       definitionFile.publish();
     } catch (...) {
-      if (!kept.empty()) ::rename(kept.c_str(), data.c_str());
-      else ::unlink(data.c_str());
+      if (!kept.empty())
+        ::rename(kept.c_str(), data.c_str());
+      else
+        ::unlink(data.c_str());
       kept.clear();
       throw;
     }
@@ -108,12 +113,13 @@ struct Outcome {
   std::string data;
 };
 
-Outcome makeDatabase(const MakeOptions &options) {
-  if (!usableDelimiter(options.delimiter)) throw make::badInput(std::string("--delimiter takes ") + kDelimiterRule);
+Outcome makeDatabase(const MakeOptions& options) {
+  if (!usableDelimiter(options.delimiter))
+    throw make::badInput(std::string("--delimiter takes ") + kDelimiterRule);
   CodePage page;
   try {
     page = CodePage::load(options.encoding);
-  } catch (const std::invalid_argument &e) {
+  } catch (const std::invalid_argument& e) {
     throw make::badInput(std::string("--encoding: ") + e.what());
   }
   const make::TextEncoder encoder(page);
@@ -123,11 +129,12 @@ Outcome makeDatabase(const MakeOptions &options) {
   std::string dataName;
   try {
     dataName = maker::dataFileNameFor(fileName);
-  } catch (const maker::BuildError &e) {
+  } catch (const maker::BuildError& e) {
     throw make::badInput("--output: " + std::string(e.what()));
   }
   if (dataName == fileName)
-    throw make::badInput("--output: " + fileName + " has the data file's own extension; name the definition file");
+    throw make::badInput("--output: " + fileName +
+                         " has the data file's own extension; name the definition file");
   Outcome outcome;
   outcome.definition = output.string();
   outcome.data = (output.parent_path() / dataName).string();
@@ -141,7 +148,7 @@ Outcome makeDatabase(const MakeOptions &options) {
     try {
       inputs.refuseAsOutput(outcome.definition);
       inputs.refuseAsOutput(outcome.data);
-    } catch (const RefusedOutput &e) {
+    } catch (const RefusedOutput& e) {
       throw make::badInput("--output: " + std::string(e.what()));
     }
   }
@@ -153,15 +160,16 @@ Outcome makeDatabase(const MakeOptions &options) {
 
   std::ifstream rowsIn(options.rows, std::ios::binary);
   if (!rowsIn)
-    throw MakeError(MakeError::Kind::File, options.rows + ": cannot be opened: " + std::strerror(errno));
+    throw MakeError(MakeError::Kind::File,
+                    options.rows + ": cannot be opened: " + std::strerror(errno));
   make::CsvReader csv(rowsIn, options.rows, options.delimiter[0]);
   make::RowsReader rows(csv, schema, layout.fields, layout.recordLength, encoder,
                         {.header = !options.noHeader, .nullText = options.nullText});
 
-  auto create = [](const std::string &path) {
+  auto create = [](const std::string& path) {
     try {
       return std::make_unique<AtomicFile>(path);
-    } catch (const std::system_error &e) {
+    } catch (const std::system_error& e) {
       throw MakeError(MakeError::Kind::File, std::string(e.what()));
     }
   };
@@ -178,8 +186,9 @@ Outcome makeDatabase(const MakeOptions &options) {
       while (rows.next(record)) {
         size += record.size();
         if (size > kLargestDataFile)
-          throw make::badInput(options.rows + ": line " + std::to_string(csv.line()) +
-                               ": the data file would pass the 4 GiB that a reader's positions reach");
+          throw make::badInput(
+              options.rows + ": line " + std::to_string(csv.line()) +
+              ": the data file would pass the 4 GiB that a reader's positions reach");
         put(sink, record);
         ++outcome.records;
         if (format::statusDeleted(rows.status())) ++outcome.deleted;
@@ -190,7 +199,7 @@ Outcome makeDatabase(const MakeOptions &options) {
       definitionOut.flush();
     }
     publishBoth(*dataFile, *definitionFile);
-  } catch (const WriteError &e) {
+  } catch (const WriteError& e) {
     throw MakeError(MakeError::Kind::Write, std::string(e.what()));
   }
   return outcome;
@@ -198,22 +207,22 @@ Outcome makeDatabase(const MakeOptions &options) {
 
 }  // namespace
 
-int runMake(const MakeOptions &options) {
+int runMake(const MakeOptions& options) {
   try {
     const Outcome outcome = makeDatabase(options);
     if (!options.quiet) {
-      std::cerr << "zuved: made " << outcome.definition << " and " << outcome.data << ": " << outcome.records
-                << (outcome.records == 1 ? " record" : " records");
+      std::cerr << "zuved: made " << outcome.definition << " and " << outcome.data << ": "
+                << outcome.records << (outcome.records == 1 ? " record" : " records");
       if (outcome.deleted > 0) std::cerr << ", " << outcome.deleted << " of them deleted";
       std::cerr << '\n';
     }
     return kExitOk;
-  } catch (const MakeError &e) {
+  } catch (const MakeError& e) {
     printError(e.what());
     return e.kind() == MakeError::Kind::Write  ? kExitWriteFailed
            : e.kind() == MakeError::Kind::File ? kExitCannotOpen
                                                : kExitUsage;
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     // Out of memory and the like: the temporary files are gone already.
     printError(std::string("cannot make ") + options.output + ": " + e.what());
     return kExitCannotOpen;

@@ -26,6 +26,6 @@ inline constexpr const char kMakeExitCodeHelp[] =
     "while being written; 129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM.\n"
     "Nothing is written unless the exit code is 0.";
 
-int runMake(const MakeOptions &options);
+int runMake(const MakeOptions& options);
 
 }  // namespace zuved::cli

@@ -12,14 +12,14 @@ namespace zuved::cli::make {
 class MakeError : public std::runtime_error {
  public:
   enum class Kind { BadInput, File, Write };  // Write: a failure while writing an output
-  MakeError(Kind kind, const std::string &message) : std::runtime_error(message), kind_(kind) {}
+  MakeError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const noexcept { return kind_; }
 
  private:
   Kind kind_;
 };
 
-inline MakeError badInput(const std::string &message) {
+inline MakeError badInput(const std::string& message) {
   return MakeError(MakeError::Kind::BadInput, message);
 }
 

@@ -29,8 +29,8 @@ class RowsReader {
  public:
   // `fields` are the field records as laid out in the definition file, one
   // per schema field; `recordLength` the length of every data record.
-  RowsReader(CsvReader &csv, const Schema &schema, const std::vector<maker::FieldRecord> &fields,
-             uint32_t recordLength, const TextEncoder &encoder, RowsOptions options);
+  RowsReader(CsvReader& csv, const Schema& schema, const std::vector<maker::FieldRecord>& fields,
+             uint32_t recordLength, const TextEncoder& encoder, RowsOptions options);
 
   // Reads the next row into `record` (recordLength bytes). False at the end
   // of the rows. Throws a bad-input MakeError naming the line and column of
@@ -42,11 +42,11 @@ class RowsReader {
 
  private:
   void readHeader();
-  [[noreturn]] void refuse(const std::string &what) const;
+  [[noreturn]] void refuse(const std::string& what) const;
 
-  CsvReader &csv_;
-  const Schema &schema_;
-  const std::vector<maker::FieldRecord> &fields_;
+  CsvReader& csv_;
+  const Schema& schema_;
+  const std::vector<maker::FieldRecord>& fields_;
   uint32_t recordLength_;
   RowsOptions options_;
   std::vector<FieldCodec> codecs_;

@@ -11,7 +11,7 @@
 
 namespace zuved::cli::make {
 
-const char *kindName(FieldKind kind) noexcept {
+const char* kindName(FieldKind kind) noexcept {
   switch (kind) {
     case FieldKind::Text: return "text";
     case FieldKind::Digits: return "digits";
@@ -46,11 +46,16 @@ std::string lineAndColumn(std::string_view text, size_t byte) {
 
 class FieldReader {
  public:
-  FieldReader(const json &object, size_t index, const std::string &source, const TextEncoder &encoder)
-      : object_(object), source_(source), encoder_(encoder), label_("field " + std::to_string(index + 1)) {}
+  FieldReader(const json& object, size_t index, const std::string& source,
+              const TextEncoder& encoder)
+      : object_(object),
+        source_(source),
+        encoder_(encoder),
+        label_("field " + std::to_string(index + 1)) {}
 
-  [[noreturn]] void refuse(const std::string &key, const std::string &what) const {
-    throw badInput(source_ + ": " + label_ + (key.empty() ? "" : ", \"" + key + "\"") + ": " + what);
+  [[noreturn]] void refuse(const std::string& key, const std::string& what) const {
+    throw badInput(source_ + ": " + label_ + (key.empty() ? "" : ", \"" + key + "\"") + ": " +
+                   what);
   }
 
   FieldSchema read() {
@@ -75,37 +80,41 @@ class FieldReader {
   }
 
  private:
-  std::string encoded(const std::string &key, const std::string &utf8) const {
+  std::string encoded(const std::string& key, const std::string& utf8) const {
     std::string bytes, problem;
     if (!encoder_.encode(utf8, bytes, problem)) refuse(key, shown(utf8) + " " + problem);
     if (bytes.find('\0') != std::string::npos) refuse(key, shown(utf8) + " holds a NUL byte");
     return bytes;
   }
 
-  std::string requiredString(const std::string &key) const {
+  std::string requiredString(const std::string& key) const {
     const auto it = object_.find(key);
     if (it == object_.end()) refuse("", "\"" + key + "\" is missing");
     if (!it->is_string()) refuse(key, "must be a string");
     return it->get<std::string>();
   }
 
-  std::optional<int64_t> optionalInt(const std::string &key, int64_t lo, int64_t hi) const {
+  std::optional<int64_t> optionalInt(const std::string& key, int64_t lo, int64_t hi) const {
     const auto it = object_.find(key);
     if (it == object_.end()) return std::nullopt;
     if (!it->is_number_integer())
-      refuse(key, "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
-    const int64_t v = it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX ? hi + 1 : it->get<int64_t>();
+      refuse(key,
+             "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    const int64_t v =
+        it->is_number_unsigned() && it->get<uint64_t>() > INT64_MAX ? hi + 1 : it->get<int64_t>();
     if (v < lo || v > hi)
-      refuse(key, std::to_string(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
+      refuse(key,
+             std::to_string(v) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi));
     return v;
   }
 
-  uint8_t length(const std::string &key, std::optional<unsigned> fallback, unsigned lo = 1) const {
+  uint8_t length(const std::string& key, std::optional<unsigned> fallback, unsigned lo = 1) const {
     const auto v = optionalInt(key, lo, 255);
     if (v) return static_cast<uint8_t>(*v);
     if (!fallback) refuse("", "\"" + key + "\" is missing");
     if (*fallback < lo || *fallback > 255)
-      refuse(key, "is missing, and the default " + std::to_string(*fallback) + " does not fit 1 to 255");
+      refuse(key,
+             "is missing, and the default " + std::to_string(*fallback) + " does not fit 1 to 255");
     return static_cast<uint8_t>(*fallback);
   }
 
@@ -116,16 +125,16 @@ class FieldReader {
     if (field_.name == "_status") refuse("name", "\"_status\" is the rows' status column");
     field_.storedName = encoded("name", field_.name);
     if (field_.storedName.size() > kLongestName)
-      refuse("name", "is " + std::to_string(field_.storedName.size()) + " characters long; a name has at most " +
-                         std::to_string(kLongestName));
+      refuse("name", "is " + std::to_string(field_.storedName.size()) +
+                         " characters long; a name has at most " + std::to_string(kLongestName));
   }
 
   void readType() {
-    static const std::pair<const char *, FieldKind> kTypes[] = {
+    static const std::pair<const char*, FieldKind> kTypes[] = {
         {"text", FieldKind::Text}, {"digits", FieldKind::Digits}, {"number", FieldKind::Number},
         {"date", FieldKind::Date}, {"time", FieldKind::Time},     {"choice", FieldKind::Choice}};
     const std::string type = requiredString("type");
-    for (const auto &[name, kind] : kTypes) {
+    for (const auto& [name, kind] : kTypes) {
       if (type == name) {
         field_.kind = kind;
         return;
@@ -135,8 +144,9 @@ class FieldReader {
   }
 
   void checkKeys() const {
-    static const std::set<std::string> kCommon = {"name",    "type",    "displayLen", "dataLen", "spare8",
-                                                  "spare11", "spare12", "fieldClass", "spare14"};
+    static const std::set<std::string> kCommon = {"name",    "type",       "displayLen",
+                                                  "dataLen", "spare8",     "spare11",
+                                                  "spare12", "fieldClass", "spare14"};
     std::set<std::string> own;
     switch (field_.kind) {
       case FieldKind::Digits: own = {"format", "mask"}; break;
@@ -144,7 +154,7 @@ class FieldReader {
       case FieldKind::Choice: own = {"choices"}; break;
       default: break;
     }
-    for (const auto &[key, value] : object_.items()) {
+    for (const auto& [key, value] : object_.items()) {
       (void)value;
       if (kCommon.count(key) == 0 && own.count(key) == 0)
         refuse(key, std::string("is not a key of a ") + kindName(field_.kind) + " field");
@@ -161,32 +171,42 @@ class FieldReader {
     const bool hasMask = object_.contains("mask");
     unsigned format = hasMask ? 127 : 0;
     if (formatIt != object_.end()) {
-      static const std::pair<const char *, unsigned> kFormats[] = {
+      static const std::pair<const char*, unsigned> kFormats[] = {
           {"plain", 0}, {"dashed", 3}, {"phone", 4}, {"mask", 127}};
       if (formatIt->is_string()) {
         const std::string name = formatIt->get<std::string>();
         const auto it = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                     [&](const auto &f) { return name == f.first; });
+                                     [&](const auto& f) { return name == f.first; });
         if (it == std::end(kFormats))
-          refuse("format", shown(name) + " is not one of plain, dashed, phone, mask (or a number 0 to 255)");
+          refuse("format",
+                 shown(name) + " is not one of plain, dashed, phone, mask (or a number 0 to 255)");
         format = it->second;
       } else {
         format = static_cast<unsigned>(*optionalInt("format", 0, 255));
       }
     }
     field_.format = static_cast<uint8_t>(format);
-    if (hasMask && format != 127) refuse("mask", "only a field of format 127 (\"mask\") has a mask");
+    if (hasMask && format != 127)
+      refuse("mask", "only a field of format 127 (\"mask\") has a mask");
     std::optional<unsigned> defaultDisplay, defaultData;
     switch (format) {
-      case 3: defaultDisplay = 11; defaultData = 9; break;
-      case 4: defaultDisplay = 14; defaultData = 10; break;
+      case 3:
+        defaultDisplay = 11;
+        defaultData = 9;
+        break;
+      case 4:
+        defaultDisplay = 14;
+        defaultData = 10;
+        break;
       case 127: {
         if (!hasMask) refuse("", "\"mask\" is missing; format 127 takes its layout from a mask");
-        const auto &maskValue = object_.at("mask");
+        const auto& maskValue = object_.at("mask");
         if (!maskValue.is_string()) refuse("mask", "must be a string");
         field_.mask = encoded("mask", maskValue.get<std::string>());
-        const auto places = static_cast<unsigned>(std::count(field_.mask.begin(), field_.mask.end(), '0'));
-        if (places == 0) refuse("mask", shown(maskValue.get<std::string>()) + " has no digit place ('0')");
+        const auto places =
+            static_cast<unsigned>(std::count(field_.mask.begin(), field_.mask.end(), '0'));
+        if (places == 0)
+          refuse("mask", shown(maskValue.get<std::string>()) + " has no digit place ('0')");
         if (field_.mask.size() > 255) refuse("mask", "is longer than 255 characters");
         defaultDisplay = static_cast<unsigned>(field_.mask.size());
         defaultData = places;
@@ -204,8 +224,9 @@ class FieldReader {
     field_.displayLen = length("displayLen", defaultDisplay);
     field_.dataLen = length("dataLen", defaultData);
     if (format == 0 && field_.displayLen > field_.dataLen)
-      refuse("displayLen", "format 0 shows " + std::to_string(field_.displayLen) + " digits, more than the " +
-                               std::to_string(field_.dataLen) + " bytes of \"dataLen\" hold");
+      refuse("displayLen", "format 0 shows " + std::to_string(field_.displayLen) +
+                               " digits, more than the " + std::to_string(field_.dataLen) +
+                               " bytes of \"dataLen\" hold");
   }
 
   void readNumber() {
@@ -225,12 +246,17 @@ class FieldReader {
     field_.storage = static_cast<uint8_t>(storage);
     const bool isFloat = storage != 0;
     field_.dataLen = length("dataLen", isFloat ? 8u : 4u);
-    if (!isFloat && field_.dataLen != 1 && field_.dataLen != 2 && field_.dataLen != 4 && field_.dataLen != 8)
+    if (!isFloat && field_.dataLen != 1 && field_.dataLen != 2 && field_.dataLen != 4 &&
+        field_.dataLen != 8)
       refuse("dataLen", "an integer has 1, 2 or 4 bytes, or 8 for a floating-point number");
     if (isFloat && field_.dataLen != 4 && field_.dataLen != 8)
       refuse("dataLen", "a floating-point number has 4 or 8 bytes");
     unsigned defaultDisplay = 12;
-    if (!isFloat) defaultDisplay = field_.dataLen == 1 ? 4 : field_.dataLen == 2 ? 6 : field_.dataLen == 4 ? 11 : 15;
+    if (!isFloat)
+      defaultDisplay = field_.dataLen == 1   ? 4
+                       : field_.dataLen == 2 ? 6
+                       : field_.dataLen == 4 ? 11
+                                             : 15;
     field_.displayLen = length("displayLen", defaultDisplay);
     const auto split = optionalInt("splitLen", 0, 255);
     const auto decimals = optionalInt("decimals", 0, 254);
@@ -244,13 +270,15 @@ class FieldReader {
     } else if (split) {
       field_.splitLen = static_cast<uint8_t>(*split);
     } else if (isFloat) {
-      field_.splitLen = static_cast<uint8_t>(field_.displayLen >= 3 ? field_.displayLen - 3 : 0);  // 2 decimals
+      field_.splitLen =
+          static_cast<uint8_t>(field_.displayLen >= 3 ? field_.displayLen - 3 : 0);  // 2 decimals
     }
   }
 
   void readDateTime() {
     field_.displayLen = length("displayLen", 8u);
-    if (field_.displayLen != 8) refuse("displayLen", "a reader shows a date or time 8 characters wide, no other");
+    if (field_.displayLen != 8)
+      refuse("displayLen", "a reader shows a date or time 8 characters wide, no other");
     field_.dataLen = length("dataLen", 6u);
     if (field_.dataLen < 6) refuse("dataLen", "a date or time holds six characters");
   }
@@ -261,12 +289,12 @@ class FieldReader {
     if (!it->is_array() || it->empty() || it->size() > 255)
       refuse("choices", "must be a list of 1 to 255 texts");
     size_t widest = 1;
-    for (const auto &text : *it) {
+    for (const auto& text : *it) {
       if (!text.is_string()) refuse("choices", "must be a list of texts");
       std::string bytes = encoded("choices", text.get<std::string>());
       if (bytes.size() > kLongestChoice)
-        refuse("choices", shown(text.get<std::string>()) + " is longer than the " + std::to_string(kLongestChoice) +
-                              " characters a reader shows");
+        refuse("choices", shown(text.get<std::string>()) + " is longer than the " +
+                              std::to_string(kLongestChoice) + " characters a reader shows");
       widest = std::max(widest, bytes.size());
       field_.choices.push_back(std::move(bytes));
     }
@@ -274,20 +302,20 @@ class FieldReader {
     field_.displayLen = length("displayLen", static_cast<unsigned>(std::min<size_t>(widest, 255)));
   }
 
-  const json &object_;
-  const std::string &source_;
-  const TextEncoder &encoder_;
+  const json& object_;
+  const std::string& source_;
+  const TextEncoder& encoder_;
   std::string label_;
   FieldSchema field_;
 };
 
 }  // namespace
 
-Schema readSchema(std::string_view text, const std::string &source, const TextEncoder &encoder) {
+Schema readSchema(std::string_view text, const std::string& source, const TextEncoder& encoder) {
   json document;
   try {
     document = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error &e) {
+  } catch (const json::parse_error& e) {
     // The library's message carries its own position words; the line and
     // column say it the way an editor does.
     std::string what = e.what();
@@ -298,23 +326,25 @@ Schema readSchema(std::string_view text, const std::string &source, const TextEn
   }
   if (!document.is_object() || !document.contains("fields"))
     throw badInput(source + ": a schema is an object with a list of \"fields\"");
-  for (const auto &[key, value] : document.items()) {
+  for (const auto& [key, value] : document.items()) {
     (void)value;
     if (key != "fields") throw badInput(source + ": \"" + key + "\" is not a key of a schema");
   }
-  const json &fields = document.at("fields");
-  if (!fields.is_array() || fields.empty()) throw badInput(source + ": \"fields\" must list at least one field");
+  const json& fields = document.at("fields");
+  if (!fields.is_array() || fields.empty())
+    throw badInput(source + ": \"fields\" must list at least one field");
   Schema schema;
   std::set<std::string> names;
   for (size_t i = 0; i < fields.size(); ++i) {
     FieldSchema field = FieldReader(fields[i], i, source, encoder).read();
     if (!names.insert(field.name).second)
-      throw badInput(source + ": field " + std::to_string(i + 1) + ", \"name\": " + shown(field.name) +
+      throw badInput(source + ": field " + std::to_string(i + 1) +
+                     ", \"name\": " + shown(field.name) +
                      " names an earlier field too; the rows' columns need distinct names");
     schema.fields.push_back(std::move(field));
   }
   unsigned recordLength = 0;
-  for (const auto &f : schema.fields) recordLength += f.dataLen;
+  for (const auto& f : schema.fields) recordLength += f.dataLen;
   recordLength += static_cast<unsigned>((schema.fields.size() - 1) / 8 + 3);
   if (recordLength > kLongestRecord)
     throw badInput(source + ": a record of these fields has " + std::to_string(recordLength) +

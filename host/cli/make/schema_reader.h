@@ -25,6 +25,6 @@ namespace zuved::cli::make {
 // `source` names the schema in messages. Throws a bad-input MakeError whose
 // message names the line and column of bad JSON, or the field and key of a
 // value that is refused.
-Schema readSchema(std::string_view json, const std::string &source, const TextEncoder &encoder);
+Schema readSchema(std::string_view json, const std::string& source, const TextEncoder& encoder);
 
 }  // namespace zuved::cli::make

@@ -27,7 +27,8 @@ std::string describe(std::string_view utf8) {
   uint32_t cp = static_cast<unsigned char>(utf8[0]);
   if (utf8.size() > 1) {
     cp &= 0x7Fu >> utf8.size();
-    for (size_t i = 1; i < utf8.size(); ++i) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    for (size_t i = 1; i < utf8.size(); ++i)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
   }
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", cp);
@@ -36,7 +37,7 @@ std::string describe(std::string_view utf8) {
 
 }  // namespace
 
-TextEncoder::TextEncoder(const CodePage &page) : raw_(page.isRaw()), pageName_(page.name()) {
+TextEncoder::TextEncoder(const CodePage& page) : raw_(page.isRaw()), pageName_(page.name()) {
   // Where several bytes show as one character (a code page's unassigned
   // bytes all show as the replacement character), the lowest byte is taken:
   // export shows it the same way, which is all a round trip needs.
@@ -48,7 +49,7 @@ TextEncoder::TextEncoder(const CodePage &page) : raw_(page.isRaw()), pageName_(p
   }
 }
 
-bool TextEncoder::encode(std::string_view utf8, std::string &out, std::string &problem) const {
+bool TextEncoder::encode(std::string_view utf8, std::string& out, std::string& problem) const {
   out.clear();
   if (raw_) {
     out.assign(utf8);

@@ -13,12 +13,12 @@ namespace zuved::cli::make {
 
 class TextEncoder {
  public:
-  explicit TextEncoder(const CodePage &page);
+  explicit TextEncoder(const CodePage& page);
 
   // Replaces `out` with the code-page bytes of `utf8`. Returns false, with a
   // description in `problem`, for text that is not UTF-8 or holds a
   // character the code page has no byte for.
-  bool encode(std::string_view utf8, std::string &out, std::string &problem) const;
+  bool encode(std::string_view utf8, std::string& out, std::string& problem) const;
 
  private:
   bool raw_ = false;

@@ -14,10 +14,17 @@ struct Glyph {
   int width;
 };
 
-Glyph nextGlyph(std::string_view text, size_t &pos) {
+Glyph nextGlyph(std::string_view text, size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
-  size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+  size_t length = lead < 0x80                   ? 1
+                  : lead >= 0xF0 && lead < 0xF5 ? 4
+                  : lead >= 0xE0                ? 3
+                  : lead >= 0xC2                ? 2
+                                                : 0;
+  char32_t cp = length == 1   ? lead
+                : length == 2 ? lead & 0x1F
+                : length == 3 ? lead & 0x0F
+                              : lead & 0x07;
   bool valid = length != 0 && pos + length <= text.size();
   for (size_t i = 1; valid && i < length; ++i) {
     const auto b = static_cast<unsigned char>(text[pos + i]);

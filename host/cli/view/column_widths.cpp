@@ -6,8 +6,8 @@
 
 namespace zuved::cli::view {
 
-std::vector<size_t> columnWidths(const std::vector<zuved::Column> &columns,
-                                 const std::vector<std::string> &names) {
+std::vector<size_t> columnWidths(const std::vector<zuved::Column>& columns,
+                                 const std::vector<std::string>& names) {
   std::vector<size_t> widths;
   widths.reserve(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {

@@ -4,7 +4,7 @@
 
 namespace zuved::cli::view {
 
-Pager::Pager(RecordStore &store, std::vector<size_t> widths)
+Pager::Pager(RecordStore& store, std::vector<size_t> widths)
     : store_(store), widths_(std::move(widths)) {}
 
 uint64_t Pager::lineCount() const { return store_.counted() + (store_.damage() ? 1 : 0); }
@@ -16,25 +16,28 @@ bool Pager::isDamageLine(uint64_t line) const {
 void Pager::resize(int rows, int columns) {
   rows_ = std::max(rows, 1);
   screenColumns_ = std::max(columns, 1);
-  if (cursor_ >= top_ + static_cast<uint64_t>(rows_)) top_ = cursor_ - static_cast<uint64_t>(rows_) + 1;
+  if (cursor_ >= top_ + static_cast<uint64_t>(rows_))
+    top_ = cursor_ - static_cast<uint64_t>(rows_) + 1;
   keepColumnVisible();
 }
 
-bool Pager::place(uint64_t n, bool toTop, const ReadProgress &progress) {
+bool Pager::place(uint64_t n, bool toTop, const ReadProgress& progress) {
   // Counting one page past the cursor lets the page be filled below it.
-  const uint64_t want = n > UINT64_MAX - static_cast<uint64_t>(rows_) ? UINT64_MAX : n + static_cast<uint64_t>(rows_);
+  const uint64_t want =
+      n > UINT64_MAX - static_cast<uint64_t>(rows_) ? UINT64_MAX : n + static_cast<uint64_t>(rows_);
   const bool whole = store_.ensure(want, progress);
   const uint64_t lines = lineCount();
   cursor_ = lines == 0 ? 0 : std::min(n, lines - 1);
   const auto rows = static_cast<uint64_t>(rows_);
-  if (cursor_ < top_ || cursor_ >= top_ + rows) top_ = toTop ? cursor_ : (cursor_ >= rows ? cursor_ - rows + 1 : 0);
+  if (cursor_ < top_ || cursor_ >= top_ + rows)
+    top_ = toTop ? cursor_ : (cursor_ >= rows ? cursor_ - rows + 1 : 0);
   // No empty space below the last line where lines could have been shown.
   if (store_.complete() && lines > rows && top_ > lines - rows) top_ = lines - rows;
   if (cursor_ < top_) top_ = cursor_;
   return whole;
 }
 
-bool Pager::moveBy(int64_t delta, const ReadProgress &progress) {
+bool Pager::moveBy(int64_t delta, const ReadProgress& progress) {
   if (delta < 0) {
     const auto back = static_cast<uint64_t>(-delta);
     return place(cursor_ > back ? cursor_ - back : 0, false, progress);
@@ -42,7 +45,7 @@ bool Pager::moveBy(int64_t delta, const ReadProgress &progress) {
   return place(cursor_ + static_cast<uint64_t>(delta), false, progress);
 }
 
-bool Pager::pageDown(const ReadProgress &progress) {
+bool Pager::pageDown(const ReadProgress& progress) {
   const auto rows = static_cast<uint64_t>(rows_);
   const uint64_t cursorOffset = cursor_ - top_;
   const bool whole = store_.ensure(top_ + 2 * rows, progress);
@@ -74,11 +77,11 @@ void Pager::home() {
   cursor_ = 0;
 }
 
-bool Pager::end(const ReadProgress &progress) { return place(UINT64_MAX, false, progress); }
+bool Pager::end(const ReadProgress& progress) { return place(UINT64_MAX, false, progress); }
 
-bool Pager::goTo(uint64_t n, const ReadProgress &progress) { return place(n, true, progress); }
+bool Pager::goTo(uint64_t n, const ReadProgress& progress) { return place(n, true, progress); }
 
-bool Pager::scrollBy(int64_t delta, const ReadProgress &progress) {
+bool Pager::scrollBy(int64_t delta, const ReadProgress& progress) {
   const auto rows = static_cast<uint64_t>(rows_);
   if (delta < 0) {
     const auto back = static_cast<uint64_t>(-delta);
@@ -97,7 +100,8 @@ bool Pager::scrollBy(int64_t delta, const ReadProgress &progress) {
 void Pager::columnBy(int delta) {
   if (widths_.empty()) return;
   const auto last = static_cast<int64_t>(widths_.size()) - 1;
-  column_ = static_cast<size_t>(std::clamp(static_cast<int64_t>(column_) + delta, int64_t{0}, last));
+  column_ =
+      static_cast<size_t>(std::clamp(static_cast<int64_t>(column_) + delta, int64_t{0}, last));
   keepColumnVisible();
 }
 
@@ -107,7 +111,8 @@ std::vector<size_t> Pager::visibleColumns() const {
   shown.push_back(0);
   size_t used = widths_[0];
   for (size_t c = firstScrolled_; c < widths_.size(); ++c) {
-    if (used + kColumnGap + widths_[c] > static_cast<size_t>(screenColumns_) && shown.size() > 1) break;
+    if (used + kColumnGap + widths_[c] > static_cast<size_t>(screenColumns_) && shown.size() > 1)
+      break;
     shown.push_back(c);
     used += kColumnGap + widths_[c];
   }

@@ -13,7 +13,7 @@ namespace zuved::cli::view {
 class Pager {
  public:
   // `widths`: the columns' widths on screen, in column order.
-  Pager(RecordStore &store, std::vector<size_t> widths);
+  Pager(RecordStore& store, std::vector<size_t> widths);
 
   // The lines there are so far: the records counted, and the damaged
   // record's line once met.
@@ -30,16 +30,16 @@ class Pager {
 
   // Moves the cursor; each returns false when `progress` interrupted a read
   // (the cursor then stands as far as was counted).
-  bool moveBy(int64_t delta, const ReadProgress &progress = {});
-  bool pageDown(const ReadProgress &progress = {});
+  bool moveBy(int64_t delta, const ReadProgress& progress = {});
+  bool pageDown(const ReadProgress& progress = {});
   bool pageUp();
   void home();
-  bool end(const ReadProgress &progress = {});
+  bool end(const ReadProgress& progress = {});
   // Record `n` (0-based), shown at the top of the screen if it was not on
   // it; past the last record, the last one.
-  bool goTo(uint64_t n, const ReadProgress &progress = {});
+  bool goTo(uint64_t n, const ReadProgress& progress = {});
   // Scrolls the lines by `delta` (the mouse wheel), cursor kept on screen.
-  bool scrollBy(int64_t delta, const ReadProgress &progress = {});
+  bool scrollBy(int64_t delta, const ReadProgress& progress = {});
 
   void columnBy(int delta);
   // The columns on screen, left to right: the first column, then the
@@ -47,10 +47,10 @@ class Pager {
   std::vector<size_t> visibleColumns() const;
 
  private:
-  bool place(uint64_t n, bool toTop, const ReadProgress &progress);
+  bool place(uint64_t n, bool toTop, const ReadProgress& progress);
   void keepColumnVisible();
 
-  RecordStore &store_;
+  RecordStore& store_;
   std::vector<size_t> widths_;
   int rows_ = 1;
   int screenColumns_ = 80;

@@ -8,8 +8,8 @@ namespace {
 // How often a long read reports its count (and may be interrupted).
 constexpr uint64_t kProgressEvery = 8192;
 
-bool matches(const RecordCells &cells, const std::string &needle) {
-  for (const std::string &cell : cells)
+bool matches(const RecordCells& cells, const std::string& needle) {
+  for (const std::string& cell : cells)
     if (cell.find(needle) != std::string::npos) return true;
   return false;
 }
@@ -21,12 +21,17 @@ bool matches(const RecordCells &cells, const std::string &needle) {
 // record that matches a search.
 class RecordStore::Reader final : public zuved::RowSink {
  public:
-  Reader(RecordStore &store, uint64_t first, uint64_t limit, Block *fill,
-         const ReadProgress &progress, Match *match = nullptr)
-      : store_(store), next_(first), limit_(limit), fill_(fill), progress_(progress), match_(match) {}
+  Reader(RecordStore& store, uint64_t first, uint64_t limit, Block* fill,
+         const ReadProgress& progress, Match* match = nullptr)
+      : store_(store),
+        next_(first),
+        limit_(limit),
+        fill_(fill),
+        progress_(progress),
+        match_(match) {}
 
-  bool row(const zuved::Row &row) override {
-    RecordStore &s = store_;
+  bool row(const zuved::Row& row) override {
+    RecordStore& s = store_;
     ++s.recordsRead_;
     if (next_ == s.counted_) {
       if (next_ % s.blockSize_ == 0 && s.index_.size() == next_ / s.blockSize_)
@@ -34,7 +39,7 @@ class RecordStore::Reader final : public zuved::RowSink {
       ++s.counted_;
     }
     if (fill_ != nullptr) {
-      RecordCells &cells = fill_->records.emplace_back();
+      RecordCells& cells = fill_->records.emplace_back();
       cells.resize(s.doc_.columns().size());
       for (size_t i = 0; i < cells.size() && i < row.values.size(); ++i)
         appendValueText(row.values[i], s.doc_.columns()[i], s.text_, cells[i]);
@@ -56,8 +61,8 @@ class RecordStore::Reader final : public zuved::RowSink {
 
  private:
   // One text at a time, so that a search costs no allocation per value.
-  bool matches(const zuved::Row &row) {
-    const auto &columns = store_.doc_.columns();
+  bool matches(const zuved::Row& row) {
+    const auto& columns = store_.doc_.columns();
     for (size_t i = 0; i < columns.size() && i < row.values.size(); ++i) {
       scratch_.clear();
       if (appendValueText(row.values[i], columns[i], store_.text_, scratch_) &&
@@ -67,26 +72,27 @@ class RecordStore::Reader final : public zuved::RowSink {
     return false;
   }
 
-  RecordStore &store_;
+  RecordStore& store_;
   uint64_t next_;
   uint64_t limit_;
   uint64_t done_ = 0;
-  Block *fill_;
-  const ReadProgress &progress_;
-  Match *match_;
+  Block* fill_;
+  const ReadProgress& progress_;
+  Match* match_;
   std::string scratch_;
   bool interrupted_ = false;
 };
 
-RecordStore::RecordStore(zuved::Document &doc, const CodePage &codePage, uint32_t blockSize,
+RecordStore::RecordStore(zuved::Document& doc, const CodePage& codePage, uint32_t blockSize,
                          size_t cachedBlocks)
-    : doc_(doc), blockSize_(std::max<uint32_t>(blockSize, 1)),
+    : doc_(doc),
+      blockSize_(std::max<uint32_t>(blockSize, 1)),
       cachedBlocks_(std::max<size_t>(cachedBlocks, 1)) {
   text_.codePage = &codePage;
 }
 
-bool RecordStore::readWith(const ZuvedPosition &start, uint64_t first, uint64_t limit, Block *fill,
-                           const ReadProgress &progress, Match *match) {
+bool RecordStore::readWith(const ZuvedPosition& start, uint64_t first, uint64_t limit, Block* fill,
+                           const ReadProgress& progress, Match* match) {
   if (limit == 0) return true;
   doc_.setPosition(start);
   Reader reader(*this, first, limit, fill, progress, match);
@@ -112,12 +118,12 @@ bool RecordStore::readWith(const ZuvedPosition &start, uint64_t first, uint64_t 
   return !reader.interrupted();
 }
 
-bool RecordStore::readAhead(uint64_t limit, const ReadProgress &progress) {
+bool RecordStore::readAhead(uint64_t limit, const ReadProgress& progress) {
   if (complete_) return true;
   return readWith(frontier_, counted_, limit, nullptr, progress);
 }
 
-bool RecordStore::readFrom(uint64_t b, uint64_t limit, Block *fill, const ReadProgress &progress) {
+bool RecordStore::readFrom(uint64_t b, uint64_t limit, Block* fill, const ReadProgress& progress) {
   const uint64_t first = b * blockSize_;
   if (b < index_.size()) return readWith(index_[b], first, limit, fill, progress);
   // A block that begins just at the frontier has no entry yet.
@@ -125,13 +131,13 @@ bool RecordStore::readFrom(uint64_t b, uint64_t limit, Block *fill, const ReadPr
   return true;
 }
 
-bool RecordStore::ensure(uint64_t n, const ReadProgress &progress) {
+bool RecordStore::ensure(uint64_t n, const ReadProgress& progress) {
   if (complete_ || n < counted_) return true;
   const uint64_t want = n == UINT64_MAX ? UINT64_MAX : n - counted_ + 1;
   return readAhead(want, progress);
 }
 
-const RecordStore::Block &RecordStore::block(uint64_t b, uint64_t need) {
+const RecordStore::Block& RecordStore::block(uint64_t b, uint64_t need) {
   for (auto it = cache_.begin(); it != cache_.end(); ++it) {
     if (it->number != b) continue;
     // A block first read at the frontier stops there; read it again when a
@@ -145,7 +151,7 @@ const RecordStore::Block &RecordStore::block(uint64_t b, uint64_t need) {
     return cache_.front();
   }
   cache_.emplace_front();
-  Block &fresh = cache_.front();
+  Block& fresh = cache_.front();
   fresh.number = b;
   fresh.records.reserve(blockSize_);
   readFrom(b, blockSize_, &fresh, {});
@@ -159,16 +165,16 @@ const RecordStore::Block &RecordStore::block(uint64_t b, uint64_t need) {
   return cache_.front();
 }
 
-const RecordCells &RecordStore::record(uint64_t n) {
+const RecordCells& RecordStore::record(uint64_t n) {
   static const RecordCells kNone;  // constant: no writable state is shared
   if (n >= counted_) return kNone;
-  const Block &blk = block(n / blockSize_, n);
+  const Block& blk = block(n / blockSize_, n);
   const uint64_t i = n - blk.number * blockSize_;
   return i < blk.records.size() ? blk.records[i] : kNone;
 }
 
-std::optional<uint64_t> RecordStore::find(const std::string &needle, uint64_t from, bool forward,
-                                          const ReadProgress &progress, bool &interrupted) {
+std::optional<uint64_t> RecordStore::find(const std::string& needle, uint64_t from, bool forward,
+                                          const ReadProgress& progress, bool& interrupted) {
   interrupted = false;
   if (needle.empty()) return std::nullopt;
   if (forward) {
@@ -190,7 +196,7 @@ std::optional<uint64_t> RecordStore::find(const std::string &needle, uint64_t fr
   uint64_t n = std::min(from, counted_);  // one past the first candidate
   while (n > 0) {
     const uint64_t b = (n - 1) / blockSize_;
-    const Block &blk = block(b, n - 1);
+    const Block& blk = block(b, n - 1);
     const uint64_t base = b * blockSize_;
     for (uint64_t i = std::min<uint64_t>(n - base, blk.records.size()); i > 0; --i)
       if (matches(blk.records[i - 1], needle)) return base + i - 1;

@@ -32,33 +32,33 @@ class RecordStore {
  public:
   // `blockSize` records share one index entry and are cached together;
   // at most `cachedBlocks` blocks are held as text.
-  RecordStore(zuved::Document &doc, const CodePage &codePage, uint32_t blockSize = 256,
+  RecordStore(zuved::Document& doc, const CodePage& codePage, uint32_t blockSize = 256,
               size_t cachedBlocks = 8);
 
   // Records counted so far; all of them once complete().
   uint64_t counted() const noexcept { return counted_; }
   bool complete() const noexcept { return complete_; }
   // Where reading stopped on a damaged record, once met.
-  const std::optional<Damage> &damage() const noexcept { return damage_; }
+  const std::optional<Damage>& damage() const noexcept { return damage_; }
   uint32_t blockSize() const noexcept { return blockSize_; }
   size_t indexEntries() const noexcept { return index_.size(); }
 
   // Counts on until record `n` is known or the data ends. Returns false when
   // `progress` interrupted it.
-  bool ensure(uint64_t n, const ReadProgress &progress = {});
+  bool ensure(uint64_t n, const ReadProgress& progress = {});
   // Counts every record.
-  bool countAll(const ReadProgress &progress = {}) { return ensure(UINT64_MAX, progress); }
+  bool countAll(const ReadProgress& progress = {}) { return ensure(UINT64_MAX, progress); }
 
   // The cells of record `n`, which must be below counted(). Valid until the
   // next call of a non-const member.
-  const RecordCells &record(uint64_t n);
+  const RecordCells& record(uint64_t n);
 
   // The first record after `from` (forward) or before it (backward) with a
   // cell containing `needle`; counts on as far as a forward search needs.
   // Empty when there is none, or when `progress` interrupted the search
   // (then `interrupted` is set).
-  std::optional<uint64_t> find(const std::string &needle, uint64_t from, bool forward,
-                               const ReadProgress &progress, bool &interrupted);
+  std::optional<uint64_t> find(const std::string& needle, uint64_t from, bool forward,
+                               const ReadProgress& progress, bool& interrupted);
 
   // Record reads of the filter so far, for tests of how reading is done.
   uint64_t recordsRead() const noexcept { return recordsRead_; }
@@ -70,7 +70,7 @@ class RecordStore {
   };
   class Reader;
   struct Match {
-    const std::string &needle;
+    const std::string& needle;
     uint64_t from;  // the first record that may match
     std::optional<uint64_t> found;
   };
@@ -78,15 +78,15 @@ class RecordStore {
   // Reads from the start of block `b` (its index entry must exist), at
   // most `limit` records, into `fill` when given; counts on past the
   // frontier. Returns false when interrupted.
-  bool readFrom(uint64_t b, uint64_t limit, Block *fill, const ReadProgress &progress);
+  bool readFrom(uint64_t b, uint64_t limit, Block* fill, const ReadProgress& progress);
   // Reads on from the frontier, at most `limit` records, text kept for none.
-  bool readAhead(uint64_t limit, const ReadProgress &progress);
-  bool readWith(const ZuvedPosition &start, uint64_t first, uint64_t limit, Block *fill,
-                const ReadProgress &progress, Match *match = nullptr);
+  bool readAhead(uint64_t limit, const ReadProgress& progress);
+  bool readWith(const ZuvedPosition& start, uint64_t first, uint64_t limit, Block* fill,
+                const ReadProgress& progress, Match* match = nullptr);
   // Block `b` as text, read again when `need` lies past a short block's end.
-  const Block &block(uint64_t b, uint64_t need);
+  const Block& block(uint64_t b, uint64_t need);
 
-  zuved::Document &doc_;
+  zuved::Document& doc_;
   ValueTextOptions text_;
   uint32_t blockSize_;
   size_t cachedBlocks_;

@@ -14,7 +14,7 @@
 namespace zuved::cli::view {
 namespace {
 
-constexpr const char *kGap = "\xE2\x94\x82";  // "│" between columns
+constexpr const char* kGap = "\xE2\x94\x82";  // "│" between columns
 constexpr int kWheelLines = 3;
 constexpr int kCtrlB = 2, kCtrlC = 3, kCtrlF = 6, kCtrlL = 12, kEscape = 27;
 // A long read repaints its count this often.
@@ -33,7 +33,7 @@ std::string withSeparators(uint64_t n) {
 // Ends curses mode however the viewer is left.
 class Terminal {
  public:
-  bool open(std::string &error) {
+  bool open(std::string& error) {
     if (!isatty(STDIN_FILENO)) {
       input_ = std::fopen("/dev/tty", "r");
       if (input_ == nullptr) {
@@ -43,7 +43,7 @@ class Terminal {
     }
     screen_ = newterm(nullptr, stdout, input_ != nullptr ? input_ : stdin);
     if (screen_ == nullptr) {
-      const char *term = std::getenv("TERM");
+      const char* term = std::getenv("TERM");
       error = term == nullptr || *term == '\0'
                   ? std::string("TERM is not set, so the terminal cannot be driven")
                   : "the terminal type \"" + std::string(term) + "\" is not known here";
@@ -69,18 +69,18 @@ class Terminal {
   }
 
  private:
-  SCREEN *screen_ = nullptr;
-  FILE *input_ = nullptr;
+  SCREEN* screen_ = nullptr;
+  FILE* input_ = nullptr;
 };
 
-void appendWide(wint_t ch, std::string &out) {
+void appendWide(wint_t ch, std::string& out) {
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
   const size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state);
   if (n != static_cast<size_t>(-1)) out.append(bytes, n);
 }
 
-void dropLastCharacter(std::string &text) {
+void dropLastCharacter(std::string& text) {
   while (!text.empty()) {
     const auto last = static_cast<unsigned char>(text.back());
     text.pop_back();
@@ -90,18 +90,21 @@ void dropLastCharacter(std::string &text) {
 
 }  // namespace
 
-Screen::Screen(RecordStore &store, ScreenSetup setup)
-    : store_(store), setup_(std::move(setup)),
-      widths_(columnWidths(setup_.columns, setup_.names)), pager_(store, widths_) {}
+Screen::Screen(RecordStore& store, ScreenSetup setup)
+    : store_(store),
+      setup_(std::move(setup)),
+      widths_(columnWidths(setup_.columns, setup_.names)),
+      pager_(store, widths_) {}
 
-ReadProgress Screen::progress(const char *what) {
-  auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+ReadProgress Screen::progress(const char* what) {
+  auto last =
+      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   return [this, what, last](uint64_t counted) {
     const auto now = std::chrono::steady_clock::now();
     if (now - *last >= kRepaintEvery) {
       *last = now;
-      const std::string line = std::string(what) + "... " + withSeparators(counted) +
-                               " records counted (any key stops)";
+      const std::string line =
+          std::string(what) + "... " + withSeparators(counted) + " records counted (any key stops)";
       attron(A_REVERSE);
       mvaddstr(LINES - 1, 0, fitCell(line, static_cast<size_t>(COLS)).c_str());
       attroff(A_REVERSE);
@@ -116,7 +119,7 @@ ReadProgress Screen::progress(const char *what) {
   };
 }
 
-std::string Screen::headerLine(std::vector<int> &markStart, std::vector<int> &markWidth) {
+std::string Screen::headerLine(std::vector<int>& markStart, std::vector<int>& markWidth) {
   std::string line;
   int at = 0;
   for (size_t c : pager_.visibleColumns()) {
@@ -136,11 +139,11 @@ std::string Screen::headerLine(std::vector<int> &markStart, std::vector<int> &ma
 
 std::string Screen::recordLine(uint64_t line) {
   if (pager_.isDamageLine(line)) {
-    const Damage &d = *store_.damage();
+    const Damage& d = *store_.damage();
     return "!! damaged record " + withSeparators(d.record + 1) + " at offset " +
            std::to_string(d.offset) + " of " + setup_.dataPath + ": reading stopped here";
   }
-  const RecordCells &cells = store_.record(line);
+  const RecordCells& cells = store_.record(line);
   std::string text;
   bool first = true;
   for (size_t c : pager_.visibleColumns()) {
@@ -165,7 +168,8 @@ void Screen::drawStatus() {
     } else {
       status += "record " + withSeparators(cursor + 1);
     }
-    status += " of " + withSeparators(store_.counted()) + (store_.complete() ? "" : " counted so far");
+    status +=
+        " of " + withSeparators(store_.counted()) + (store_.complete() ? "" : " counted so far");
     const size_t c = pager_.column();
     if (c < setup_.names.size() && c < setup_.columns.size())
       status += "  column " + std::to_string(c + 1) + " " + setup_.names[c] + " " +
@@ -197,7 +201,8 @@ void Screen::draw() {
     const uint64_t line = pager_.top() + static_cast<uint64_t>(row);
     if (line >= lines) break;
     const bool damaged = pager_.isDamageLine(line);
-    const attr_t attr = (line == pager_.cursor() ? A_REVERSE : A_NORMAL) | (damaged ? A_BOLD : A_NORMAL);
+    const attr_t attr =
+        (line == pager_.cursor() ? A_REVERSE : A_NORMAL) | (damaged ? A_BOLD : A_NORMAL);
     attron(attr);
     mvaddstr(row + 1, 0, fitCell(recordLine(line), width).c_str());
     attroff(attr);
@@ -206,7 +211,7 @@ void Screen::draw() {
   refresh();
 }
 
-bool Screen::prompt(const std::string &lead, std::string &text) {
+bool Screen::prompt(const std::string& lead, std::string& text) {
   text.clear();
   curs_set(1);
   while (true) {
@@ -289,7 +294,8 @@ bool Screen::handleKey(int key, bool isKeyCode) {
         MEVENT event{};
         if (getmouse(&event) == OK) {
           if (event.bstate & BUTTON4_PRESSED) pager_.scrollBy(-kWheelLines);
-          if (event.bstate & BUTTON5_PRESSED) whole = pager_.scrollBy(kWheelLines, progress("moving"));
+          if (event.bstate & BUTTON5_PRESSED)
+            whole = pager_.scrollBy(kWheelLines, progress("moving"));
         }
         break;
       }
@@ -297,32 +303,47 @@ bool Screen::handleKey(int key, bool isKeyCode) {
     }
   } else {
     switch (key) {
-      case 'q': case kCtrlC: return false;
-      case 'j': case '\r': case '\n': whole = pager_.moveBy(times, progress("moving")); break;
+      case 'q':
+      case kCtrlC: return false;
+      case 'j':
+      case '\r':
+      case '\n': whole = pager_.moveBy(times, progress("moving")); break;
       case 'k': pager_.moveBy(-times); break;
-      case ' ': case 'f': case kCtrlF: whole = pager_.pageDown(progress("moving")); break;
-      case 'b': case kCtrlB: pager_.pageUp(); break;
+      case ' ':
+      case 'f':
+      case kCtrlF: whole = pager_.pageDown(progress("moving")); break;
+      case 'b':
+      case kCtrlB: pager_.pageUp(); break;
       case 'h': pager_.columnBy(-1); break;
       case 'l': pager_.columnBy(1); break;
-      case 'g': case '<':
-        if (hasCount) whole = pager_.goTo(count > 0 ? count - 1 : 0, progress("going to the record"));
-        else pager_.home();
+      case 'g':
+      case '<':
+        if (hasCount)
+          whole = pager_.goTo(count > 0 ? count - 1 : 0, progress("going to the record"));
+        else
+          pager_.home();
         break;
-      case 'G': case '>':
-        if (hasCount) whole = pager_.goTo(count > 0 ? count - 1 : 0, progress("going to the record"));
-        else whole = pager_.end(progress("going to the end"));
+      case 'G':
+      case '>':
+        if (hasCount)
+          whole = pager_.goTo(count > 0 ? count - 1 : 0, progress("going to the record"));
+        else
+          whole = pager_.end(progress("going to the end"));
         break;
       case ':': {
         std::string text;
         if (prompt(":", text) && !text.empty()) {
-          char *end = nullptr;
+          char* end = nullptr;
           const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
-          if (end == nullptr || *end != '\0' || text[0] == '-') message_ = "not a record number: " + text;
-          else whole = pager_.goTo(n > 0 ? n - 1 : 0, progress("going to the record"));
+          if (end == nullptr || *end != '\0' || text[0] == '-')
+            message_ = "not a record number: " + text;
+          else
+            whole = pager_.goTo(n > 0 ? n - 1 : 0, progress("going to the record"));
         }
         break;
       }
-      case '/': case '?': {
+      case '/':
+      case '?': {
         std::string text;
         if (prompt(key == '/' ? "/" : "?", text) && !text.empty()) {
           lastSearch_ = text;
@@ -343,7 +364,7 @@ bool Screen::handleKey(int key, bool isKeyCode) {
   return !quit_;
 }
 
-bool Screen::run(std::string &error) {
+bool Screen::run(std::string& error) {
   Terminal terminal;
   if (!terminal.open(error)) return false;
   while (true) {

@@ -12,33 +12,33 @@
 namespace zuved::cli::view {
 
 struct ScreenSetup {
-  std::string fileName;                  // shown in the status line
-  std::string dataPath;                  // named on the damaged record's line
-  std::string codePage;                  // shown in the status line
+  std::string fileName;  // shown in the status line
+  std::string dataPath;  // named on the damaged record's line
+  std::string codePage;  // shown in the status line
   std::vector<zuved::Column> columns;
-  std::vector<std::string> names;        // column names in UTF-8
+  std::vector<std::string> names;  // column names in UTF-8
 };
 
 class Screen {
  public:
-  Screen(RecordStore &store, ScreenSetup setup);
+  Screen(RecordStore& store, ScreenSetup setup);
   // Runs until the user quits; the terminal is left as it was found.
   // Returns false when the terminal could not be set up (`error` says why).
-  bool run(std::string &error);
+  bool run(std::string& error);
 
  private:
   void draw();
   void drawStatus();
   std::string recordLine(uint64_t line);
-  std::string headerLine(std::vector<int> &markStart, std::vector<int> &markWidth);
+  std::string headerLine(std::vector<int>& markStart, std::vector<int>& markWidth);
   // Reads a line typed after `prompt`; false when cancelled.
-  bool prompt(const std::string &lead, std::string &text);
+  bool prompt(const std::string& lead, std::string& text);
   void search(bool forward);
   // A read that may take long: counts are shown as it goes; any key stops it.
-  ReadProgress progress(const char *what);
+  ReadProgress progress(const char* what);
   bool handleKey(int key, bool isKeyCode);
 
-  RecordStore &store_;
+  RecordStore& store_;
   ScreenSetup setup_;
   std::vector<size_t> widths_;
   Pager pager_;

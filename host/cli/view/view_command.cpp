@@ -16,16 +16,18 @@
 
 namespace zuved::cli {
 
-int runView(const CommonOptions &common, const ViewOptions &options) {
+int runView(const CommonOptions& common, const ViewOptions& options) {
   if (!isatty(STDOUT_FILENO)) {
-    printError("view shows a database on a terminal, and standard output is not one; to write the records "
-               "to a file or a pipe use: zuved export " + options.database);
+    printError(
+        "view shows a database on a terminal, and standard output is not one; to write the records "
+        "to a file or a pipe use: zuved export " +
+        options.database);
     return kExitUsage;
   }
   std::optional<CodePage> codePage;
   try {
     codePage.emplace(CodePage::load(common.encoding));
-  } catch (const std::invalid_argument &err) {
+  } catch (const std::invalid_argument& err) {
     printError(std::string("--encoding: ") + err.what());
     return kExitUsage;
   }
@@ -34,7 +36,7 @@ int runView(const CommonOptions &common, const ViewOptions &options) {
   try {
     filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
     doc.emplace(zuved::Document::open(filter, options.database));
-  } catch (const zuved::Error &err) {
+  } catch (const zuved::Error& err) {
     printError(err.what());
     return kExitCannotOpen;
   }
@@ -55,7 +57,7 @@ int runView(const CommonOptions &common, const ViewOptions &options) {
       printError("view: " + error);
       return kExitCannotOpen;
     }
-  } catch (const std::exception &err) {
+  } catch (const std::exception& err) {
     // The screen is restored by then; say what stopped the viewer.
     printError(options.database + ": " + err.what());
     return kExitCannotOpen;

@@ -11,6 +11,6 @@ struct ViewOptions {
   std::string database;
 };
 
-int runView(const CommonOptions &common, const ViewOptions &options);
+int runView(const CommonOptions& common, const ViewOptions& options);
 
 }  // namespace zuved::cli

@@ -15,7 +15,7 @@ namespace {
 
 class DelimitedWriter : public Writer {
  public:
-  DelimitedWriter(const WriterOptions &options, OutputBuffer &out, bool tsv)
+  DelimitedWriter(const WriterOptions& options, OutputBuffer& out, bool tsv)
       : options_(options), out_(out), tsv_(tsv) {
     scratch_.reserve(1024);
     // Bytes that keep a text from going out as it stands: those the code
@@ -28,8 +28,8 @@ class DelimitedWriter : public Writer {
     if (!tsv_) special_[static_cast<unsigned char>(options_.delimiter)] = true;
     // The same test eight bytes at a time: the four special characters of
     // the format, and the high bit where the code page changes such bytes.
-    const std::string_view four = tsv_ ? std::string_view("\t\n\r\\")
-                                       : std::string_view("\"\r\n\"", 4);
+    const std::string_view four =
+        tsv_ ? std::string_view("\t\n\r\\") : std::string_view("\"\r\n\"", 4);
     for (size_t k = 0; k < 4; ++k) {
       const auto c = static_cast<unsigned char>(k == 3 && !tsv_ ? options_.delimiter : four[k]);
       patterns_[k] = 0x0101010101010101ULL * c;
@@ -43,7 +43,7 @@ class DelimitedWriter : public Writer {
     for (unsigned char c : std::string_view("0123456789+-.einfa")) numbersPlain_ &= !special_[c];
   }
 
-  void begin(const Table &table) override {
+  void begin(const Table& table) override {
     setColumns(table.columns);
     if (!options_.header) return;
     for (size_t i = 0; i < table.columns.size(); ++i) {
@@ -53,17 +53,17 @@ class DelimitedWriter : public Writer {
     endLine();
   }
 
-  void row(const zuved::Row &row) override {
-    const auto &columns = *columns_;
+  void row(const zuved::Row& row) override {
+    const auto& columns = *columns_;
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out_.put(separator());
-      const OutputColumn &c = columns[i];
-      const zuved::Value &v = row.values[c.sourceIndex];
+      const OutputColumn& c = columns[i];
+      const zuved::Value& v = row.values[c.sourceIndex];
       using T = zuved::Value::Type;
       if (v.type == T::Int32 || v.type == T::Float8 || v.type == T::Float4) {
         // Formatted in place; only a delimiter such as '.' can make a
         // number text need quotes.
-        char *at = out_.reserve(kNumberTextRoom);
+        char* at = out_.reserve(kNumberTextRoom);
         const size_t len = formatNumberValue(v, *c.source, options_.text, at);
         if (numbersPlain_ || isPlain(std::string_view(at, len))) {
           out_.commit(at + len);
@@ -85,7 +85,7 @@ class DelimitedWriter : public Writer {
 
   void finish() override {}
 
-  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
     auto w = std::make_unique<DelimitedWriter>(options_, out, tsv_);
     w->setColumns(*columns_);
     return w;
@@ -94,7 +94,7 @@ class DelimitedWriter : public Writer {
 
  private:
   // What the table's columns decide, for the writer and its formatters alike.
-  void setColumns(const std::vector<OutputColumn> &columns) {
+  void setColumns(const std::vector<OutputColumn>& columns) {
     columns_ = &columns;
     // One column: an empty field would be a blank line, which CSV readers
     // skip, so it is written as "".
@@ -110,7 +110,7 @@ class DelimitedWriter : public Writer {
     // Whole words only: the last word of a longer text overlaps the one
     // before it, and a short text is padded with zero bytes, which are
     // never special here.
-    const char *p = text.data();
+    const char* p = text.data();
     const size_t n = text.size();
     if (n < 8) return specialIn(shortWord(p, n)) == 0;
     uint64_t hit = 0;
@@ -122,7 +122,7 @@ class DelimitedWriter : public Writer {
   // A text of fewer than 8 bytes as one word padded with zero bytes, put
   // together from loads of fixed widths: a copy of a variable length would
   // be a call, and reading its result back a stall.
-  static uint64_t shortWord(const char *p, size_t n) {
+  static uint64_t shortWord(const char* p, size_t n) {
     uint64_t word = 0;
     size_t k = 0;
     if (n & 4) {
@@ -151,8 +151,8 @@ class DelimitedWriter : public Writer {
       out_.append(text);
       return true;
     }
-    char *at = out_.reserve(n + 8);
-    const char *p = text.data();
+    char* at = out_.reserve(n + 8);
+    const char* p = text.data();
     if (n < 8) {
       const uint64_t word = shortWord(p, n);
       if (specialIn(word) != 0) return false;
@@ -178,7 +178,7 @@ class DelimitedWriter : public Writer {
     return true;
   }
   static constexpr size_t kLongestCopied = 4096;
-  static uint64_t load(const char *p) {
+  static uint64_t load(const char* p) {
     uint64_t word;
     std::memcpy(&word, p, 8);
     return word;
@@ -228,9 +228,9 @@ class DelimitedWriter : public Writer {
   }
 
   WriterOptions options_;
-  OutputBuffer &out_;
+  OutputBuffer& out_;
   bool tsv_;
-  const std::vector<OutputColumn> *columns_ = nullptr;
+  const std::vector<OutputColumn>* columns_ = nullptr;
   std::string scratch_;
   bool special_[256];
   uint64_t patterns_[4] = {};
@@ -242,11 +242,11 @@ class DelimitedWriter : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> makeCsvWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeCsvWriter(const WriterOptions& options, const WriterTarget& target) {
   return std::make_unique<DelimitedWriter>(options, *target.stream, false);
 }
 
-std::unique_ptr<Writer> makeTsvWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeTsvWriter(const WriterOptions& options, const WriterTarget& target) {
   return std::make_unique<DelimitedWriter>(options, *target.stream, true);
 }
 

@@ -26,8 +26,8 @@ void Writer::appendFormatted(std::string_view, size_t) {
 
 std::span<const FormatInfo> formats() { return kFormats; }
 
-const FormatInfo *findFormat(std::string_view name) {
-  for (const FormatInfo &f : kFormats)
+const FormatInfo* findFormat(std::string_view name) {
+  for (const FormatInfo& f : kFormats)
     if (f.name == name) return &f;
   return nullptr;
 }

@@ -15,17 +15,19 @@ namespace {
 
 class JsonWriter : public Writer {
  public:
-  JsonWriter(const WriterOptions &options, OutputBuffer &out, bool lines)
-      : options_(options), out_(out), lines_(lines),
+  JsonWriter(const WriterOptions& options, OutputBuffer& out, bool lines)
+      : options_(options),
+        out_(out),
+        lines_(lines),
         keepsAscii_(options.text.codePage->keepsAscii()) {
     scratch_.reserve(1024);
   }
 
-  void begin(const Table &table) override {
+  void begin(const Table& table) override {
     columns_ = &table.columns;
     // Keys are escaped once, here.
     keys_.clear();
-    for (const OutputColumn &c : table.columns) {
+    for (const OutputColumn& c : table.columns) {
       std::string key;
       appendString(c.name, key);
       key += ':';
@@ -34,11 +36,11 @@ class JsonWriter : public Writer {
     if (!lines_) out_.put('[');
   }
 
-  void row(const zuved::Row &row) override {
+  void row(const zuved::Row& row) override {
     if (!lines_) out_.append(first_ ? "\n" : ",\n");
     first_ = false;
     out_.put('{');
-    const auto &columns = *columns_;
+    const auto& columns = *columns_;
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out_.put(',');
       out_.append(keys_[i]);
@@ -52,7 +54,7 @@ class JsonWriter : public Writer {
     if (!lines_) out_.append(first_ ? "]\n" : "\n]\n");
   }
 
-  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
     auto w = std::make_unique<JsonWriter>(options_, out, lines_);
     w->columns_ = columns_;
     w->keys_ = keys_;
@@ -69,7 +71,7 @@ class JsonWriter : public Writer {
   }
 
  private:
-  void value(const zuved::Value &v, const zuved::Column &column) {
+  void value(const zuved::Value& v, const zuved::Column& column) {
     using T = zuved::Value::Type;
     const bool nonFinite = (v.type == T::Float8 && !std::isfinite(v.f64)) ||
                            (v.type == T::Float4 && !std::isfinite(v.f32));
@@ -80,7 +82,7 @@ class JsonWriter : public Writer {
     if (v.type != T::String) {
       // Formatted straight into the output: number texts never need
       // escaping.
-      char *at = out_.reserve(kNumberTextRoom);
+      char* at = out_.reserve(kNumberTextRoom);
       out_.commit(at + formatNumberValue(v, column, options_.text, at));
       return;
     }
@@ -95,7 +97,7 @@ class JsonWriter : public Writer {
     scratch_.clear();
     appendValueText(v, column, options_.text, scratch_);
     if (v.type == T::String) {
-      std::string &quoted = quoted_;
+      std::string& quoted = quoted_;
       quoted.clear();
       appendString(scratch_, quoted);
       out_.append(quoted);
@@ -129,7 +131,7 @@ class JsonWriter : public Writer {
 
   // A JSON string. Text converted by a code page is UTF-8 already; raw
   // bytes above 127 stand for the code points of the same number.
-  void appendString(std::string_view text, std::string &out) const {
+  void appendString(std::string_view text, std::string& out) const {
     static const char hex[] = "0123456789abcdef";
     out += '"';
     const bool raw = options_.text.codePage->isRaw();
@@ -155,11 +157,11 @@ class JsonWriter : public Writer {
   }
 
   WriterOptions options_;
-  OutputBuffer &out_;
+  OutputBuffer& out_;
   bool lines_;
   bool keepsAscii_;  // bytes below 128 convert to themselves
   bool first_ = true;
-  const std::vector<OutputColumn> *columns_ = nullptr;
+  const std::vector<OutputColumn>* columns_ = nullptr;
   std::vector<std::string> keys_;
   std::string scratch_;
   std::string quoted_;
@@ -167,11 +169,11 @@ class JsonWriter : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> makeJsonWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeJsonWriter(const WriterOptions& options, const WriterTarget& target) {
   return std::make_unique<JsonWriter>(options, *target.stream, false);
 }
 
-std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions& options, const WriterTarget& target) {
   return std::make_unique<JsonWriter>(options, *target.stream, true);
 }
 

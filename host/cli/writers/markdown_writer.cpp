@@ -11,30 +11,30 @@ namespace {
 
 class MarkdownWriter : public Writer {
  public:
-  MarkdownWriter(const WriterOptions &options, OutputBuffer &out) : options_(options), out_(out) {
+  MarkdownWriter(const WriterOptions& options, OutputBuffer& out) : options_(options), out_(out) {
     scratch_.reserve(1024);
   }
 
-  void begin(const Table &table) override {
+  void begin(const Table& table) override {
     columns_ = &table.columns;
     out_.put('|');
-    for (const OutputColumn &c : table.columns) {
+    for (const OutputColumn& c : table.columns) {
       out_.put(' ');
       cell(c.name);
       out_.append(" |");
     }
     out_.append("\n|");
-    for (const OutputColumn &c : table.columns) {
-      const bool number = c.source->kind != zuved::ValueKind::String &&
-                          c.source->kind != zuved::ValueKind::Other;
+    for (const OutputColumn& c : table.columns) {
+      const bool number =
+          c.source->kind != zuved::ValueKind::String && c.source->kind != zuved::ValueKind::Other;
       out_.append(number ? " ---: |" : " --- |");
     }
     out_.put('\n');
   }
 
-  void row(const zuved::Row &row) override {
+  void row(const zuved::Row& row) override {
     out_.put('|');
-    for (const OutputColumn &c : *columns_) {
+    for (const OutputColumn& c : *columns_) {
       out_.put(' ');
       scratch_.clear();
       if (appendValueText(row.values[c.sourceIndex], *c.source, options_.text, scratch_))
@@ -48,7 +48,7 @@ class MarkdownWriter : public Writer {
 
   void finish() override {}
 
-  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
     auto w = std::make_unique<MarkdownWriter>(options_, out);
     w->columns_ = columns_;
     return w;
@@ -57,20 +57,21 @@ class MarkdownWriter : public Writer {
 
  private:
   void cell(std::string_view text) {
-    appendEscaped(out_, text, [](char c) -> const char * {
+    appendEscaped(out_, text, [](char c) -> const char* {
       return c == '|' ? "\\|" : c == '\\' ? "\\\\" : c == '\n' ? "<br>" : c == '\r' ? "" : nullptr;
     });
   }
 
   WriterOptions options_;
-  OutputBuffer &out_;
-  const std::vector<OutputColumn> *columns_ = nullptr;
+  OutputBuffer& out_;
+  const std::vector<OutputColumn>* columns_ = nullptr;
   std::string scratch_;
 };
 
 }  // namespace
 
-std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions& options,
+                                           const WriterTarget& target) {
   return std::make_unique<MarkdownWriter>(options, *target.stream);
 }
 

@@ -18,13 +18,13 @@ namespace {
 
 class SqlWriter final : public Writer {
  public:
-  SqlWriter(const WriterOptions &options, OutputBuffer &out, SqlDialect dialect)
+  SqlWriter(const WriterOptions& options, OutputBuffer& out, SqlDialect dialect)
       : options_(options), out_(out), dialect_(dialect) {
     line_.reserve(4096);
     text_.reserve(1024);
   }
 
-  void begin(const Table &table) override {
+  void begin(const Table& table) override {
     columns_ = &table.columns;
     const SqlNames names = sqlNames(table, dialect_);
     std::string head;
@@ -46,22 +46,24 @@ class SqlWriter final : public Writer {
     out_.append(head);
   }
 
-  void row(const zuved::Row &row) override {
+  void row(const zuved::Row& row) override {
     line_.clear();
     line_ += rowStart_;
-    const auto &columns = *columns_;
+    const auto& columns = *columns_;
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) line_ += dialect_ == SqlDialect::Postgres ? "\t" : ", ";
-      const OutputColumn &c = columns[i];
+      const OutputColumn& c = columns[i];
       value(row.values[c.sourceIndex], c, row);
     }
     line_ += dialect_ == SqlDialect::Postgres ? "\n" : ");\n";
     out_.append(line_);
   }
 
-  void finish() override { out_.append(dialect_ == SqlDialect::Postgres ? "\\.\nCOMMIT;\n" : "COMMIT;\n"); }
+  void finish() override {
+    out_.append(dialect_ == SqlDialect::Postgres ? "\\.\nCOMMIT;\n" : "COMMIT;\n");
+  }
 
-  std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const override {
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
     auto w = std::make_unique<SqlWriter>(options_, out, dialect_);
     w->columns_ = columns_;
     w->rowStart_ = rowStart_;
@@ -70,12 +72,10 @@ class SqlWriter final : public Writer {
   void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
 
  private:
-  void value(const zuved::Value &v, const OutputColumn &column, const zuved::Row &row) {
+  void value(const zuved::Value& v, const OutputColumn& column, const zuved::Row& row) {
     const bool pg = dialect_ == SqlDialect::Postgres;
     switch (v.type) {
-      case zuved::Value::Type::Null:
-        line_ += pg ? "\\N" : "NULL";
-        return;
+      case zuved::Value::Type::Null: line_ += pg ? "\\N" : "NULL"; return;
       case zuved::Value::Type::Int32: {
         char number[kNumberTextRoom];
         line_.append(number, formatInt32(v.i32, number));
@@ -99,9 +99,10 @@ class SqlWriter final : public Writer {
         options_.text.codePage->append(v.text, text_);
         if (pg) {
           if (!isValidUtf8(text_))
-            throw WriteError("record " + std::to_string(row.index + 1) + ", column \"" + column.name +
-                                     "\": text that is not UTF-8 cannot go to PostgreSQL; name the database's "
-                                     "code page with --encoding");
+            throw WriteError(
+                "record " + std::to_string(row.index + 1) + ", column \"" + column.name +
+                "\": text that is not UTF-8 cannot go to PostgreSQL; name the database's "
+                "code page with --encoding");
           appendCopyField(text_, line_);
         } else {
           appendStringLiteral(text_, line_);
@@ -111,9 +112,9 @@ class SqlWriter final : public Writer {
   }
 
   WriterOptions options_;
-  OutputBuffer &out_;
+  OutputBuffer& out_;
   SqlDialect dialect_;
-  const std::vector<OutputColumn> *columns_ = nullptr;
+  const std::vector<OutputColumn>* columns_ = nullptr;
   std::string rowStart_;
   std::string line_;
   std::string text_;
@@ -121,7 +122,7 @@ class SqlWriter final : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> makeSqlWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeSqlWriter(const WriterOptions& options, const WriterTarget& target) {
   const std::optional<SqlDialect> dialect = parseSqlDialect(options.sqlDialect);
   if (!dialect) throw std::invalid_argument("unknown SQL dialect \"" + options.sqlDialect + "\"");
   return std::make_unique<SqlWriter>(options, *target.stream, *dialect);

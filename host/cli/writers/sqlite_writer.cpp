@@ -63,8 +63,8 @@ size_t rowsPerInsert(size_t columns) {
 
 // Copies `text` to `to`, which has room for 8 bytes more, whole words where
 // it can; returns whether every byte is below 128.
-bool copyTestingAscii(std::string_view text, char *to) {
-  const char *p = text.data();
+bool copyTestingAscii(std::string_view text, char* to) {
+  const char* p = text.data();
   const size_t n = text.size();
   uint64_t bits = 0;
   size_t i = 0;
@@ -93,14 +93,14 @@ bool copyTestingAscii(std::string_view text, char *to) {
 // takes whole-word copies.
 class TextStore {
  public:
-  const char *data() const noexcept { return bytes_.get(); }
+  const char* data() const noexcept { return bytes_.get(); }
   size_t size() const noexcept { return used_; }
   void clear() noexcept { used_ = 0; }
   void reserve(size_t capacity) {
     if (capacity > capacity_) grow(capacity - used_);
   }
   // Room for `size` bytes and 8 more; commit() takes what was written.
-  char *room(size_t size) {
+  char* room(size_t size) {
     if (size + 8 > capacity_ - used_) grow(size + 8);
     return bytes_.get() + used_;
   }
@@ -123,14 +123,14 @@ class TextStore {
   size_t capacity_ = 0;
 };
 
-bool fileExists(const std::string &path) {
+bool fileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
 class SqliteWriter final : public Writer {
  public:
-  SqliteWriter(const WriterOptions &options, const WriterTarget &target)
+  SqliteWriter(const WriterOptions& options, const WriterTarget& target)
       : options_(options), finalPath_(target.path.string()) {
     inPlace_ = options.append && fileExists(finalPath_);
     if (inPlace_) {
@@ -154,7 +154,8 @@ class SqliteWriter final : public Writer {
       }
       sqlite3_busy_timeout(db_, 5000);  // another reader of the target may hold it briefly
       if (inPlace_) {
-        sqlite3_progress_handler(db_, 1000, [](void *) { return interrupts::interrupted() ? 1 : 0; }, nullptr);
+        sqlite3_progress_handler(
+            db_, 1000, [](void*) { return interrupts::interrupted() ? 1 : 0; }, nullptr);
         run(kCachePragma);
         run("BEGIN IMMEDIATE");
       } else {
@@ -190,7 +191,7 @@ class SqliteWriter final : public Writer {
     // temporary_ removes the unfinished file.
   }
 
-  void begin(const Table &table) override {
+  void begin(const Table& table) override {
     columns_ = &table.columns;
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
     if (inPlace_) refuseOtherColumns(table, names);
@@ -202,19 +203,19 @@ class SqliteWriter final : public Writer {
     batchRows_ = rowsPerInsert(table.columns.size());
     insert_ = prepareInsert(batchRows_);
     handOverRows_ = batchRows_ * kStatementsPerHandOver;
-    for (Batch *b : {&filling_, &inserting_}) {
+    for (Batch* b : {&filling_, &inserting_}) {
       b->cells.resize(handOverRows_ * table.columns.size());
       b->texts.reserve(handOverRows_ * 256);
     }
   }
 
-  void row(const zuved::Row &row) override {
-    const auto &columns = *columns_;
-    const CodePage &codePage = *options_.text.codePage;
-    Batch &batch = filling_;
-    Cell *cell = batch.cells.data() + batch.rows * columns.size();
+  void row(const zuved::Row& row) override {
+    const auto& columns = *columns_;
+    const CodePage& codePage = *options_.text.codePage;
+    Batch& batch = filling_;
+    Cell* cell = batch.cells.data() + batch.rows * columns.size();
     for (size_t i = 0; i < columns.size(); ++i, ++cell) {
-      const zuved::Value &v = row.values[columns[i].sourceIndex];
+      const zuved::Value& v = row.values[columns[i].sourceIndex];
       cell->type = v.type;
       switch (v.type) {
         case zuved::Value::Type::Null: break;
@@ -263,7 +264,7 @@ class SqliteWriter final : public Writer {
   }
 
  private:
-  void run(const char *sql) {
+  void run(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
   }
 
@@ -358,7 +359,7 @@ class SqliteWriter final : public Writer {
     inserter_.join();
   }
 
-  sqlite3_stmt *prepareInsert(size_t rows) {
+  sqlite3_stmt* prepareInsert(size_t rows) {
     std::string sql = insertHead_;
     const size_t columns = columns_->size();
     for (size_t r = 0; r < rows; ++r) {
@@ -366,7 +367,7 @@ class SqliteWriter final : public Writer {
       for (size_t i = 0; i < columns; ++i) sql += i > 0 ? ", ?" : "?";
       sql += ')';
     }
-    sqlite3_stmt *statement = nullptr;
+    sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
         SQLITE_OK)
       fail("cannot add rows to table \"" + tableName_ + "\" of");
@@ -375,12 +376,13 @@ class SqliteWriter final : public Writer {
 
   // The batch's rows, batchRows_ to a statement and the rest at the end
   // of the table with a statement of their number. Empties the batch.
-  void insertBatch(Batch &batch) {
+  void insertBatch(Batch& batch) {
     const size_t columns = columns_->size();
     for (size_t first = 0; first < batch.rows; first += batchRows_) {
       const size_t rows = std::min(batchRows_, batch.rows - first);
       if (rows < batchRows_ && tailInsert_ == nullptr) tailInsert_ = prepareInsert(rows);
-      insertRows(rows == batchRows_ ? insert_ : tailInsert_, batch, first * columns, rows * columns);
+      insertRows(rows == batchRows_ ? insert_ : tailInsert_, batch, first * columns,
+                 rows * columns);
     }
     batch.rows = 0;
     batch.texts.clear();
@@ -388,10 +390,10 @@ class SqliteWriter final : public Writer {
 
   // Binds the `count` cells of the batch from `start` on to `statement`,
   // which has exactly that many parameters, and runs it.
-  void insertRows(sqlite3_stmt *statement, const Batch &batch, size_t start, size_t count) {
-    const char *texts = batch.texts.data();
+  void insertRows(sqlite3_stmt* statement, const Batch& batch, size_t start, size_t count) {
+    const char* texts = batch.texts.data();
     for (size_t k = 0; k < count; ++k) {
-      const Cell &c = batch.cells[start + k];
+      const Cell& c = batch.cells[start + k];
       const int param = static_cast<int>(k + 1);
       int rc = SQLITE_OK;
       switch (c.type) {
@@ -401,8 +403,8 @@ class SqliteWriter final : public Writer {
         case zuved::Value::Type::Float8: rc = sqlite3_bind_double(statement, param, c.real); break;
         case zuved::Value::Type::String:
           // The batch's texts are not touched until the statement has run.
-          rc = sqlite3_bind_text(statement, param, texts + c.offset,
-                                 static_cast<int>(c.length), SQLITE_STATIC);
+          rc = sqlite3_bind_text(statement, param, texts + c.offset, static_cast<int>(c.length),
+                                 SQLITE_STATIC);
           break;
       }
       if (rc != SQLITE_OK) fail("cannot bind a value for");
@@ -411,7 +413,7 @@ class SqliteWriter final : public Writer {
     sqlite3_reset(statement);
   }
 
-  [[noreturn]] void fail(const std::string &what) {
+  [[noreturn]] void fail(const std::string& what) {
     std::string message = what + " " + finalPath_;
     if (db_ != nullptr) message += std::string(": ") + sqlite3_errmsg(db_);
     if (interrupts::interrupted()) message += " (interrupted)";
@@ -420,16 +422,16 @@ class SqliteWriter final : public Writer {
 
   // An existing table of the same name takes the rows only when its
   // columns are these, by name and type, in this order.
-  void refuseOtherColumns(const Table &table, const SqlNames &names) {
+  void refuseOtherColumns(const Table& table, const SqlNames& names) {
     std::string sql = "PRAGMA table_info(";
     appendQuotedIdentifier(names.table, sql);
     sql += ")";
-    sqlite3_stmt *info = nullptr;
+    sqlite3_stmt* info = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) fail("cannot read");
     std::vector<std::string> existing;
     while (sqlite3_step(info) == SQLITE_ROW) {
-      const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(info, 1));
-      const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(info, 2));
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 2));
       existing.push_back(std::string(name ? name : "") + " " + (type ? type : ""));
     }
     sqlite3_finalize(info);
@@ -450,9 +452,9 @@ class SqliteWriter final : public Writer {
   void settleInPlace() noexcept {
     if (!rollbackPending_) return;
     rollbackPending_ = false;
-    sqlite3 *check = nullptr;
-    if (sqlite3_open_v2(finalPath_.c_str(), &check, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK) {
+    sqlite3* check = nullptr;
+    if (sqlite3_open_v2(finalPath_.c_str(), &check, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
       sqlite3_busy_timeout(check, 5000);
       sqlite3_exec(check, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
@@ -465,17 +467,17 @@ class SqliteWriter final : public Writer {
   bool inPlace_ = false;
   bool rollbackPending_ = false;  // an in-place change is not yet settled
   std::optional<AtomicFile> temporary_;
-  sqlite3 *db_ = nullptr;
-  sqlite3_stmt *insert_ = nullptr;      // batchRows_ rows at a time
-  sqlite3_stmt *tailInsert_ = nullptr;  // the rows left at the end
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;      // batchRows_ rows at a time
+  sqlite3_stmt* tailInsert_ = nullptr;  // the rows left at the end
   bool inTransaction_ = false;
-  const std::vector<OutputColumn> *columns_ = nullptr;
+  const std::vector<OutputColumn>* columns_ = nullptr;
   std::string insertHead_;
   std::string tableName_;
   size_t batchRows_ = 1;     // rows of one INSERT
   size_t handOverRows_ = 1;  // rows of one Batch
-  Batch filling_;    // takes the rows as they come
-  Batch inserting_;  // the inserting thread's, while work_ is set
+  Batch filling_;            // takes the rows as they come
+  Batch inserting_;          // the inserting thread's, while work_ is set
   std::thread inserter_;
   std::mutex lock_;
   std::condition_variable wake_;  // work_ or quit_ was set
@@ -488,7 +490,7 @@ class SqliteWriter final : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions& options, const WriterTarget& target) {
   return std::make_unique<SqliteWriter>(options, target);
 }
 

@@ -23,7 +23,7 @@ namespace zuved::cli {
 
 struct OutputColumn {
   std::string name;                       // UTF-8, unique within the table
-  const zuved::Column *source = nullptr;  // as the filter described it
+  const zuved::Column* source = nullptr;  // as the filter described it
   size_t sourceIndex = 0;                 // index into Row::values
 };
 
@@ -37,24 +37,24 @@ inline constexpr uint32_t kWorksheetRows = 1048576;
 
 struct WriterOptions {
   ValueTextOptions text;
-  std::string nullText;  // for formats that have no null of their own
-  char delimiter = ',';  // csv
-  bool header = true;    // csv, tsv
-  std::string sqlDialect = "sqlite";  // sql: sqlite or postgres
-  bool append = false;                // sqlite: add to an existing file's table
+  std::string nullText;                 // for formats that have no null of their own
+  char delimiter = ',';                 // csv
+  bool header = true;                   // csv, tsv
+  std::string sqlDialect = "sqlite";    // sql: sqlite or postgres
+  bool append = false;                  // sqlite: add to an existing file's table
   uint32_t sheetRows = kWorksheetRows;  // xlsx: rows of a sheet before the next one
 };
 
 struct WriterTarget {
-  OutputBuffer *stream = nullptr;   // for byte-stream formats
-  std::filesystem::path path;       // the final output path; empty: stdout
+  OutputBuffer* stream = nullptr;  // for byte-stream formats
+  std::filesystem::path path;      // the final output path; empty: stdout
 };
 
 class Writer {
  public:
   virtual ~Writer() = default;
-  virtual void begin(const Table &table) = 0;
-  virtual void row(const zuved::Row &row) = 0;
+  virtual void begin(const Table& table) = 0;
+  virtual void row(const zuved::Row& row) = 0;
   // Called only when every record has been written.
   virtual void finish() = 0;
 
@@ -62,7 +62,7 @@ class Writer {
   // of this format whose row() writes into `out` exactly the bytes that
   // this writer's row() writes for any row but the table's first. Null
   // when rows cannot be written apart from this writer (a file of its own).
-  virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer &out) const {
+  virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const {
     (void)out;
     return nullptr;
   }
@@ -80,7 +80,7 @@ struct FormatInfo {
   std::string_view name;
   std::string_view extension;  // of the files written into --output DIR
   bool byteStream;             // true: writes to WriterTarget::stream
-  std::unique_ptr<Writer> (*make)(const WriterOptions &, const WriterTarget &);
+  std::unique_ptr<Writer> (*make)(const WriterOptions&, const WriterTarget&);
   // One file takes several databases, begin after begin (a workbook).
   bool severalTables = false;
   // Dates are typed: the --dates iso rules apply whatever --dates says.
@@ -88,16 +88,16 @@ struct FormatInfo {
 };
 
 std::span<const FormatInfo> formats();
-const FormatInfo *findFormat(std::string_view name);
+const FormatInfo* findFormat(std::string_view name);
 
 // The format writers, one per file.
-std::unique_ptr<Writer> makeCsvWriter(const WriterOptions &, const WriterTarget &);
-std::unique_ptr<Writer> makeTsvWriter(const WriterOptions &, const WriterTarget &);
-std::unique_ptr<Writer> makeJsonWriter(const WriterOptions &, const WriterTarget &);
-std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions &, const WriterTarget &);
-std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions &, const WriterTarget &);
-std::unique_ptr<Writer> makeSqlWriter(const WriterOptions &, const WriterTarget &);
-std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions &, const WriterTarget &);
-std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions &, const WriterTarget &);
+std::unique_ptr<Writer> makeCsvWriter(const WriterOptions&, const WriterTarget&);
+std::unique_ptr<Writer> makeTsvWriter(const WriterOptions&, const WriterTarget&);
+std::unique_ptr<Writer> makeJsonWriter(const WriterOptions&, const WriterTarget&);
+std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions&, const WriterTarget&);
+std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions&, const WriterTarget&);
+std::unique_ptr<Writer> makeSqlWriter(const WriterOptions&, const WriterTarget&);
+std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions&, const WriterTarget&);
+std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions&, const WriterTarget&);
 
 }  // namespace zuved::cli

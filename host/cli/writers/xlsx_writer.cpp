@@ -68,18 +68,19 @@ std::optional<double> clockTime(std::string_view t) {
   return (h * 3600 + m * 60 + s) / 86400.0;
 }
 
-std::string plural(uint64_t n, const char *one, const char *many) {
+std::string plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 class XlsxWriter final : public Writer {
  public:
-  XlsxWriter(const WriterOptions &options, const WriterTarget &target)
+  XlsxWriter(const WriterOptions& options, const WriterTarget& target)
       : options_(options), finalPath_(target.path.string()), file_(finalPath_) {
     // A zip file is finished by going back to its members' headers: a pipe
     // would get a part of the book and then an error.
     if (::lseek(file_.fd(), 0, SEEK_CUR) < 0 && errno == ESPIPE)
-      throw std::runtime_error("cannot write a workbook into a pipe (" + finalPath_ + "); name a file");
+      throw std::runtime_error("cannot write a workbook into a pipe (" + finalPath_ +
+                               "); name a file");
     // The library's own temporary files go beside the output too, not into
     // a /tmp that may be small or held in memory; in a directory of their
     // own, since the library names them, so that an interrupt that falls
@@ -106,7 +107,7 @@ class XlsxWriter final : public Writer {
     if (workbook_ != nullptr) lxw_workbook_free(workbook_);
   }
 
-  void begin(const Table &table) override {
+  void begin(const Table& table) override {
     if (sheet_ != nullptr) endSheet();
     if (table.columns.size() > LXW_COL_MAX)
       throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_COL_MAX) +
@@ -116,8 +117,8 @@ class XlsxWriter final : public Writer {
     invalidTimes_ = nonFinite_ = cutTexts_ = 0;
     kinds_.clear();
     numberFormats_.clear();
-    for (const OutputColumn &c : table.columns) {
-      const zuved::Column &s = *c.source;
+    for (const OutputColumn& c : table.columns) {
+      const zuved::Column& s = *c.source;
       // Dates and times come only in string columns 8 wide with room for 8.
       const bool dateOrTime = s.kind == zuved::ValueKind::String && s.width == 8 && s.extent == 8;
       kinds_.push_back(dateOrTime ? CellKind::DateOrTime : CellKind::Plain);
@@ -127,15 +128,15 @@ class XlsxWriter final : public Writer {
     startSheet();
   }
 
-  void row(const zuved::Row &row) override {
+  void row(const zuved::Row& row) override {
     if (nextRow_ == rowsPerSheet_) {
       endSheet();
       ++part_;
       startSheet();
     }
-    const auto &columns = table_->columns;
+    const auto& columns = table_->columns;
     for (size_t i = 0; i < columns.size(); ++i) {
-      const zuved::Value &v = row.values[columns[i].sourceIndex];
+      const zuved::Value& v = row.values[columns[i].sourceIndex];
       const auto col = static_cast<lxw_col_t>(i);
       switch (v.type) {
         case zuved::Value::Type::Null: break;
@@ -162,7 +163,7 @@ class XlsxWriter final : public Writer {
 
   void finish() override {
     if (sheet_ != nullptr) endSheet();
-    lxw_workbook *workbook = workbook_;
+    lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;  // closing frees it, whatever the outcome
     const lxw_error err = workbook_close(workbook);
     if (err != LXW_NO_ERROR)
@@ -174,7 +175,8 @@ class XlsxWriter final : public Writer {
     std::string note = sheetNames_.size() == 1
                            ? "; sheet \""
                            : "; " + std::to_string(sheetNames_.size()) + " sheets: \"";
-    for (size_t k = 0; k < sheetNames_.size(); ++k) note += (k > 0 ? "\", \"" : "") + sheetNames_[k];
+    for (size_t k = 0; k < sheetNames_.size(); ++k)
+      note += (k > 0 ? "\", \"" : "") + sheetNames_[k];
     return note + "\"";
   }
 
@@ -193,7 +195,7 @@ class XlsxWriter final : public Writer {
   }
 
  private:
-  lxw_format *decimalsFormat(int decimals) {
+  lxw_format* decimalsFormat(int decimals) {
     decimals = std::clamp(decimals, 0, 30);
     auto [it, added] = floatFormats_.try_emplace(decimals, nullptr);
     if (added) {
@@ -208,19 +210,21 @@ class XlsxWriter final : public Writer {
     const std::string name =
         part_ == 1 ? names_.add(table_->name, 1) : names_.add(sheetNames_.front(), part_);
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
-    if (sheet_ == nullptr) throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_);
+    if (sheet_ == nullptr)
+      throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_);
     sheetNames_.push_back(name);
-    const auto &columns = table_->columns;
+    const auto& columns = table_->columns;
     for (size_t i = 0; i < columns.size(); ++i) {
       const auto col = static_cast<lxw_col_t>(i);
-      const size_t shown = std::max<size_t>(
-          {columns[i].source->width, utf8Length(columns[i].name),
-           kinds_[i] == CellKind::DateOrTime ? kIsoDateLength : 0});
+      const size_t shown =
+          std::max<size_t>({columns[i].source->width, utf8Length(columns[i].name),
+                            kinds_[i] == CellKind::DateOrTime ? kIsoDateLength : 0});
       const double width = std::min(kMaxColumnWidth, static_cast<double>(shown) + kColumnPadding);
       check(worksheet_set_column(sheet_, col, col, width, nullptr));
     }
     nextRow_ = 0;
-    for (size_t i = 0; i < columns.size(); ++i) text(static_cast<lxw_col_t>(i), columns[i].name, bold_);
+    for (size_t i = 0; i < columns.size(); ++i)
+      text(static_cast<lxw_col_t>(i), columns[i].name, bold_);
     nextRow_ = 1;
     worksheet_freeze_panes(sheet_, 1, 0);
   }
@@ -232,17 +236,18 @@ class XlsxWriter final : public Writer {
     sheet_ = nullptr;
   }
 
-  void number(lxw_col_t col, double value, lxw_format *format) {
+  void number(lxw_col_t col, double value, lxw_format* format) {
     check(worksheet_write_number(sheet_, nextRow_, col, value, format));
   }
 
   void stringValue(lxw_col_t col, std::string_view stored, CellKind kind) {
-    const CodePage &codePage = *options_.text.codePage;
+    const CodePage& codePage = *options_.text.codePage;
     std::string_view utf8 = stored;
     if (codePage.isRaw()) {
       if (!isUtf8(stored))
-        throw WriteError("a workbook holds only UTF-8 text, and a value is not UTF-8; name the "
-                                 "database's code page with --encoding");
+        throw WriteError(
+            "a workbook holds only UTF-8 text, and a value is not UTF-8; name the "
+            "database's code page with --encoding");
     } else if (!codePage.keepsAscii() || !isAscii(stored)) {
       converted_.clear();
       codePage.append(stored, converted_);
@@ -262,7 +267,7 @@ class XlsxWriter final : public Writer {
     text(col, utf8);
   }
 
-  void text(lxw_col_t col, std::string_view utf8, lxw_format *format = nullptr) {
+  void text(lxw_col_t col, std::string_view utf8, lxw_format* format = nullptr) {
     cell_.clear();
     if (appendCellText(utf8, cell_)) ++cutTexts_;
     check(worksheet_write_string(sheet_, nextRow_, col, cell_.c_str(), format));
@@ -283,21 +288,21 @@ class XlsxWriter final : public Writer {
   std::string finalPath_;
   AtomicFile file_;
   std::optional<TemporaryDirectory> libraryFiles_;  // the library's own temporary files
-  lxw_workbook *workbook_ = nullptr;
-  lxw_format *bold_ = nullptr;
-  lxw_format *dateFormat_ = nullptr;
-  lxw_format *timeFormat_ = nullptr;
-  std::map<int, lxw_format *> floatFormats_;  // by decimals
+  lxw_workbook* workbook_ = nullptr;
+  lxw_format* bold_ = nullptr;
+  lxw_format* dateFormat_ = nullptr;
+  lxw_format* timeFormat_ = nullptr;
+  std::map<int, lxw_format*> floatFormats_;  // by decimals
   uint32_t rowsPerSheet_ = kWorksheetRows;
   SheetNames names_;  // of the whole book
 
   // The table being written.
-  const Table *table_ = nullptr;
+  const Table* table_ = nullptr;
   std::vector<CellKind> kinds_;
-  std::vector<lxw_format *> numberFormats_;
+  std::vector<lxw_format*> numberFormats_;
   std::vector<std::string> sheetNames_;
   unsigned part_ = 1;
-  lxw_worksheet *sheet_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
   lxw_row_t nextRow_ = 0;
   uint64_t invalidTimes_ = 0, nonFinite_ = 0, cutTexts_ = 0;
 
@@ -307,7 +312,7 @@ class XlsxWriter final : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions &options, const WriterTarget &target) {
+std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions& options, const WriterTarget& target) {
   return std::make_unique<XlsxWriter>(options, target);
 }
 

@@ -8,25 +8,25 @@
 namespace zuved {
 
 enum class ErrorCode {
-  FilterNotLoadable,   // dlopen or a symbol lookup failed
-  NotTheFilter,        // the library loaded is not the "DataEase 4.x" filter
-  CannotOpenFile,      // the definition file cannot be opened or read
-  DefinitionEmpty,     // open result -3
-  NotDataEase,         // open result -2, or the columns could not be read
-  NoDataFile,          // open result -5
-  OutOfMemory,         // the filter could not allocate its context or reader
-  UnknownOpenResult,   // an open result the filter never documents
+  FilterNotLoadable,  // dlopen or a symbol lookup failed
+  NotTheFilter,       // the library loaded is not the "DataEase 4.x" filter
+  CannotOpenFile,     // the definition file cannot be opened or read
+  DefinitionEmpty,    // open result -3
+  NotDataEase,        // open result -2, or the columns could not be read
+  NoDataFile,         // open result -5
+  OutOfMemory,        // the filter could not allocate its context or reader
+  UnknownOpenResult,  // an open result the filter never documents
 };
 
 // A short, fixed description of a code, for logs and tests.
-const char *describe(ErrorCode code) noexcept;
+const char* describe(ErrorCode code) noexcept;
 
 class Error : public std::runtime_error {
  public:
-  Error(ErrorCode code, std::string path, const std::string &message);
+  Error(ErrorCode code, std::string path, const std::string& message);
   ErrorCode code() const noexcept { return code_; }
   // The file the message is about (may be empty for filter errors).
-  const std::string &path() const noexcept { return path_; }
+  const std::string& path() const noexcept { return path_; }
 
  private:
   ErrorCode code_;

@@ -29,16 +29,16 @@ bool isAcceptableBareName(std::string_view name) noexcept;
 struct OpenService {
   virtual ~OpenService() = default;
   // Returns a new HostFile for `bareName`, or null.
-  virtual HostFile *openBeside(std::string_view bareName) = 0;
+  virtual HostFile* openBeside(std::string_view bareName) = 0;
 
   // The name asked for last, the entry that answered, and its size.
-  const std::string &lastRequested() const noexcept { return lastRequested_; }
-  const std::string &lastResolvedPath() const noexcept { return lastResolvedPath_; }
+  const std::string& lastRequested() const noexcept { return lastRequested_; }
+  const std::string& lastResolvedPath() const noexcept { return lastResolvedPath_; }
   uint64_t lastResolvedSize() const noexcept { return lastResolvedSize_; }
   bool lastOpenFailed() const noexcept { return lastOpenFailed_; }
   // When the last open found its file but could not open it: the file's
   // path and the errno, so that the cause is told instead of "no file".
-  const std::string &lastUnopenedPath() const noexcept { return lastUnopenedPath_; }
+  const std::string& lastUnopenedPath() const noexcept { return lastUnopenedPath_; }
   int lastOpenErrno() const noexcept { return lastOpenErrno_; }
   // Reads of the definition file that found nothing because they began at
   // or past its end: the filter wanted bytes the file does not have.
@@ -70,15 +70,15 @@ struct KeptDescriptor;
 class DirectoryOpenService final : public OpenService {
  public:
   // Throws std::system_error when the directory cannot be opened.
-  explicit DirectoryOpenService(const std::string &directory);
+  explicit DirectoryOpenService(const std::string& directory);
   ~DirectoryOpenService() override;
-  DirectoryOpenService(const DirectoryOpenService &) = delete;
-  DirectoryOpenService &operator=(const DirectoryOpenService &) = delete;
+  DirectoryOpenService(const DirectoryOpenService&) = delete;
+  DirectoryOpenService& operator=(const DirectoryOpenService&) = delete;
 
-  HostFile *openBeside(std::string_view bareName) override;
+  HostFile* openBeside(std::string_view bareName) override;
   // The entry name of the directory that `bareName` stands for, or empty.
   std::string resolve(std::string_view bareName);
-  const std::string &directory() const noexcept { return directory_; }
+  const std::string& directory() const noexcept { return directory_; }
 
  private:
   std::string directory_;
@@ -90,20 +90,20 @@ class DirectoryOpenService final : public OpenService {
 // Opens `path` read-only as the reference (definition) file of `service`.
 // Returns null and leaves errno set on failure. Give it back with
 // closeHostFile.
-HostFile *openPosixHostFile(const std::string &path, OpenService *service);
+HostFile* openPosixHostFile(const std::string& path, OpenService* service);
 
 // Closes any HostFile made here (the routine of its slot 0).
-void closeHostFile(HostFile *file) noexcept;
+void closeHostFile(HostFile* file) noexcept;
 
 // A database held in memory: named files, found by name ignoring ASCII case
 // when the exact name is absent. The bytes must outlive every file opened.
 class MemoryOpenService final : public OpenService {
  public:
   void add(std::string name, std::vector<unsigned char> bytes);
-  const std::vector<unsigned char> *find(std::string_view name) const;
-  HostFile *openBeside(std::string_view bareName) override;
+  const std::vector<unsigned char>* find(std::string_view name) const;
+  HostFile* openBeside(std::string_view bareName) override;
   // A file over the bytes of `name`, with this service; null if absent.
-  HostFile *openFile(std::string_view name);
+  HostFile* openFile(std::string_view name);
 
  private:
   std::map<std::string, std::vector<unsigned char>, std::less<>> files_;

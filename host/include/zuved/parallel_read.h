@@ -30,7 +30,7 @@ class BatchBuilder {
   // Adds a row to the batch in hand. Row::index and Row::position are the
   // range's own there, not the table's; the values are valid during the
   // call only. An exception fails the whole read.
-  virtual void add(const Row &row) = 0;
+  virtual void add(const Row& row) = 0;
   // Roughly the bytes the batch in hand holds, so that batches stay small.
   virtual size_t bytes() const = 0;
   // The batch in hand; the next add() begins a new one.
@@ -51,17 +51,17 @@ class BatchConsumer {
   // The first `rows` rows of `batch` (all of them, unless the limit cuts
   // the batch short), in table order, on the calling thread. An exception
   // ends the read and is passed on.
-  virtual void consume(RowBatch &batch, size_t rows, const BatchPlace &place) = 0;
+  virtual void consume(RowBatch& batch, size_t rows, const BatchPlace& place) = 0;
 };
 
 struct ParallelReadOptions {
-  unsigned threads = 1;                 // reading threads
-  std::optional<uint64_t> limit;        // stop after this many rows
-  uint32_t rangeBytes = 0;              // 0: chosen from the data size
-  size_t batchRows = 1024;              // a batch is cut at this many rows
-  size_t batchBytes = 64 * 1024;        //   or at this many bytes
-  size_t queuedBatches = 4;             // waiting in the range being consumed
-  size_t queuedBytes = 3 << 20;         // waiting in the ranges ahead of it
+  unsigned threads = 1;           // reading threads
+  std::optional<uint64_t> limit;  // stop after this many rows
+  uint32_t rangeBytes = 0;        // 0: chosen from the data size
+  size_t batchRows = 1024;        // a batch is cut at this many rows
+  size_t batchBytes = 64 * 1024;  //   or at this many bytes
+  size_t queuedBatches = 4;       // waiting in the range being consumed
+  size_t queuedBytes = 3 << 20;   // waiting in the ranges ahead of it
 };
 
 // The table of the document that `open` gives, read from its first record
@@ -69,14 +69,14 @@ struct ParallelReadOptions {
 // call must give a document of the same database that shares nothing
 // unguarded with the others (a database in memory needs a service per
 // document). Documents are opened afresh, so the record count starts at 0.
-ReadResult readInParallel(const std::function<Document()> &open, BatchConsumer &consumer,
-                          const ParallelReadOptions &options);
+ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
+                          const ParallelReadOptions& options);
 
 // Rows copied out of the filter's buffers, for a consumer that needs whole
 // rows rather than work done on them.
 class OwnedRows {
  public:
-  void add(const Row &row);
+  void add(const Row& row);
   size_t size() const noexcept { return count_; }
   bool empty() const noexcept { return count_ == 0; }
   size_t bytes() const noexcept {
@@ -85,7 +85,7 @@ class OwnedRows {
   }
   void clear() noexcept;
   // Row `i` with its values in `scratch`; valid until `scratch` changes.
-  Row row(size_t i, uint32_t index, std::vector<Value> &scratch) const;
+  Row row(size_t i, uint32_t index, std::vector<Value>& scratch) const;
 
  private:
   size_t count_ = 0;

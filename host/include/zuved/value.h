@@ -12,26 +12,24 @@ namespace zuved {
 // value kind the filter does not document; such values arrive as null.
 enum class ValueKind : uint8_t { Int32, Float4, Float8, String, Other };
 
-const char *kindName(ValueKind kind) noexcept;
+const char* kindName(ValueKind kind) noexcept;
 
 struct Column {
-  std::string name;           // the field's name, bytes as stored (code page)
-  uint32_t width = 0;         // display length
+  std::string name;    // the field's name, bytes as stored (code page)
+  uint32_t width = 0;  // display length
   ValueKind kind = ValueKind::Other;
   uint16_t rawValueKind = 0;  // ColumnInfo.valueKind as delivered
   uint16_t numberFormat = 0;  // meaningful for number columns only
   uint16_t extent = 0;
   uint16_t numberFlag = 0;
 
-  bool isFloat() const noexcept {
-    return kind == ValueKind::Float4 || kind == ValueKind::Float8;
-  }
+  bool isFloat() const noexcept { return kind == ValueKind::Float4 || kind == ValueKind::Float8; }
   // Digits after the point as the database shows the column: the extent of a
   // decimal number column (numberFormat 4), 0 for other float columns, -1 for
   // columns that are not floating point.
   int decimals() const noexcept;
 
-  bool operator==(const Column &) const = default;
+  bool operator==(const Column&) const = default;
 };
 
 struct Value {
@@ -47,14 +45,14 @@ struct Value {
 
 // One delivered record.
 struct Row {
-  uint32_t index = 0;     // records delivered before this one
-  uint32_t position = 0;  // data-file offset at which the scan for it began
+  uint32_t index = 0;             // records delivered before this one
+  uint32_t position = 0;          // data-file offset at which the scan for it began
   std::span<const Value> values;  // one per column, in column order
 };
 
 // Decodes the stored little-endian bytes of a float, whatever the machine's
 // byte order.
-double decodeFloat8(const unsigned char *bytes) noexcept;
-float decodeFloat4(const unsigned char *bytes) noexcept;
+double decodeFloat8(const unsigned char* bytes) noexcept;
+float decodeFloat4(const unsigned char* bytes) noexcept;
 
 }  // namespace zuved

@@ -16,4 +16,3 @@ class BuildError : public std::runtime_error {
 };
 
 }  // namespace zuved::maker
-

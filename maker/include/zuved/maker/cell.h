@@ -32,23 +32,20 @@ class Cell {
   struct Raw {
     std::vector<uint8_t> bytes;
   };
-  using Content =
-      std::variant<Skip, Empty, std::string, int64_t, double, float, Raw>;
+  using Content = std::variant<Skip, Empty, std::string, int64_t, double, float, Raw>;
 
   Cell() = default;
   Cell(const char* text) : content_(std::string(text)) {}
   Cell(std::string text) : content_(std::move(text)) {}
   Cell(std::string_view text) : content_(std::string(text)) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Cell(T value) : content_(static_cast<int64_t>(value)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Cell(T value)
+      : content_(static_cast<int64_t>(value)) {}
   Cell(double value) : content_(value) {}
   Cell(float value) : content_(value) {}
 
   static Cell empty() { return Cell(Content(Empty{})); }
-  static Cell bytes(std::vector<uint8_t> raw) {
-    return Cell(Content(Raw{std::move(raw)}));
-  }
+  static Cell bytes(std::vector<uint8_t> raw) { return Cell(Content(Raw{std::move(raw)})); }
 
   const Content& content() const { return content_; }
 
@@ -58,4 +55,3 @@ class Cell {
 };
 
 }  // namespace zuved::maker
-

@@ -14,4 +14,3 @@ namespace zuved::maker {
 std::string dataFileNameFor(std::string_view definitionName);
 
 }  // namespace zuved::maker
-

@@ -62,8 +62,8 @@ using format::kChoiceEntrySize;
 using ChoiceEntry = std::array<uint8_t, kChoiceEntrySize>;
 
 // Status bytes of a data record.
-using format::kStatusLive;                                   // even, 0 to 14
-using format::kStatusDeleted;                                // odd, 1 to 15
+using format::kStatusDeleted;                                    // odd, 1 to 15
+using format::kStatusLive;                                       // even, 0 to 14
 inline constexpr uint8_t kStatusEnd = format::kStatusEndOfData;  // 16 to 255 ends the data
 
 // Where things ended up in the definition file as written (before any
@@ -72,13 +72,13 @@ inline constexpr uint8_t kStatusEnd = format::kStatusEndOfData;  // 16 to 255 en
 struct DefinitionLayout {
   std::array<uint32_t, 6> lengthWordPos{};  // where L0..L5 stand
   std::array<uint16_t, 6> lengthWord{};     // what L0..L5 hold
-  uint32_t fieldTablePos = 0;  // 40 for a sound file
+  uint32_t fieldTablePos = 0;               // 40 for a sound file
   uint32_t choiceTablePos = 0;
   uint32_t nameTablePos = 0;
   uint32_t textPoolPos = 0;
   uint16_t fieldCount = 0;
-  uint16_t recordDataLen = 0;  // sum of dataLen, in 16 bits
-  uint32_t recordLength = 0;   // of every data record
+  uint16_t recordDataLen = 0;       // sum of dataLen, in 16 bits
+  uint32_t recordLength = 0;        // of every data record
   std::vector<FieldRecord> fields;  // as written, after layout
 };
 
@@ -131,8 +131,7 @@ class FieldHandle {
 
  private:
   friend class DatabaseBuilder;
-  FieldHandle(DatabaseBuilder* builder, size_t index)
-      : builder_(builder), index_(index) {}
+  FieldHandle(DatabaseBuilder* builder, size_t index) : builder_(builder), index_(index) {}
   DatabaseBuilder* builder_;
   size_t index_;
 };
@@ -153,8 +152,8 @@ class DatabaseBuilder {
                    std::optional<uint8_t> displayLen = std::nullopt);
   // Digit string: formats kDigitsPlain, kDigitsDashed, kDigitsPhone, or any
   // other byte (readers give null for unknown formats).
-  FieldHandle digits(std::string_view name, uint8_t displayLen,
-                     uint8_t dataLen, uint8_t format = kDigitsPlain);
+  FieldHandle digits(std::string_view name, uint8_t displayLen, uint8_t dataLen,
+                     uint8_t format = kDigitsPlain);
   // Digit string of format 127 shaped by `mask` ('0' is a digit place),
   // stored in the text pool for this field alone. displayLen is the mask's
   // length, dataLen its number of digit places. Throws BuildError for a
@@ -165,20 +164,18 @@ class DatabaseBuilder {
   // so that several fields share one copy of it.
   FieldHandle mask(std::string_view name, const PooledMask& mask);
   // Number of the given storage kind; displayLen defaults by width.
-  FieldHandle number(std::string_view name, uint8_t dataLen,
-                     uint8_t storageKind = kStorageInteger,
+  FieldHandle number(std::string_view name, uint8_t dataLen, uint8_t storageKind = kStorageInteger,
                      std::optional<uint8_t> displayLen = std::nullopt);
   // Floating-point number (storage kind 1 or 2, dataLen 8 or 4) shown
   // displayLen wide with `decimals` places after the point, which sets
   // splitLen to displayLen - decimals - 1.
   FieldHandle floating(std::string_view name, uint8_t dataLen = 8,
-                       uint8_t storageKind = kStorageFloat,
-                       uint8_t displayLen = 12, uint8_t decimals = 2);
+                       uint8_t storageKind = kStorageFloat, uint8_t displayLen = 12,
+                       uint8_t decimals = 2);
   FieldHandle date(std::string_view name);  // 6 characters, shown 8 wide
   FieldHandle time(std::string_view name);  // 6 characters, shown 8 wide
   // Choice field with a new list of its own.
-  FieldHandle choice(std::string_view name,
-                     const std::vector<std::string>& texts);
+  FieldHandle choice(std::string_view name, const std::vector<std::string>& texts);
   // Choice field using an existing choice-table entry (see choiceList), so
   // that several fields can share one list.
   FieldHandle choice(std::string_view name, uint8_t entry);
@@ -202,8 +199,7 @@ class DatabaseBuilder {
   // One record: cells in field order (fewer cells than fields leave the
   // rest zero). Returns the record's offset in the data file.
   uint32_t row(const std::vector<Cell>& cells, uint8_t status = kStatusLive);
-  uint32_t deletedRow(const std::vector<Cell>& cells,
-                      uint8_t status = kStatusDeleted);
+  uint32_t deletedRow(const std::vector<Cell>& cells, uint8_t status = kStatusDeleted);
   // A zero record with an end status byte (16 or more).
   uint32_t endRecord(uint8_t status = kStatusEnd);
   // One record's bytes without adding it (for writing records elsewhere).
@@ -226,8 +222,7 @@ class DatabaseBuilder {
   // gives) into `directory`, which must exist.
   WrittenFiles writeTo(const std::filesystem::path& directory,
                        const std::string& definitionName = "NAME.DBA") const;
-  WrittenFiles writeTo(const std::filesystem::path& directory,
-                       const std::string& definitionName,
+  WrittenFiles writeTo(const std::filesystem::path& directory, const std::string& definitionName,
                        const std::string& dataName) const;
 
  protected:
@@ -298,4 +293,3 @@ class DatabaseBuilder {
 };
 
 }  // namespace zuved::maker
-

@@ -20,4 +20,3 @@ using enum format::DigitsFormat;
 using enum format::StorageKind;
 
 }  // namespace zuved::maker
-

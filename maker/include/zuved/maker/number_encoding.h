@@ -32,4 +32,3 @@ double decodeDouble(std::span<const uint8_t, 8> in);
 float decodeFloat(std::span<const uint8_t, 4> in);
 
 }  // namespace zuved::maker
-
