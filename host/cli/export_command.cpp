@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "code_page.h"
+#include "command_setup.h"
 #include "commands.h"
 #include "csv_delimiter.h"
 #include "database_export.h"
@@ -252,13 +253,8 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
     printError("--date-order must be mdy, dmy or ymd");
     return kExitUsage;
   }
-  std::optional<CodePage> codePage;
-  try {
-    codePage.emplace(CodePage::load(common.encoding));
-  } catch (const std::invalid_argument& err) {
-    printError(std::string("--encoding: ") + err.what());
-    return kExitUsage;
-  }
+  const std::optional<CodePage> codePage = loadCodePage(common);
+  if (!codePage) return kExitUsage;
   std::vector<ExportJob> jobs;
   try {
     jobs = planJobs(options, *format, inputsOf(options.databases));
@@ -266,13 +262,8 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
     printError(err.what());
     return kExitUsage;
   }
-  std::shared_ptr<const zuved::FilterLibrary> filter;
-  try {
-    filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
-  } catch (const zuved::Error& err) {
-    printError(err.what());
-    return kExitCannotOpen;
-  }
+  const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
+  if (!filter) return kExitCannotOpen;
 
   Progress progress(jobs.size(), !common.quiet && ::isatty(STDERR_FILENO) == 1);
   ExportRun run{common, options, *format, *codePage, filter, progress};

@@ -10,6 +10,7 @@
 #include "check/check_command.h"
 #include "check/refusal_reason.h"
 #include "code_page.h"
+#include "command_setup.h"
 #include "commands.h"
 #include "exit_codes.h"
 #include "sql_table.h"
@@ -28,14 +29,11 @@ struct Opened {
 // Loads what both commands need; returns an exit code other than 0 when
 // something cannot be had.
 int openDatabase(const CommonOptions& common, const std::string& database, Opened& out) {
+  out.codePage = loadCodePage(common);
+  if (!out.codePage) return kExitUsage;
+  out.filter = loadFilter(common);
+  if (!out.filter) return kExitCannotOpen;
   try {
-    out.codePage.emplace(CodePage::load(common.encoding));
-  } catch (const std::invalid_argument& err) {
-    printError(std::string("--encoding: ") + err.what());
-    return kExitUsage;
-  }
-  try {
-    out.filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
     out.doc.emplace(zuved::Document::open(out.filter, database));
   } catch (const zuved::Error& err) {
     printError(check::openFailureText(err, *out.codePage));

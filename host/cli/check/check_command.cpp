@@ -1,6 +1,7 @@
 // zuved check DB...: reads each database's files through the format's
 // description, puts the library's view beside it, and reports.
 #include "check/check_command.h"
+#include "command_setup.h"
 
 #include <cstdio>
 #include <memory>
@@ -43,22 +44,18 @@ check::CheckReport checkOnDisk(const std::string& database, const CodePage& name
 }  // namespace
 
 int runCheck(const CommonOptions& common, const CheckOptions& options) {
-  std::optional<CodePage> names;
+  const std::optional<CodePage> names = loadCodePage(common);
+  if (!names) return kExitUsage;
   std::optional<check::CodePageCandidates> candidates;
   try {
-    names.emplace(CodePage::load(common.encoding));
     candidates.emplace();
   } catch (const std::invalid_argument& err) {
-    printError(std::string("--encoding: ") + err.what());
-    return kExitUsage;
-  }
-  std::shared_ptr<const zuved::FilterLibrary> filter;
-  try {
-    filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
-  } catch (const zuved::Error& err) {
-    printError(err.what());
+    // The pages the hint weighs come from iconv, not from the user.
+    printError(std::string("the code pages of the hint cannot be loaded: ") + err.what());
     return kExitCannotOpen;
   }
+  const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
+  if (!filter) return kExitCannotOpen;
   bool unreadable = false, problems = false;
   for (size_t i = 0; i < options.databases.size(); ++i) {
     const check::CheckReport report =

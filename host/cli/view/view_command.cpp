@@ -1,5 +1,7 @@
 // zuved view DB: opens the database and hands it to the screen.
 #include "view_command.h"
+#include "check/refusal_reason.h"
+#include "command_setup.h"
 
 #include <unistd.h>
 
@@ -24,20 +26,15 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
         options.database);
     return kExitUsage;
   }
-  std::optional<CodePage> codePage;
-  try {
-    codePage.emplace(CodePage::load(common.encoding));
-  } catch (const std::invalid_argument& err) {
-    printError(std::string("--encoding: ") + err.what());
-    return kExitUsage;
-  }
-  std::shared_ptr<const zuved::FilterLibrary> filter;
+  const std::optional<CodePage> codePage = loadCodePage(common);
+  if (!codePage) return kExitUsage;
+  const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
+  if (!filter) return kExitCannotOpen;
   std::optional<zuved::Document> doc;
   try {
-    filter = zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
     doc.emplace(zuved::Document::open(filter, options.database));
   } catch (const zuved::Error& err) {
-    printError(err.what());
+    printError(check::openFailureText(err, *codePage));
     return kExitCannotOpen;
   }
 

@@ -1,0 +1,29 @@
+// Loading the code page and the filter for a subcommand, failures told once.
+#include "command_setup.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "zuved/error.h"
+
+namespace zuved::cli {
+
+std::optional<CodePage> loadCodePage(const CommonOptions& common) {
+  try {
+    return CodePage::load(common.encoding);
+  } catch (const std::invalid_argument& err) {
+    printError(std::string("--encoding: ") + err.what());
+    return std::nullopt;
+  }
+}
+
+std::shared_ptr<const zuved::FilterLibrary> loadFilter(const CommonOptions& common) {
+  try {
+    return zuved::FilterLibrary::load(zuved::FilterLibrary::locate(common.filterPath));
+  } catch (const zuved::Error& err) {
+    printError(err.what());
+    return nullptr;
+  }
+}
+
+}  // namespace zuved::cli
