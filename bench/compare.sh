@@ -18,8 +18,6 @@ set -euo pipefail
 ROWS=${ROWS:-1000000}
 RUNS=${RUNS:-5}
 
-say() { printf '== %s\n' "$*" >&2; }
-
 # ---- tools -------------------------------------------------------------
 # Debian's own packages, installed only when a tool is missing.
 need=()
@@ -29,23 +27,10 @@ command -v dbview >/dev/null || need+=(dbview)
 command -v hyperfine >/dev/null || need+=(hyperfine)
 [[ -x /usr/bin/time ]] || need+=(time)
 /usr/bin/python3 -c 'import dbfread' 2>/dev/null || need+=(python3-dbfread)
-if ((${#need[@]})); then
-  say "installing ${need[*]}"
-  sudo=()
-  [[ $(id -u) == 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get install -y "${need[@]}" >&2 ||
-    { "${sudo[@]}" apt-get update >&2 && "${sudo[@]}" apt-get install -y "${need[@]}" >&2; }
-fi
+install_packages "${need[@]}"
 
 # ---- build -------------------------------------------------------------
-if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-  gen=()
-  command -v ninja >/dev/null && gen=(-G Ninja)
-  say "configuring $BUILD_DIR"
-  cmake -S "$repo" -B "$BUILD_DIR" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >&2
-fi
-say "building"
-cmake --build "$BUILD_DIR" -j8 --target zuved zuved_oza zuved_floor >&2
+build_targets -- zuved zuved_oza zuved_floor
 zuved="$BUILD_DIR/bin/zuved"
 floor="$BUILD_DIR/bench/zuved_floor"
 

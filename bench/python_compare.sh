@@ -11,38 +11,14 @@
 # (scratch space, removed at the end unless KEEP=1).
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+. "$(dirname "$0")/bench_common.sh" python-bench
 ROWS=${ROWS:-1000000}
 RUNS=${RUNS:-5}
-BUILD_DIR=${BUILD_DIR:-$repo/build-bench}
-KEEP=${KEEP:-0}
 python=/usr/bin/python3  # Debian's own, whose numpy and pandas the package is built for
-if [[ -z "${WORK_DIR:-}" ]]; then
-  WORK_DIR=$(mktemp -d /tmp/zuved-python-bench-XXXXXX)
-else
-  mkdir -p "$WORK_DIR"
-fi
-[[ "$KEEP" == 1 ]] || trap 'rm -rf "$WORK_DIR"' EXIT
 
-say() { printf '== %s\n' "$*" >&2; }
+command -v hyperfine >/dev/null || install_packages hyperfine
 
-if ! command -v hyperfine >/dev/null; then
-  say "installing hyperfine"
-  sudo=()
-  [[ $(id -u) == 0 ]] || sudo=(sudo)
-  "${sudo[@]}" apt-get install -y hyperfine >&2 ||
-    { "${sudo[@]}" apt-get update >&2 && "${sudo[@]}" apt-get install -y hyperfine >&2; }
-fi
-
-if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-  gen=()
-  command -v ninja >/dev/null && gen=(-G Ninja)
-  say "configuring $BUILD_DIR"
-  cmake -S "$repo" -B "$BUILD_DIR" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >&2
-fi
-say "building"
-cmake --build "$BUILD_DIR" -j8 --target zuved zuved_oza zuved_make_bench_table zuved_python >&2
+build_targets -- zuved zuved_oza zuved_make_bench_table zuved_python
 zuved="$BUILD_DIR/bin/zuved"
 export PYTHONPATH="$BUILD_DIR/python"
 

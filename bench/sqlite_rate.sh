@@ -16,12 +16,7 @@ set -euo pipefail
 ROWS=${ROWS:-1000000}
 RUNS=${RUNS:-3}
 
-if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-  generator=()
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  cmake -S "$repo" -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZUVED_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$BUILD_DIR" -j8 --target zuved zuved_make_bench_table >/dev/null
+build_targets -DZUVED_BUILD_TESTS=OFF -- zuved zuved_make_bench_table 2>/dev/null
 zuved="$BUILD_DIR/bin/zuved"
 maker=$(find "$BUILD_DIR" -type f -name zuved_make_bench_table -perm -u+x | head -n1)
 
