@@ -1,3 +1,4 @@
+// Sheet names and cell texts as a workbook may hold them.
 #include "workbook_text.h"
 
 namespace zuved::cli {

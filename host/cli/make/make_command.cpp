@@ -1,3 +1,4 @@
+// zuved make: reads the schema and the rows, and puts both files of the database in place together.
 #include "make/make_command.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Fitting a value into its column: display widths of UTF-8 text, cut with an ellipsis.
 #include "cell_text.h"
 
 #include <cwchar>

@@ -1,3 +1,4 @@
+// Each column's width in the viewer, from its display width and its name.
 #include "column_widths.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The cursor, the first line on screen and the sideways scroll, moved by the keys.
 #include "pager.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Records as the viewer needs them: counted as the user moves, indexed every so often, cached as
+// text.
 #include "record_store.h"
 
 #include <algorithm>

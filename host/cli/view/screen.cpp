@@ -1,3 +1,5 @@
+// The ncurses screen over the pager: drawing, keys, the mouse wheel, resizing and the read-ahead
+// count.
 #include "screen.h"
 
 #include <curses.h>
