@@ -1,5 +1,4 @@
-// Records as the viewer needs them: counted as the user moves, indexed every so often, cached as
-// text.
+// Records as the viewer needs them: counted as it moves, indexed now and then, cached as text.
 #include "record_store.h"
 
 #include <algorithm>

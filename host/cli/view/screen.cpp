@@ -1,5 +1,4 @@
-// The ncurses screen over the pager: drawing, keys, the mouse wheel, resizing and the read-ahead
-// count.
+// The ncurses screen over the pager: drawing, keys, the mouse wheel, resizes, the read-ahead count.
 #include "screen.h"
 
 #include <curses.h>
