@@ -34,9 +34,16 @@ int32_t signExtended(uint32_t bits, int width) {
 int32_t copyStored(const FieldDescriptor* d, int width, uint8_t* dest, DocumentContext* ctx) {
   FieldBytes f;
   if (fieldBytes(d, &f, &ctx->state) != 0) return -1;
-  int n = f.len < width ? f.len : width;
-  std::memcpy(dest, f.data, static_cast<size_t>(n));
-  if (n < width) std::memset(dest + n, 0, static_cast<size_t>(width - n));
+  // The widths are 4 and 8: fixed-width copies, but for a short field.
+  if (f.len >= width) {
+    if (width == 8)
+      std::memcpy(dest, f.data, 8);
+    else
+      std::memcpy(dest, f.data, static_cast<size_t>(width));
+    return 0;
+  }
+  std::memcpy(dest, f.data, static_cast<size_t>(f.len));
+  std::memset(dest + f.len, 0, static_cast<size_t>(width - f.len));
   return 0;
 }
 

@@ -34,12 +34,12 @@ struct Digits {
   uint8_t take() { return bytes.at(next++); }
 };
 
-const char* plainDigits(Digits& digits, int displayLen, char* out) {
-  for (int j = 0; j < displayLen; ++j) {
-    uint8_t b = digits.take();
-    if (b == 0) return nullptr;
-    out[j] = static_cast<char>(b);
-  }
+// Null when the digits run out before the display is full.
+const char* plainDigits(const FieldBytes& bytes, int displayLen, char* out) {
+  if (displayLen > bytes.len) return nullptr;
+  const size_t n = static_cast<size_t>(displayLen);
+  if (std::memchr(bytes.data, 0, n) != nullptr) return nullptr;
+  std::memcpy(out, bytes.data, n);
   out[displayLen] = '\0';
   return out;
 }
@@ -147,7 +147,7 @@ int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   char* out = s->textBuf;
   const char* value;
   switch (d->format) {
-    case kDigitsPlain: value = plainDigits(digits, d->displayLen, out); break;
+    case kDigitsPlain: value = plainDigits(digits.bytes, d->displayLen, out); break;
     case kDigitsDashed: value = hyphenatedDigits(digits, d->displayLen, out); break;
     case kDigitsPhone: value = phoneDigits(digits, d->displayLen, out); break;
     case kDigitsMask:
