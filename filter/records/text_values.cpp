@@ -1,5 +1,6 @@
 // text_values.cpp - load_into_Text and load_numeric: trimmed texts, and digit
 // strings plain, in their two fixed layouts or shaped by a mask.
+#include <cstdint>
 #include <cstring>
 
 #include "interface/output_routines.h"
@@ -9,15 +10,41 @@
 
 namespace zuved {
 
+namespace {
+
+// Eight bytes at `at` as one word, for tests in which the byte order does
+// not matter.
+inline uint64_t wordAt(const uint8_t* at) {
+  uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
+constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+
+// Whether any of the word's bytes is zero.
+constexpr bool hasZeroByte(uint64_t w) {
+  return ((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0;
+}
+
+}  // namespace
+
 void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx) {
   char* out = ctx->state.textBuf;
   const int len = d->dataLen;
   // Leading blanks go; the text ends at its first zero byte or with the
-  // field; trailing blanks go.
+  // field; trailing blanks go. Eight bytes are tested at a time, never
+  // past the field's own bytes.
   int begin = 0;
+  while (begin + 8 <= len && wordAt(bytes + begin) == kEightBlanks) begin += 8;
   while (begin < len && bytes[begin] == ' ') ++begin;
-  const void* zero = std::memchr(bytes + begin, 0, static_cast<size_t>(len - begin));
-  int end = zero != nullptr ? static_cast<int>(static_cast<const uint8_t*>(zero) - bytes) : len;
+  int end = begin;
+  while (end + 8 <= len && !hasZeroByte(wordAt(bytes + end))) end += 8;
+  // The field's last eight bytes, which overlap what was tested already:
+  // every byte before `end` is known not to be zero.
+  if (len >= 8 && end + 8 > len && !hasZeroByte(wordAt(bytes + len - 8))) end = len;
+  while (end < len && bytes[end] != 0) ++end;
+  while (end - begin >= 8 && wordAt(bytes + end - 8) == kEightBlanks) end -= 8;
   while (end > begin && bytes[end - 1] == ' ') --end;
   std::memcpy(out, bytes + begin, static_cast<size_t>(end - begin));
   out[end - begin] = '\0';
@@ -34,12 +61,19 @@ struct Digits {
   uint8_t take() { return bytes.at(next++); }
 };
 
+// Whether the first `count` of the field's bytes are all there and none is
+// zero, so that no digit runs out among them.
+bool digitsWhole(const FieldBytes& bytes, int count) {
+  if (count > bytes.len) return false;
+  for (int i = 0; i < count; ++i)
+    if (bytes.data[i] == 0) return false;
+  return true;
+}
+
 // Null when the digits run out before the display is full.
 const char* plainDigits(const FieldBytes& bytes, int displayLen, char* out) {
-  if (displayLen > bytes.len) return nullptr;
-  const size_t n = static_cast<size_t>(displayLen);
-  if (std::memchr(bytes.data, 0, n) != nullptr) return nullptr;
-  std::memcpy(out, bytes.data, n);
+  if (!digitsWhole(bytes, displayLen)) return nullptr;
+  std::memcpy(out, bytes.data, static_cast<size_t>(displayLen));
   out[displayLen] = '\0';
   return out;
 }
@@ -61,8 +95,24 @@ const char* hyphenatedDigits(Digits& digits, int displayLen, char* out) {
   return out;
 }
 
+constexpr int kPhoneDisplayLen = 14;  // (ddd)-ddd-dddd
+constexpr int kPhoneDigits = 10;
+
 // (ddd)-ddd-dddd
 const char* phoneDigits(Digits& digits, int displayLen, char* out) {
+  // The usual case, the whole display with all ten digits, laid out at once.
+  if (displayLen == kPhoneDisplayLen && digitsWhole(digits.bytes, kPhoneDigits)) {
+    const uint8_t* b = digits.bytes.data;
+    out[0] = '(';
+    std::memcpy(out + 1, b, 3);
+    out[4] = ')';
+    out[5] = '-';
+    std::memcpy(out + 6, b + 3, 3);
+    out[9] = '-';
+    std::memcpy(out + 10, b + 6, 4);
+    out[kPhoneDisplayLen] = '\0';
+    return out;
+  }
   out[0] = '(';
   int j = 1;
   auto separators = [&]() {
