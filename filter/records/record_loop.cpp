@@ -21,8 +21,11 @@ void sendBoundary(uint32_t kind, uint32_t position, DocumentContext* ctx) {
   ctx->state.stopRequested = static_cast<int16_t>(answer & 0xFFFF);
 }
 
-// 0 when the field was delivered; non-zero fails the record.
-int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
+// 0 when the field was delivered; non-zero fails the record. Inline, so
+// that the dispatch on the type is the only step between the walk and the
+// formatter.
+[[gnu::always_inline]] inline int32_t deliverField(CharFile* file, const FieldDescriptor* d,
+                                                   DocumentContext* ctx) {
   switch (d->type) {
     case kTypeText: {
       FieldBytes f;
