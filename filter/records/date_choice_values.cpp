@@ -4,6 +4,7 @@
 
 #include "interface/output_routines.h"
 #include "io/char_file.h"
+#include "records/byte_scan.h"
 #include "records/formatters.h"
 
 namespace zuved {
@@ -20,9 +21,7 @@ int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, Docume
   if (fieldBytes(d, &f, s) != 0) return 1;
   // A zero byte among the six characters, or a field too short for six,
   // is an empty date.
-  bool empty = f.len < kDateTimeChars;
-  for (int i = 0; !empty && i < kDateTimeChars; ++i) empty = f.data[i] == 0;
-  if (empty) {
+  if (f.len < kDateTimeChars || anyZeroByte(f.data, kDateTimeChars)) {
     callFieldValue(nullptr, ctx);
     return 0;
   }

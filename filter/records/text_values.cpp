@@ -6,28 +6,10 @@
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "io/data_window.h"
+#include "records/byte_scan.h"
 #include "records/formatters.h"
 
 namespace zuved {
-
-namespace {
-
-// Eight bytes at `at` as one word, for tests in which the byte order does
-// not matter.
-inline uint64_t wordAt(const uint8_t* at) {
-  uint64_t w;
-  std::memcpy(&w, at, sizeof w);
-  return w;
-}
-
-constexpr uint64_t kEightBlanks = 0x2020202020202020u;
-
-// Whether any of the word's bytes is zero.
-constexpr bool hasZeroByte(uint64_t w) {
-  return ((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0;
-}
-
-}  // namespace
 
 void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentContext* ctx) {
   char* out = ctx->state.textBuf;
@@ -101,7 +83,8 @@ constexpr int kPhoneDigits = 10;
 // (ddd)-ddd-dddd
 const char* phoneDigits(Digits& digits, int displayLen, char* out) {
   // The usual case, the whole display with all ten digits, laid out at once.
-  if (displayLen == kPhoneDisplayLen && digitsWhole(digits.bytes, kPhoneDigits)) {
+  if (displayLen == kPhoneDisplayLen && digits.bytes.len >= kPhoneDigits &&
+      !anyZeroByte(digits.bytes.data, kPhoneDigits)) {
     const uint8_t* b = digits.bytes.data;
     out[0] = '(';
     std::memcpy(out + 1, b, 3);
