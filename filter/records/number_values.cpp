@@ -37,17 +37,14 @@ int32_t signExtended(uint32_t bits, int width) {
 // Copies up to `width` stored bytes: 0, or -1 when the field's bytes cannot
 // be brought into the window. A field shorter than that is padded with zeros
 // rather than read past its end.
-// Inline: every floating-point value of every record comes through here.
 [[gnu::always_inline]] inline int32_t copyStored(const FieldDescriptor* d, int width, uint8_t* dest,
                                                  DocumentContext* ctx) {
   FieldBytes f;
   if (fieldBytes(d, &f, &ctx->state) != 0) return -1;
-  // The widths are 4 and 8: fixed-width copies, but for a short field.
+  // Inline, the width is a constant (4 or 8): a fixed-width copy but for a
+  // short field.
   if (f.len >= width) {
-    if (width == 8)
-      std::memcpy(dest, f.data, 8);
-    else
-      std::memcpy(dest, f.data, static_cast<size_t>(width));
+    std::memcpy(dest, f.data, static_cast<size_t>(width));
     return 0;
   }
   std::memcpy(dest, f.data, static_cast<size_t>(f.len));
