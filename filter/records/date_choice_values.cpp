@@ -4,12 +4,14 @@
 
 #include "interface/output_routines.h"
 #include "io/char_file.h"
+#include "records/byte_scan.h"
 #include "records/formatters.h"
 
 namespace zuved {
 
 namespace {
 constexpr int kDateTimeDisplayLen = 8;
+constexpr int kDateTimeChars = 6;  // the display less its two separators
 }  // namespace
 
 int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx) {
@@ -17,21 +19,20 @@ int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, Docume
   FilterState* s = &ctx->state;
   FieldBytes f;
   if (fieldBytes(d, &f, s) != 0) return 1;
+  // A zero byte among the six characters, or a field too short for six,
+  // is an empty date.
+  if (f.len < kDateTimeChars || anyZeroByte(f.data, kDateTimeChars)) {
+    callFieldValue(nullptr, ctx);
+    return 0;
+  }
   const char separator = kind == 0 ? '/' : ':';
   char* out = s->textBuf;
-  int next = 0;
-  int j = 0;
-  while (j < kDateTimeDisplayLen) {
-    if (j == 2 || j == 5) out[j++] = separator;
-    // A zero byte, or a field too short for six characters, is an empty date.
-    uint8_t b = f.at(next++);
-    if (b == 0) {
-      callFieldValue(nullptr, ctx);
-      return 0;
-    }
-    out[j++] = static_cast<char>(b);
-  }
-  out[j] = '\0';
+  std::memcpy(out, f.data, 2);
+  out[2] = separator;
+  std::memcpy(out + 3, f.data + 2, 2);
+  out[5] = separator;
+  std::memcpy(out + 6, f.data + 4, 2);
+  out[kDateTimeDisplayLen] = '\0';
   callFieldValue(out, ctx);
   return 0;
 }

@@ -9,11 +9,17 @@ namespace zuved {
 
 namespace {
 
-// The stored little-endian integer of 1, 2 or 4 bytes, as its bits.
+// The stored little-endian integer of 1, 2 or 4 bytes, as its bits; the
+// caller has checked the width.
 uint32_t storedBits(const FieldBytes& f) {
-  uint32_t v = 0;
-  for (int i = 0; i < f.len; ++i) v |= static_cast<uint32_t>(f.data[i]) << (8 * i);
-  return v;
+  const uint8_t* b = f.data;
+  switch (f.len) {
+    case 1: return b[0];
+    case 2: return static_cast<uint32_t>(b[0] | b[1] << 8);
+    default:
+      return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+             static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  }
 }
 
 // The empty pattern, the sign bit alone: the most negative number of its
@@ -31,12 +37,18 @@ int32_t signExtended(uint32_t bits, int width) {
 // Copies up to `width` stored bytes: 0, or -1 when the field's bytes cannot
 // be brought into the window. A field shorter than that is padded with zeros
 // rather than read past its end.
-int32_t copyStored(const FieldDescriptor* d, int width, uint8_t* dest, DocumentContext* ctx) {
+[[gnu::always_inline]] inline int32_t copyStored(const FieldDescriptor* d, int width, uint8_t* dest,
+                                                 DocumentContext* ctx) {
   FieldBytes f;
   if (fieldBytes(d, &f, &ctx->state) != 0) return -1;
-  int n = f.len < width ? f.len : width;
-  std::memcpy(dest, f.data, static_cast<size_t>(n));
-  if (n < width) std::memset(dest + n, 0, static_cast<size_t>(width - n));
+  // Inline, the width is a constant (4 or 8): a fixed-width copy but for a
+  // short field.
+  if (f.len >= width) {
+    std::memcpy(dest, f.data, static_cast<size_t>(width));
+    return 0;
+  }
+  std::memcpy(dest, f.data, static_cast<size_t>(f.len));
+  std::memset(dest + f.len, 0, static_cast<size_t>(width - f.len));
   return 0;
 }
 

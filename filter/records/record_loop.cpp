@@ -21,8 +21,11 @@ void sendBoundary(uint32_t kind, uint32_t position, DocumentContext* ctx) {
   ctx->state.stopRequested = static_cast<int16_t>(answer & 0xFFFF);
 }
 
-// 0 when the field was delivered; non-zero fails the record.
-int32_t deliverField(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
+// 0 when the field was delivered; non-zero fails the record. Inline, so
+// that the dispatch on the type is the only step between the walk and the
+// formatter.
+[[gnu::always_inline]] inline int32_t deliverField(CharFile* file, const FieldDescriptor* d,
+                                                   DocumentContext* ctx) {
   switch (d->type) {
     case kTypeText: {
       FieldBytes f;
@@ -53,10 +56,21 @@ int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
   return r != kNotPlanned ? r : deliverField(file, d, ctx);
 }
 
+// The field record at `fieldPos` read through the reader into `own`, the
+// position stepping on by 16; null when it cannot be read.
+[[gnu::noinline]] const FieldDescriptor* readFieldRecord(CharFile* file, uint32_t* fieldPos,
+                                                         FieldDescriptor* own) {
+  if (VwCharSeek(file, static_cast<int32_t>(*fieldPos), 0) != 0 ||
+      get_field(file, *fieldPos, fieldPos, own) != 0)
+    return nullptr;
+  return own;
+}
+
 // The field record at `fieldPos`, the position stepping on by 16: from the
 // plan when it holds (the reader is then put where the seek and the read
 // would have left it, and no byte is decoded again), else read into `own`.
-// Null when it cannot be read.
+// Null when it cannot be read. Every field of every record takes the plan,
+// so that path is inline.
 inline const FieldDescriptor* nextFieldRecord(CharFile* file, uint32_t* fieldPos,
                                               FieldDescriptor* own, FilterState* s) {
   const uint32_t index = (*fieldPos - s->fieldTablePos) / kFieldRecordSize;
@@ -65,10 +79,7 @@ inline const FieldDescriptor* nextFieldRecord(CharFile* file, uint32_t* fieldPos
     charStandAt(file, *fieldPos);
     return &s->plan.fields[index];
   }
-  if (VwCharSeek(file, static_cast<int32_t>(*fieldPos), 0) != 0 ||
-      get_field(file, *fieldPos, fieldPos, own) != 0)
-    return nullptr;
-  return own;
+  return readFieldRecord(file, fieldPos, own);
 }
 
 // The status byte of the first live record from recordPos on, stepping

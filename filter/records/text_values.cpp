@@ -1,10 +1,12 @@
 // text_values.cpp - load_into_Text and load_numeric: trimmed texts, and digit
 // strings plain, in their two fixed layouts or shaped by a mask.
+#include <cstdint>
 #include <cstring>
 
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "io/data_window.h"
+#include "records/byte_scan.h"
 #include "records/formatters.h"
 
 namespace zuved {
@@ -13,11 +15,18 @@ void load_into_Text(const uint8_t* bytes, const FieldDescriptor* d, DocumentCont
   char* out = ctx->state.textBuf;
   const int len = d->dataLen;
   // Leading blanks go; the text ends at its first zero byte or with the
-  // field; trailing blanks go.
+  // field; trailing blanks go. Eight bytes are tested at a time, never
+  // past the field's own bytes.
   int begin = 0;
+  while (begin + 8 <= len && wordAt(bytes + begin) == kEightBlanks) begin += 8;
   while (begin < len && bytes[begin] == ' ') ++begin;
-  const void* zero = std::memchr(bytes + begin, 0, static_cast<size_t>(len - begin));
-  int end = zero != nullptr ? static_cast<int>(static_cast<const uint8_t*>(zero) - bytes) : len;
+  int end = begin;
+  while (end + 8 <= len && !hasZeroByte(wordAt(bytes + end))) end += 8;
+  // The field's last eight bytes, which overlap what was tested already:
+  // every byte before `end` is known not to be zero.
+  if (len >= 8 && end + 8 > len && !hasZeroByte(wordAt(bytes + len - 8))) end = len;
+  while (end < len && bytes[end] != 0) ++end;
+  while (end - begin >= 8 && wordAt(bytes + end - 8) == kEightBlanks) end -= 8;
   while (end > begin && bytes[end - 1] == ' ') --end;
   std::memcpy(out, bytes + begin, static_cast<size_t>(end - begin));
   out[end - begin] = '\0';
@@ -34,12 +43,19 @@ struct Digits {
   uint8_t take() { return bytes.at(next++); }
 };
 
-const char* plainDigits(Digits& digits, int displayLen, char* out) {
-  for (int j = 0; j < displayLen; ++j) {
-    uint8_t b = digits.take();
-    if (b == 0) return nullptr;
-    out[j] = static_cast<char>(b);
-  }
+// Whether the first `count` of the field's bytes are all there and none is
+// zero, so that no digit runs out among them.
+bool digitsWhole(const FieldBytes& bytes, int count) {
+  if (count > bytes.len) return false;
+  for (int i = 0; i < count; ++i)
+    if (bytes.data[i] == 0) return false;
+  return true;
+}
+
+// Null when the digits run out before the display is full.
+const char* plainDigits(const FieldBytes& bytes, int displayLen, char* out) {
+  if (!digitsWhole(bytes, displayLen)) return nullptr;
+  std::memcpy(out, bytes.data, static_cast<size_t>(displayLen));
   out[displayLen] = '\0';
   return out;
 }
@@ -61,8 +77,25 @@ const char* hyphenatedDigits(Digits& digits, int displayLen, char* out) {
   return out;
 }
 
+constexpr int kPhoneDisplayLen = 14;  // (ddd)-ddd-dddd
+constexpr int kPhoneDigits = 10;
+
 // (ddd)-ddd-dddd
 const char* phoneDigits(Digits& digits, int displayLen, char* out) {
+  // The usual case, the whole display with all ten digits, laid out at once.
+  if (displayLen == kPhoneDisplayLen && digits.bytes.len >= kPhoneDigits &&
+      !anyZeroByte(digits.bytes.data, kPhoneDigits)) {
+    const uint8_t* b = digits.bytes.data;
+    out[0] = '(';
+    std::memcpy(out + 1, b, 3);
+    out[4] = ')';
+    out[5] = '-';
+    std::memcpy(out + 6, b + 3, 3);
+    out[9] = '-';
+    std::memcpy(out + 10, b + 6, 4);
+    out[kPhoneDisplayLen] = '\0';
+    return out;
+  }
   out[0] = '(';
   int j = 1;
   auto separators = [&]() {
@@ -147,7 +180,7 @@ int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   char* out = s->textBuf;
   const char* value;
   switch (d->format) {
-    case kDigitsPlain: value = plainDigits(digits, d->displayLen, out); break;
+    case kDigitsPlain: value = plainDigits(digits.bytes, d->displayLen, out); break;
     case kDigitsDashed: value = hyphenatedDigits(digits, d->displayLen, out); break;
     case kDigitsPhone: value = phoneDigits(digits, d->displayLen, out); break;
     case kDigitsMask:

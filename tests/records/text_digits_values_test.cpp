@@ -59,6 +59,20 @@ const ValueCase kCases[] = {
     {"TextHighBytesUnchanged", text(4, "\xff\x80 \xa0"), kString, value("\xff\x80 \xa0")},
     {"TextOf255", text(255, std::string(255, 'x')), kString, value(std::string(255, 'x'))},
     {"TextOfDataLen0", text(0, ""), kString, value("")},
+    // Longer fields, whose blanks and zero bytes lie across eight-byte steps.
+    {"TextLongTrimmedBothEnds", text(30, std::string(19, ' ') + "y" + std::string(10, ' ')),
+     kString, value("y")},
+    {"TextLongTrailingBlanks", text(30, "x" + std::string(29, ' ')), kString, value("x")},
+    {"TextLongAllBlanks", text(30, std::string(30, ' ')), kString, value("")},
+    {"TextZeroAfterFirstWords",
+     text(30, std::string("abcdefghijklmnop ") + std::string(1, '\0') + "qrstuvwxyz12"), kString,
+     value("abcdefghijklmnop")},
+    {"TextZeroAfterLongBlanks", text(30, std::string(17, ' ') + std::string(13, '\0')), kString,
+     value("")},
+    {"TextBlankInsideKept", text(24, "abcdefgh        ijklmnop"), kString,
+     value("abcdefgh        ijklmnop")},
+    {"TextLowAndHighBytesNoZero", text(16, "\x01\x80\x7f\xff\x01\x01\x80\x80\x01\x02\x03\x04z   "),
+     kString, value("\x01\x80\x7f\xff\x01\x01\x80\x80\x01\x02\x03\x04z")},
 
     // Format 0: displayLen bytes, null at a zero byte or past the field.
     {"PlainFive", digits(0, 5, 5, "12345"), kString, value("12345")},
