@@ -75,7 +75,7 @@ int runCheck(const CommonOptions& common, const CheckOptions& options) {
       problems = true;
     }
   }
-  std::fflush(stdout);
+  if (const int written = finishOutput(); written != kExitOk) return written;
   if (unreadable) return kExitCannotOpen;
   return problems ? kExitProblemsFound : kExitOk;
 }
