@@ -93,6 +93,19 @@ def test_a_damaged_record_raises_or_stops(zuved_cli, database, tmp_path):
             next(db)
 
 
+def test_a_data_file_cut_inside_a_record_raises_or_stops(zuved_cli, database):
+    data = database.with_suffix(".dbm")
+    data.write_bytes(data.read_bytes()[:-3])
+    message = command_message(zuved_cli, database)
+    assert "not an end mark: a record cut short" in message
+    with pytest.raises(zuved.DamagedRecordError) as caught:
+        zuved.read_dataframe(database)
+    assert str(caught.value) == message
+    with pytest.warns(RuntimeWarning, match="a record cut short"):
+        frame = zuved.read_dataframe(database, on_damaged="stop")
+    assert list(frame["Name"]) == ["a"]
+
+
 def test_filter_errors(tmp_path, sample):
     script = textwrap.dedent(f"""
         import zuved

@@ -8,6 +8,7 @@
 ...         print(record)
 """
 
+import builtins
 import os
 import threading
 import warnings
@@ -184,6 +185,8 @@ class Reader:
                 message = (f"{db}: {data} changed during the read ({opened} bytes when opened, "
                            + ("gone" if now is None else f"{now} bytes")
                            + f" at the end), after {_records(result['rows'])}")
+            elif result["stop_offset"] < opened:
+                message = self._shortfall(result, opened)
         if message is not None:
             if self._on_damaged == "raise":
                 raise DamagedRecordError(message, data)
@@ -197,6 +200,29 @@ class Reader:
                     "(invalid_dates=\"nat\" reads them as NaT, dates=\"text\" as delivered)", data)
             warnings.warn(f"{db}: {what} not a calendar date or time of the day and became NaT",
                           RuntimeWarning, stacklevel=4)
+
+    def _shortfall(self, result, size):
+        """The command's message when reading stopped before the end of the
+        data file at a byte that is not an end mark (a record cut short,
+        records that cannot be read), else None."""
+        stop = result["stop_offset"]
+        try:
+            with builtins.open(self._info["data_path"], "rb") as f:
+                f.seek(stop)
+                first = f.read(1)
+        except OSError:
+            first = b""
+        status = first[0] if first else 0
+        if status >= 16:  # an end mark: the data ends there
+            return None
+        left = size - stop
+        length = self._info["record_length"] or 0
+        what = (f"a record cut short, {left} of its {length} bytes" if length > left
+                else "records that cannot be read")
+        return (f"{self._name}: reading stopped at offset {stop} of {self._info['data_path']} "
+                f"({size} bytes), after {_records(result['rows'])}: {left} "
+                + ("byte" if left == 1 else "bytes")
+                + f" left that begin with status byte 0x{status:02x}, not an end mark: {what}")
 
     def __iter__(self):
         return self
@@ -261,9 +287,11 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     invalid_dates  "raise" (default): a date or time that is not a calendar date or
                    time of the day raises InvalidDateError; "nat": it becomes NaT
                    (None for times), counted in a RuntimeWarning.
-    on_damaged     "raise" (default): a damaged record, or a data file that shrank
-                   while it was read, raises DamagedRecordError; "stop": the records
-                   before it are returned, with a RuntimeWarning.
+    on_damaged     "raise" (default): a damaged record, a data file that shrank
+                   while it was read, or reading that stopped before the end of the
+                   data file where there is no end mark (a record cut short), raises
+                   DamagedRecordError; "stop": the records before it are returned,
+                   with a RuntimeWarning.
     threads        how many threads read the data file at once, each its own parts
                    of it (default: as the command's --threads, one per core up to 8;
                    1 reads in the calling thread alone). A database in memory is
