@@ -106,6 +106,19 @@ def test_a_data_file_cut_inside_a_record_raises_or_stops(zuved_cli, database):
     assert list(frame["Name"]) == ["a"]
 
 
+def test_a_choice_text_past_the_end_of_the_definition_file_names_its_column(zuved_cli, database):
+    definition = database.read_bytes()
+    database.write_bytes(definition[:definition.rindex(b"Two")])
+    message = command_message(zuved_cli, database)
+    assert 'the value of column "C"' in message
+    with pytest.raises(zuved.DamagedRecordError) as caught:
+        zuved.read_dataframe(database)
+    assert str(caught.value) == message
+    with pytest.warns(RuntimeWarning, match='the value of column "C"'):
+        frame = zuved.read_dataframe(database, on_damaged="stop")
+    assert list(frame["Name"]) == ["a"]
+
+
 def test_filter_errors(tmp_path, sample):
     script = textwrap.dedent(f"""
         import zuved

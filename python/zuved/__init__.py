@@ -171,7 +171,16 @@ class Reader:
         db = self._name
         data = self._info["data_path"] or db
         message = None
-        if result["end"] == "damaged":
+        if result["end"] == "damaged" and result["definition_ended"]:
+            # The record's own bytes were there: what it needed from the
+            # definition file was not.
+            names = [c["name"] for c in self._meta]
+            column = result["damaged_values"]
+            message = (f"{db}: the value of column \"{names[column] if column < len(names) else '?'}"
+                       f"\" in the record at offset {result['stop_offset']} of {data} cannot be "
+                       "read: its choice text or digit mask lies past the end of the definition "
+                       f"file {self._info['definition_path']}, after {_records(result['rows'])}")
+        elif result["end"] == "damaged":
             message = (f"{db}: damaged record at offset {result['stop_offset']} of {data}, after "
                        f"{_records(result['record_count'])}; {result['damaged_values']} of its "
                        "values had been read")
