@@ -122,6 +122,20 @@ TEST(CheckCli, RefusalsNameTheirReasonInEveryCommand) {
       << r.out;
 }
 
+TEST(CheckCli, ADataFileNamedForItsDefinitionFileIsSaidToBeOne) {
+  const fs::path dir = freshDirectory("check-data-named");
+  customers().writeTo(dir, "CUST.DBA");
+  const std::string data = (dir / "CUST.dbm").string();
+  for (const char* command : {"export", "info", "schema"}) {
+    const CliResult r = runZuved({command, data});
+    EXPECT_EQ(r.exitCode, 2) << command;
+    EXPECT_TRUE(contains(r.err, "(CUST.dbm is named like a data file: name its definition file)"))
+        << command << ": " << r.err;
+  }
+  // A definition file is not taken for one.
+  EXPECT_FALSE(contains(runZuved({"export", (dir / "CUST.DBA").string()}).err, "named like"));
+}
+
 TEST(CheckCli, InfoShowsRecordsAndTheCodePage) {
   const fs::path dir = freshDirectory("check-info");
   testing::DamagedDatabaseBuilder db(customers());
