@@ -104,6 +104,9 @@ def test_a_data_file_cut_inside_a_record_raises_or_stops(zuved_cli, database):
     with pytest.warns(RuntimeWarning, match="a record cut short"):
         frame = zuved.read_dataframe(database, on_damaged="stop")
     assert list(frame["Name"]) == ["a"]
+    files = {"DB.DBA": database.read_bytes(), "DB.DBM": data.read_bytes()}
+    with pytest.raises(zuved.DamagedRecordError, match="a record cut short"):
+        zuved.open_bytes(files, "DB.DBA").to_dataframe()
 
 
 def test_a_choice_text_past_the_end_of_the_definition_file_names_its_column(zuved_cli, database):

@@ -90,6 +90,9 @@ class Reader:
         self._db = database
         self._name = name
         self._on_disk = on_disk
+        # A database in memory: its data file's bytes, to tell an end mark
+        # from a record cut short where reading stopped.
+        self._data_bytes = None
         self._info = database.info()
         self._encoding = encoding
         self._dates = dates
@@ -196,6 +199,9 @@ class Reader:
                            + f" at the end), after {_records(result['rows'])}")
             elif result["stop_offset"] < opened:
                 message = self._shortfall(result, opened)
+        elif (result["end"] == "end_of_data" and self._data_bytes is not None
+              and result["stop_offset"] < self._info["data_file_size"]):
+            message = self._shortfall(result, self._info["data_file_size"])
         if message is not None:
             if self._on_damaged == "raise":
                 raise DamagedRecordError(message, data)
@@ -215,12 +221,15 @@ class Reader:
         data file at a byte that is not an end mark (a record cut short,
         records that cannot be read), else None."""
         stop = result["stop_offset"]
-        try:
-            with builtins.open(self._info["data_path"], "rb") as f:
-                f.seek(stop)
-                first = f.read(1)
-        except OSError:
-            first = b""
+        if self._data_bytes is not None:
+            first = bytes(self._data_bytes[stop:stop + 1])
+        else:
+            try:
+                with builtins.open(self._info["data_path"], "rb") as f:
+                    f.seek(stop)
+                    first = f.read(1)
+            except OSError:
+                first = b""
         status = first[0] if first else 0
         if status >= 16:  # an end mark: the data ends there
             return None
@@ -273,8 +282,14 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     blobs = {str(k): bytes(v) for k, v in files.items()}
     database = _Database.open_memory(_the_filter(), blobs, str(name), encoding)
     del blobs
-    return Reader(database, str(name), False, encoding, dates, date_order, century_pivot, invalid_dates,
-                  on_damaged)
+    reader = Reader(database, str(name), False, encoding, dates, date_order, century_pivot,
+                    invalid_dates, on_damaged)
+    data_name = reader._info["data_path"]
+    keys = [k for k in files if str(k) == data_name] or \
+        [k for k in files if str(k).lower() == str(data_name).lower()]
+    if keys:
+        reader._data_bytes = files[keys[0]]
+    return reader
 
 
 def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="iso",
