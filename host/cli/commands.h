@@ -59,4 +59,9 @@ int runExport(const CommonOptions& common, const ExportOptions& options);
 // Prints "zuved: <message>" on stderr.
 void printError(const std::string& message);
 
+// Flushes standard output: kExitOk when everything printed reached it, else
+// (a full disk, a closed pipe) an error and kExitWriteFailed, so that a
+// listing cut short does not pass for a whole one.
+int finishOutput();
+
 }  // namespace zuved::cli

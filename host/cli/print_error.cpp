@@ -1,13 +1,25 @@
-// print_error.cpp - the one way every subcommand reports an error on stderr.
+// print_error.cpp - the one way every subcommand reports an error on stderr,
+// and a failed write to standard output.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "commands.h"
+#include "exit_codes.h"
 
 namespace zuved::cli {
 
 void printError(const std::string& message) {
   std::fprintf(stderr, "zuved: %s\n", message.c_str());
+}
+
+int finishOutput() {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (!failed) return kExitOk;
+  printError(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
+  return kExitWriteFailed;
 }
 
 }  // namespace zuved::cli

@@ -61,16 +61,6 @@ void printColumnTable(const zuved::Document& doc, const CodePage& codePage) {
   }
 }
 
-// Whether everything printed reached standard output (a full disk, a closed
-// pipe): a listing cut short must not pass for a whole one.
-int finishOutput() {
-  errno = 0;
-  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (!failed) return kExitOk;
-  printError(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
-  return kExitWriteFailed;
-}
-
 }  // namespace
 
 int runInfo(const CommonOptions& common, const InfoOptions& options) {

@@ -267,6 +267,7 @@ class Database {
     out["record_count"] = result.recordCount;
     out["stop_offset"] = result.stopOffset;
     out["damaged_values"] = result.damagedValues;
+    out["definition_ended"] = result.definitionEnded;
     if (options.oneRecord) {
       // One record, for iteration: its values, not whole columns.
       py::list values;

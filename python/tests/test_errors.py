@@ -93,6 +93,35 @@ def test_a_damaged_record_raises_or_stops(zuved_cli, database, tmp_path):
             next(db)
 
 
+def test_a_data_file_cut_inside_a_record_raises_or_stops(zuved_cli, database):
+    data = database.with_suffix(".dbm")
+    data.write_bytes(data.read_bytes()[:-3])
+    message = command_message(zuved_cli, database)
+    assert "not an end mark: a record cut short" in message
+    with pytest.raises(zuved.DamagedRecordError) as caught:
+        zuved.read_dataframe(database)
+    assert str(caught.value) == message
+    with pytest.warns(RuntimeWarning, match="a record cut short"):
+        frame = zuved.read_dataframe(database, on_damaged="stop")
+    assert list(frame["Name"]) == ["a"]
+    files = {"DB.DBA": database.read_bytes(), "DB.DBM": data.read_bytes()}
+    with pytest.raises(zuved.DamagedRecordError, match="a record cut short"):
+        zuved.open_bytes(files, "DB.DBA").to_dataframe()
+
+
+def test_a_choice_text_past_the_end_of_the_definition_file_names_its_column(zuved_cli, database):
+    definition = database.read_bytes()
+    database.write_bytes(definition[:definition.rindex(b"Two")])
+    message = command_message(zuved_cli, database)
+    assert 'the value of column "C"' in message
+    with pytest.raises(zuved.DamagedRecordError) as caught:
+        zuved.read_dataframe(database)
+    assert str(caught.value) == message
+    with pytest.warns(RuntimeWarning, match='the value of column "C"'):
+        frame = zuved.read_dataframe(database, on_damaged="stop")
+    assert list(frame["Name"]) == ["a"]
+
+
 def test_filter_errors(tmp_path, sample):
     script = textwrap.dedent(f"""
         import zuved

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "damaged_database_builder.h"
 #include "run_zuved.h"
 #include "sample_databases.h"
@@ -77,6 +79,28 @@ TEST(CheckCli, SoundProblemsAndUnreadableHaveTheirExitCodes) {
   EXPECT_EQ(runZuved({"check"}).exitCode, 1);
 }
 
+TEST(CheckCli, ADataFileThatCannotBeOpenedIsNotCalledMissing) {
+  const fs::path dir = freshDirectory("check-data-unreadable");
+  customers().writeTo(dir, "CUST.DBA");
+  fs::permissions(dir / "CUST.dbm", fs::perms::none);
+  // Root opens any file: run as nobody, who cannot open it.
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  for (const std::string& a : {std::string(ZUVED_TEST_CLI), std::string("check"),
+                               (dir / "CUST.DBA").string(), std::string("--json")})
+    argv.push_back(a);
+  const CliResult r = runProgram(argv);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  const auto objects = jsonLines(r.out);
+  ASSERT_EQ(objects.size(), 1u) << r.out << r.err;
+  std::vector<std::string> keys;
+  for (const auto& f : objects[0]["findings"]) keys.push_back(f["key"]);
+  EXPECT_EQ(keys, std::vector<std::string>{"data-file-unreadable"}) << r.out;
+  EXPECT_TRUE(contains(objects[0]["findings"][0]["message"].get<std::string>(),
+                       "CUST.dbm cannot be opened: Permission denied"))
+      << r.out;
+}
+
 TEST(CheckCli, RefusalsNameTheirReasonInEveryCommand) {
   const fs::path dir = freshDirectory("check-refusals");
   customers(129).writeTo(dir, "CUST.DBA");
@@ -96,6 +120,20 @@ TEST(CheckCli, RefusalsNameTheirReasonInEveryCommand) {
   EXPECT_TRUE(
       contains(r.out, "refused field-class-refused: field 3 \"Status\" has field class 129"))
       << r.out;
+}
+
+TEST(CheckCli, ADataFileNamedForItsDefinitionFileIsSaidToBeOne) {
+  const fs::path dir = freshDirectory("check-data-named");
+  customers().writeTo(dir, "CUST.DBA");
+  const std::string data = (dir / "CUST.dbm").string();
+  for (const char* command : {"export", "info", "schema"}) {
+    const CliResult r = runZuved({command, data});
+    EXPECT_EQ(r.exitCode, 2) << command;
+    EXPECT_TRUE(contains(r.err, "(CUST.dbm is named like a data file: name its definition file)"))
+        << command << ": " << r.err;
+  }
+  // A definition file is not taken for one.
+  EXPECT_FALSE(contains(runZuved({"export", (dir / "CUST.DBA").string()}).err, "named like"));
 }
 
 TEST(CheckCli, InfoShowsRecordsAndTheCodePage) {

@@ -101,6 +101,8 @@ TEST(CliOutputs, AFailedWriteExitsWithFourForEveryCommand) {
            z + " export " + db + " -q > /dev/full",
            z + " export " + db + " -q -f json -o /dev/full",
            z + " export " + db + " -q -f xlsx -o /dev/full",
+           z + " check " + db + " > /dev/full",
+           z + " check " + db + " --json > /dev/full",
        }) {
     const CliResult r = shell(line);
     EXPECT_EQ(r.exitCode, 4) << line;

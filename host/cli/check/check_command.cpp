@@ -37,6 +37,7 @@ check::CheckReport checkOnDisk(const std::string& database, const CodePage& name
   input.dataSize = files.dataSize;
   input.dataPath = files.dataPath;
   input.dataLookedFor = files.dataLookedFor;
+  input.dataError = files.dataError;
   if (filter) input.openThroughLibrary = [&] { return zuved::Document::open(filter, database); };
   return check::checkDatabase(input, names, candidates);
 }
@@ -75,7 +76,7 @@ int runCheck(const CommonOptions& common, const CheckOptions& options) {
       problems = true;
     }
   }
-  std::fflush(stdout);
+  if (const int written = finishOutput(); written != kExitOk) return written;
   if (unreadable) return kExitCannotOpen;
   return problems ? kExitProblemsFound : kExitOk;
 }

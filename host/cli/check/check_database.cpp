@@ -129,6 +129,9 @@ CheckReport checkDatabase(const DatabaseInput& input, const CodePage& names,
     report.data =
         examineData(input.data, input.dataSize, report.definition, wanted, text, report.findings);
     report.data.path = input.dataPath;
+  } else if (!input.dataError.empty()) {
+    report.findings.push_back({"data-file-unreadable", Severity::Problem,
+                               "the data file " + input.dataError, 0, std::nullopt});
   } else {
     report.findings.push_back(
         {"data-file-missing", Severity::Problem,

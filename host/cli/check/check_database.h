@@ -24,6 +24,7 @@ struct DatabaseInput {
   uint64_t dataSize = 0;
   std::string dataPath;       // as resolved
   std::string dataLookedFor;  // the name looked for, for messages
+  std::string dataError;      // non-empty: the data file is there but cannot be opened
   // Opens the database through the library; throws zuved::Error when it is
   // refused. Empty: the library's view is not taken.
   std::function<zuved::Document()> openThroughLibrary;

@@ -69,9 +69,13 @@ void openDatabaseFiles(const std::string& definitionPath, DatabaseFiles& out) {
     if (entry.empty()) return;
     const std::string dataPath = (std::filesystem::path(directory) / entry).string();
     std::FILE* f = std::fopen(dataPath.c_str(), "rb");
-    if (f == nullptr) return;
+    if (f == nullptr) {
+      out.dataError = dataPath + " cannot be opened: " + std::strerror(errno);
+      return;
+    }
     struct stat st {};
     if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+      out.dataError = dataPath + " is not a regular file";
       std::fclose(f);
       return;
     }

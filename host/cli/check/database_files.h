@@ -18,6 +18,7 @@ struct DatabaseFiles {
   uint64_t dataSize = 0;
   std::string dataPath;
   std::string dataLookedFor;
+  std::string dataError;  // non-empty: the data file was found but cannot be opened
 
   DatabaseFiles() = default;
   DatabaseFiles(const DatabaseFiles&) = delete;

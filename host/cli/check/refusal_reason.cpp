@@ -1,10 +1,14 @@
 // Reads the refused definition file again, the check's way, to say why.
 #include "check/refusal_reason.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <vector>
 
 #include "check/database_files.h"
 #include "check/definition_check.h"
+#include "zuved/host_files.h"
 
 namespace zuved::cli::check {
 namespace {
@@ -12,6 +16,18 @@ namespace {
 bool isRefusal(const zuved::Error& error) {
   return error.code() == zuved::ErrorCode::NotDataEase ||
          error.code() == zuved::ErrorCode::DefinitionEmpty;
+}
+
+// A data file named in place of its definition file is refused for
+// whatever its first bytes hold; say what the likelier mistake is.
+std::string dataFileHint(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string data = zuved::dataFileNameFor(name);
+  const auto lower = [](unsigned char c) { return std::tolower(c); };
+  if (data.empty() || !std::equal(name.begin(), name.end(), data.begin(), data.end(),
+                                  [&](char a, char b) { return lower(a) == lower(b); }))
+    return "";
+  return " (" + name + " is named like a data file: name its definition file)";
 }
 
 }  // namespace
@@ -32,10 +48,11 @@ std::string openFailureText(const zuved::Error& error, std::span<const uint8_t> 
   const std::string& path = error.path();
   std::vector<Finding> findings;
   const DefinitionFacts facts = examineDefinition(definition, size, names, findings);
-  if (facts.openResult != 0) return path + ": " + facts.refusal;
+  if (facts.openResult != 0) return path + ": " + facts.refusal + dataFileHint(path);
   return path +
          ": the filter refused the definition file, and zuved check finds no reason for it in the "
-         "file";
+         "file" +
+         dataFileHint(path);
 }
 
 }  // namespace zuved::cli::check
