@@ -113,7 +113,8 @@ std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& 
   if (!format.byteStream) {
     for (const ExportJob& job : jobs)
       if (job.outputPath.empty())
-        throw UsageError("--format " + std::string(format.name) + " needs --output");
+        throw UsageError("--format " + std::string(format.name) +
+                         " needs --output naming a file: it cannot go to standard output");
   }
   return jobs;
 }
