@@ -1,7 +1,6 @@
 // zuved check DB...: reads each database's files through the format's
 // description, puts the library's view beside it, and reports.
 #include "check/check_command.h"
-#include "command_setup.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,11 +10,26 @@
 #include "check/check_output.h"
 #include "check/database_files.h"
 #include "code_page.h"
+#include "command_setup.h"
 #include "exit_codes.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
 namespace {
+
+// What the check reads of a database, as its files on disk gave it.
+check::DatabaseInput inputFrom(const std::string& database, const check::DatabaseFiles& files) {
+  check::DatabaseInput input;
+  input.name = database;
+  input.definition = files.definition;
+  input.definitionSize = files.definitionSize;
+  input.data = files.data;
+  input.dataSize = files.dataSize;
+  input.dataPath = files.dataPath;
+  input.dataLookedFor = files.dataLookedFor;
+  input.dataError = files.dataError;
+  return input;
+}
 
 check::CheckReport checkOnDisk(const std::string& database, const CodePage& names,
                                const check::CodePageCandidates& candidates,
@@ -29,15 +43,7 @@ check::CheckReport checkOnDisk(const std::string& database, const CodePage& name
     report.error = files.error;
     return report;
   }
-  check::DatabaseInput input;
-  input.name = database;
-  input.definition = files.definition;
-  input.definitionSize = files.definitionSize;
-  input.data = files.data;
-  input.dataSize = files.dataSize;
-  input.dataPath = files.dataPath;
-  input.dataLookedFor = files.dataLookedFor;
-  input.dataError = files.dataError;
+  check::DatabaseInput input = inputFrom(database, files);
   if (filter) input.openThroughLibrary = [&] { return zuved::Document::open(filter, database); };
   return check::checkDatabase(input, names, candidates);
 }
@@ -91,14 +97,7 @@ void printInfoRecords(const std::string& database, const CodePage& names) {
   } catch (const std::invalid_argument&) {
     return;
   }
-  check::DatabaseInput input;
-  input.name = database;
-  input.definition = files.definition;
-  input.definitionSize = files.definitionSize;
-  input.data = files.data;
-  input.dataSize = files.dataSize;
-  input.dataPath = files.dataPath;
-  const check::CheckReport r = check::checkDatabase(input, names, *candidates);
+  const check::CheckReport r = check::checkDatabase(inputFrom(database, files), names, *candidates);
   const check::DataFacts& d = r.data;
   std::printf("record len:  %d bytes\n", r.definition.recordLength);
   std::printf(
