@@ -53,19 +53,18 @@ AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath))
   }
   // The interrupt handler must know the file from the moment it exists: a
   // signal between its creation and its registration would leave it behind.
-  sigset_t blocked, before;
-  sigemptyset(&blocked);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
-  pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  for (unsigned attempt = 0; attempt < 16; ++attempt) {
-    tempPath_ = temporaryNameFor(finalPath_, attempt);
-    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
-    if (errno != EEXIST) break;
+  int openErrno = 0;
+  {
+    const interrupts::Held held;
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+      tempPath_ = temporaryNameFor(finalPath_, attempt);
+      fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) break;
+      if (errno != EEXIST) break;
+    }
+    openErrno = errno;
+    if (fd_ >= 0) slot_ = interrupts::remember(tempPath_);
   }
-  const int openErrno = errno;
-  if (fd_ >= 0) slot_ = interrupts::remember(tempPath_);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fd_ < 0)
     throw std::system_error(openErrno, std::generic_category(), "cannot create " + finalPath_);
   if (exists) {

@@ -110,37 +110,47 @@ void install() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-int remember(const std::string& temporaryPath) noexcept {
-  char* copy = ::strdup(temporaryPath.c_str());
+namespace {
+
+// Puts a copy of `path` into a free slot of `slots`; -1 when none is free.
+template <size_t N>
+int claimSlot(std::atomic<char*> (&slots)[N], const std::string& path) noexcept {
+  char* copy = ::strdup(path.c_str());
   if (copy == nullptr) return -1;
-  for (int i = 0; i < kSlots; ++i) {
+  for (size_t i = 0; i < N; ++i) {
     char* expected = nullptr;
-    if (temporaries[i].compare_exchange_strong(expected, copy)) return i;
+    if (slots[i].compare_exchange_strong(expected, copy)) return static_cast<int>(i);
   }
   std::free(copy);
   return -1;
 }
 
-void forget(int slot) noexcept {
-  if (slot < 0 || slot >= kSlots) return;
-  std::free(temporaries[slot].exchange(nullptr));
+template <size_t N>
+void releaseSlot(std::atomic<char*> (&slots)[N], int slot) noexcept {
+  if (slot < 0 || static_cast<size_t>(slot) >= N) return;
+  std::free(slots[slot].exchange(nullptr));
 }
+
+}  // namespace
+
+int remember(const std::string& temporaryPath) noexcept {
+  return claimSlot(temporaries, temporaryPath);
+}
+void forget(int slot) noexcept { releaseSlot(temporaries, slot); }
 
 int rememberDirectory(const std::string& directory) noexcept {
-  char* copy = ::strdup(directory.c_str());
-  if (copy == nullptr) return -1;
-  for (int i = 0; i < kDirectorySlots; ++i) {
-    char* expected = nullptr;
-    if (temporaryDirectories[i].compare_exchange_strong(expected, copy)) return i;
-  }
-  std::free(copy);
-  return -1;
+  return claimSlot(temporaryDirectories, directory);
+}
+void forgetDirectory(int slot) noexcept { releaseSlot(temporaryDirectories, slot); }
+
+Held::Held() noexcept {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &before_);
 }
 
-void forgetDirectory(int slot) noexcept {
-  if (slot < 0 || slot >= kDirectorySlots) return;
-  std::free(temporaryDirectories[slot].exchange(nullptr));
-}
+Held::~Held() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 bool interrupted() noexcept { return caught.load() != 0; }
 int signalNumber() noexcept { return caught.load(); }
@@ -160,14 +170,14 @@ TemporaryDirectory::TemporaryDirectory(const std::string& besidePath) {
   std::string pattern = (parent / ("." + beside.filename().string() + ".tmp-XXXXXX")).string();
   // Registered before it exists, with signals held off, so that no
   // interrupt can fall between its making and its registration.
-  sigset_t held, before;
-  sigemptyset(&held);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
-  ::pthread_sigmask(SIG_BLOCK, &held, &before);
-  const bool made = ::mkdtemp(pattern.data()) != nullptr;
-  const int err = errno;
-  if (made) slot_ = interrupts::rememberDirectory(pattern);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  bool made = false;
+  int err = 0;
+  {
+    const interrupts::Held held;
+    made = ::mkdtemp(pattern.data()) != nullptr;
+    err = errno;
+    if (made) slot_ = interrupts::rememberDirectory(pattern);
+  }
   if (!made)
     throw std::system_error(err, std::generic_category(),
                             "cannot make a temporary directory beside " + besidePath);

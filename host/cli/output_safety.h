@@ -3,6 +3,7 @@
 // temporary files that go away when the command is interrupted.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <stdexcept>
@@ -59,6 +60,20 @@ bool interrupted() noexcept;
 int signalNumber() noexcept;
 void beginRollbackWork() noexcept;
 void endRollbackWork() noexcept;
+
+// Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives, so
+// that a step (making a temporary file and registering it, putting two
+// files in place) is never cut in two; a signal held back arrives at the end.
+class Held {
+ public:
+  Held() noexcept;
+  ~Held();
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace interrupts
 

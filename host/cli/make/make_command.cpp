@@ -54,16 +54,13 @@ void put(FdOutput& out, std::span<const uint8_t> bytes) {
   out.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// Puts both files in place or neither: signals wait until both are renamed,
+// Puts both files in place or neither: signals are held until both are renamed,
 // and an old data file is kept under a hidden name until the definition file
 // is in place, so that a failed second rename can bring it back.
 void publishBoth(AtomicFile& dataFile, AtomicFile& definitionFile) {
   dataFile.sync();
   definitionFile.sync();
-  sigset_t blocked, before;
-  sigemptyset(&blocked);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
-  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  const interrupts::Held held;
   const std::string& data = dataFile.finalPath();
   const std::filesystem::path dataPath(data);
   std::string kept;
@@ -81,7 +78,6 @@ void publishBoth(AtomicFile& dataFile, AtomicFile& definitionFile) {
     }
     if (rc != 0) {
       const std::string why = std::strerror(errno);
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
       throw WriteError("cannot keep " + data + " until " + definitionFile.finalPath() +
                        " is in place: " + why);
     }
@@ -100,11 +96,9 @@ void publishBoth(AtomicFile& dataFile, AtomicFile& definitionFile) {
     }
   } catch (...) {
     if (!kept.empty()) ::unlink(kept.c_str());
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     throw;
   }
   if (!kept.empty()) ::unlink(kept.c_str());
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 struct Outcome {
