@@ -1,40 +1,8 @@
-// Conversion of text from a DOS code page to UTF-8 through a table of 256
-// entries, built once from iconv, so that converting a value costs no call.
+// The host library's code pages, as the command's parts name them.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "zuved/code_page.h"
 
 namespace zuved::cli {
-
-class CodePage {
- public:
-  // "raw" passes bytes unchanged; any other name must be a single-byte code
-  // page that iconv knows. Throws std::invalid_argument otherwise.
-  static CodePage load(const std::string& name);
-
-  bool isRaw() const noexcept { return raw_; }
-  // Whether bytes below 128 come out as they went in.
-  bool keepsAscii() const noexcept { return raw_ || asciiCompatible_; }
-  const std::string& name() const noexcept { return name_; }
-  // Appends `bytes`, converted, to `out`.
-  void append(std::string_view bytes, std::string& out) const;
-  // The UTF-8 form of one byte.
-  std::string_view of(unsigned char byte) const noexcept {
-    return {entries_[byte].bytes, entries_[byte].length};
-  }
-
- private:
-  struct Entry {
-    char bytes[4];
-    uint8_t length;
-  };
-  std::string name_;
-  bool raw_ = false;
-  bool asciiCompatible_ = true;
-  std::array<Entry, 256> entries_{};
-};
-
-}  // namespace zuved::cli
+using zuved::CodePage;
+}

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "check/check_command.h"
-#include "check/refusal_reason.h"
 #include "code_page.h"
 #include "command_setup.h"
 #include "commands.h"
@@ -34,9 +33,9 @@ int openDatabase(const CommonOptions& common, const std::string& database, Opene
   out.filter = loadFilter(common);
   if (!out.filter) return kExitCannotOpen;
   try {
-    out.doc.emplace(zuved::Document::open(out.filter, database));
+    out.doc.emplace(zuved::Document::open(out.filter, database, {&*out.codePage}));
   } catch (const zuved::Error& err) {
-    printError(check::openFailureText(err, *out.codePage));
+    printError(err.what());
     return kExitCannotOpen;
   }
   return kExitOk;

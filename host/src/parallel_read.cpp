@@ -16,10 +16,7 @@ namespace {
 // How one range's read ended.
 struct RangeEnd {
   bool reachedNext = false;  // the next live record lies in a later range
-  ReadResult::End end = ReadResult::End::EndOfData;
-  uint32_t stopOffset = 0;
-  uint32_t damagedValues = 0;
-  bool definitionEnded = false;
+  ReadResult read;           // otherwise: how the table's read ended
 };
 
 // Hands a batch on with the data-file end of each of its rows and its size;
@@ -88,10 +85,7 @@ std::optional<RangeEnd> readRange(Document& doc, uint32_t from, uint32_t to, boo
   if (sink.reachedNext()) {
     end.reachedNext = true;
   } else {
-    end.end = r.end;
-    end.stopOffset = r.stopOffset;
-    end.damagedValues = r.damagedValues;
-    end.definitionEnded = r.definitionEnded;
+    end.read = r;
   }
   return end;
 }
@@ -99,8 +93,11 @@ std::optional<RangeEnd> readRange(Document& doc, uint32_t from, uint32_t to, boo
 // Hands batches to the consumer in table order and applies the limit.
 class Merger {
  public:
-  Merger(BatchConsumer& consumer, std::optional<uint64_t> limit)
-      : consumer_(consumer), limit_(limit) {}
+  Merger(BatchConsumer& consumer, std::optional<uint64_t> limit, const Document& first)
+      : consumer_(consumer),
+        limit_(limit),
+        recordLength_(first.recordLength()),
+        dataSize_(first.dataFileSize()) {}
 
   // False once the limit is reached.
   bool take(RowBatch& batch, const std::vector<uint32_t>& ends) {
@@ -117,17 +114,17 @@ class Merger {
 
   ReadResult result(const RangeEnd* end) const {
     ReadResult r;
-    r.records = static_cast<uint32_t>(rows_);
-    r.recordCount = static_cast<uint32_t>(rows_);
     if (full_ || end == nullptr) {
       r.end = ReadResult::End::Stopped;
+      r.reason = ReadResult::Reason::Stopped;
       r.stopOffset = lastEnd_;
+      r.recordLength = recordLength_;
+      r.dataSize = dataSize_;
     } else {
-      r.end = end->end;
-      r.stopOffset = end->stopOffset;
-      r.damagedValues = end->damagedValues;
-      r.definitionEnded = end->definitionEnded;
+      r = end->read;
     }
+    r.records = static_cast<uint32_t>(rows_);
+    r.recordCount = static_cast<uint32_t>(rows_);
     return r;
   }
 
@@ -137,6 +134,8 @@ class Merger {
   uint64_t rows_ = 0;
   uint32_t lastEnd_ = 0;
   bool full_ = false;
+  uint32_t recordLength_;
+  uint64_t dataSize_;
 };
 
 struct Batch {
@@ -279,7 +278,7 @@ ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& 
   const uint32_t stride = first.recordLength();
   const unsigned threads = std::max(1u, options.threads);
   const uint64_t dataSize = first.dataFileSize();
-  Merger merger(consumer, options.limit);
+  Merger merger(consumer, options.limit, first);
   if (options.limit && *options.limit == 0) return merger.result(nullptr);
 
   size_t ranges = 1;

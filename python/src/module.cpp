@@ -11,9 +11,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "check/database_files.h"
-#include "check/definition_check.h"
-#include "check/refusal_reason.h"
 #include "code_page.h"
 #include "commands.h"
 #include "database_format.h"
@@ -24,7 +21,6 @@
 #include "zuved/parallel_read.h"
 
 namespace py = pybind11;
-namespace check = zuved::cli::check;
 using namespace zuved::python;
 
 namespace {
@@ -68,6 +64,7 @@ struct ReadOptions {
   std::string dateOrder = "mdy";
   int centuryPivot = zuved::cli::kDefaultCenturyPivot;
   bool oneRecord = false;  // the next record's values, for iteration
+  std::string database;    // as the caller named it, for messages
   unsigned threads = 0;    // 0: as the command's --threads
 };
 
@@ -104,19 +101,7 @@ class Database {
     db->filter_ = filter.library;
     {
       py::gil_scoped_release released;
-      try {
-        db->document_.emplace(zuved::Document::open(filter.library, path));
-      } catch (const zuved::Error& err) {
-        throw zuved::Error(err.code(), err.path(), check::openFailureText(err, codePage));
-      }
-      std::vector<uint8_t> bytes;
-      uint64_t size = 0;
-      std::string unread;
-      // Read again as the check reads it; a file that cannot be read now
-      // leaves the columns without what only the field table tells.
-      if (check::readFilePrefix(db->document_->definitionPath(), check::kDefinitionReadLimit, bytes,
-                                size, unread))
-        db->examine(bytes, size, codePage);
+      db->document_.emplace(zuved::Document::open(filter.library, path, {&codePage}));
     }
     return db;
   }
@@ -139,18 +124,7 @@ class Database {
     }
     {
       py::gil_scoped_release released;
-      const auto* definition = db->memory_->find(name);
-      const std::span<const uint8_t> bytes =
-          definition ? std::span<const uint8_t>(*definition) : std::span<const uint8_t>();
-      const std::span<const uint8_t> examined =
-          bytes.first(std::min<size_t>(bytes.size(), check::kDefinitionReadLimit));
-      try {
-        db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name));
-      } catch (const zuved::Error& err) {
-        throw zuved::Error(err.code(), err.path(),
-                           check::openFailureText(err, examined, bytes.size(), codePage));
-      }
-      db->examine(examined, bytes.size(), codePage);
+      db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name, {&codePage}));
     }
     return db;
   }
@@ -183,7 +157,7 @@ class Database {
     py::list out;
     for (size_t i = 0; i < cols.size(); ++i) {
       const zuved::Column& c = cols[i];
-      const check::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
+      const zuved::inspect::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
       const uint8_t type = f ? f->record.type : 0;
       py::dict col;
       col["name"] = decodeText(plan[i].name);
@@ -222,6 +196,9 @@ class Database {
       throw py::value_error("century_pivot must lie in 0 to 100");
     std::vector<ColumnPlan> plan =
         planColumns(document_->columns(), fields(), codePage, options.isoDates);
+    zuved::ReadContext context;
+    context.database = options.database;
+    for (const ColumnPlan& c : plan) context.names.push_back(c.name);
     if (options.columns) plan = selectColumns(plan, *options.columns);
 
     const std::optional<uint64_t> limit =
@@ -235,6 +212,7 @@ class Database {
       const ZuvedPosition at = document_->position();
       if (limit && *limit == 0) {
         result.end = zuved::ReadResult::End::Stopped;
+        result.reason = zuved::ReadResult::Reason::Stopped;
         result.stopOffset = at.recordPos;
         result.recordCount = at.recordCount;
       } else {
@@ -263,6 +241,11 @@ class Database {
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
     out["end"] = endName(result.end);
+    out["reason"] = zuved::reasonWord(result.reason);
+    context.rowsRead = builder.rows();
+    const std::string shortfall = document_->shortfallMessage(result, context);
+    out["shortfall"] =
+        shortfall.empty() ? py::object(py::none()) : py::object(decodeText(shortfall));
     out["records"] = result.records;
     out["record_count"] = result.recordCount;
     out["stop_offset"] = result.stopOffset;
@@ -303,26 +286,14 @@ class Database {
  private:
   Database() = default;
 
-  // The definition file as the check reads it; its field records describe
-  // the columns only when there is one per column.
-  void examine(std::span<const uint8_t> bytes, uint64_t size, const zuved::cli::CodePage& names) {
-    std::vector<check::Finding> findings;
-    check::DefinitionFacts facts = check::examineDefinition(bytes, size, names, findings);
-    if (facts.fields.size() == document_->columns().size()) definition_ = std::move(facts);
+  // The field records describe the columns only when there is one per
+  // column.
+  const std::vector<zuved::inspect::FieldFacts>& fields() const {
+    static const std::vector<zuved::inspect::FieldFacts> kNone;
+    return document_->hasFieldFacts() ? document_->definition().fields : kNone;
   }
 
-  const std::vector<check::FieldFacts>& fields() const {
-    static const std::vector<check::FieldFacts> kNone;
-    return definition_ ? definition_->fields : kNone;
-  }
-
-  // The length of a data-file record, as the filter works it out; 0 when
-  // the field table was not read.
-  uint32_t recordLength() const {
-    return definition_ && definition_->recordLength > 0
-               ? static_cast<uint32_t>(definition_->recordLength)
-               : 0;
-  }
+  uint32_t recordLength() const { return document_->recordLength(); }
 
   // From the document's position on, on this thread.
   zuved::ReadResult readHere(FrameBuilder& builder, std::optional<uint64_t> limit) {
@@ -363,7 +334,6 @@ class Database {
   // Declared before the document, which reads through it until destroyed.
   std::unique_ptr<zuved::MemoryOpenService> memory_;
   std::optional<zuved::Document> document_;
-  std::optional<check::DefinitionFacts> definition_;
   std::mutex lock_;
 };
 
@@ -402,6 +372,7 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("date_order", &ReadOptions::dateOrder)
       .def_readwrite("century_pivot", &ReadOptions::centuryPivot)
       .def_readwrite("one_record", &ReadOptions::oneRecord)
+      .def_readwrite("database", &ReadOptions::database)
       .def_readwrite("threads", &ReadOptions::threads);
 
   py::class_<Database>(m, "Database")

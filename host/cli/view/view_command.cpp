@@ -1,6 +1,5 @@
 // zuved view DB: opens the database and hands it to the screen.
 #include "view_command.h"
-#include "check/refusal_reason.h"
 #include "command_setup.h"
 
 #include <unistd.h>
@@ -32,9 +31,9 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
   if (!filter) return kExitCannotOpen;
   std::optional<zuved::Document> doc;
   try {
-    doc.emplace(zuved::Document::open(filter, options.database));
+    doc.emplace(zuved::Document::open(filter, options.database, {&*codePage}));
   } catch (const zuved::Error& err) {
-    printError(check::openFailureText(err, *codePage));
+    printError(err.what());
     return kExitCannotOpen;
   }
 

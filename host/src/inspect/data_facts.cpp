@@ -1,13 +1,13 @@
 // Walking the data file record by record by the status-byte rule, without
 // the library, so that what it does not deliver can be counted.
-#include "check/data_check.h"
+#include "zuved/inspect/data_facts.h"
 
-#include "check/code_page_hint.h"
+#include "zuved/inspect/code_page_hint.h"
 
 #include <algorithm>
 #include <string>
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 namespace {
 
 namespace fmt = zuved::format;
@@ -174,4 +174,4 @@ DataFacts examineData(std::FILE* file, uint64_t size, const DefinitionFacts& def
   return d;
 }
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::inspect
