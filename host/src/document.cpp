@@ -7,6 +7,7 @@
 #include <exception>
 #include <system_error>
 
+#include "column_roles.h"
 #include "document_registry.h"
 #include "read_ending.h"
 #include "record_assembly.h"
@@ -310,6 +311,13 @@ void examineDefinition(DocumentState& d, const OpenOptions& options) {
   d.fieldFacts = d.definition.fields.size() == d.columns.size();
 }
 
+// Each column's role, and the date rule its dates and times are read by.
+void describeColumns(DocumentState& d, const OpenOptions& options) {
+  examineDefinition(d, options);
+  detail::assignRoles(d.columns, d.fieldFacts ? &d.definition : nullptr);
+  d.record.reset(d.columns, options.dateRule);
+}
+
 std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
                                         const std::string& baseName, const std::string& directory,
                                         const OpenOptions& options) {
@@ -353,8 +361,7 @@ std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
   if (!d->columnsEnded)
     throw Error(ErrorCode::NotDataEase, d->definitionPath,
                 d->definitionPath + ": the field table cannot be read after the open");
-  d->record.reset(d->columns);
-  examineDefinition(*d, options);
+  describeColumns(*d, options);
   return d;
 }
 

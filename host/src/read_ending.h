@@ -12,8 +12,8 @@
 namespace zuved::detail {
 
 struct DataFileProbe {
-  std::string path;       // on disk, looked at again for its size; empty in memory
-  uint64_t size = 0;      // when it was opened
+  std::string path;   // on disk, looked at again for its size; empty in memory
+  uint64_t size = 0;  // when it was opened
   uint32_t recordLength = 0;
   const OpenService* service = nullptr;  // reads the byte where reading stopped
 };

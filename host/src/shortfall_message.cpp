@@ -22,8 +22,8 @@ std::string Document::shortfallMessage(const ReadResult& r, const ReadContext& c
     case Reason::EndMark:
     case Reason::EndOfFile: return {};
     case Reason::DataFileChanged:
-      return head + data + " changed during the " + c.activity + " (" +
-             std::to_string(r.dataSize) + " bytes when opened, " +
+      return head + data + " changed during the " + c.activity + " (" + std::to_string(r.dataSize) +
+             " bytes when opened, " +
              (r.dataSizeAtEnd < 0 ? std::string("gone")
                                   : std::to_string(r.dataSizeAtEnd) + " bytes") +
              " at the end), after " + records(c.rowsRead);

@@ -82,6 +82,8 @@ struct OpenOptions {
   // The code page that field names in messages are shown through; null:
   // cp437.
   const CodePage* names = nullptr;
+  // How the values of date columns name their days.
+  DateRule dateRule;
 };
 
 class Document {
