@@ -2,6 +2,8 @@
 // and the result of one sequential read.
 #include "zuved/parallel_read.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -271,6 +273,15 @@ uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelRead
 }
 
 }  // namespace
+
+unsigned defaultReadThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  unsigned cores = 0;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, kMaxDefaultReadThreads);
+}
 
 ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
                           const ParallelReadOptions& options) {
