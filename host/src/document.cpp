@@ -436,6 +436,9 @@ ReadResult Document::readAt(uint32_t offset, RowSink& sink) {
   return impl_->finishRead(before);
 }
 
+void Document::setDateRule(const DateRule& rule) { impl_->record.setDateRule(rule); }
+const DateRule& Document::dateRule() const noexcept { return impl_->record.dateRule(); }
+
 ZuvedPosition Document::position() const {
   ZuvedPosition pos{};
   impl_->e->getData(&pos, impl_->ctx);

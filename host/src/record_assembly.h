@@ -25,6 +25,9 @@ class RecordAssembly {
   // holds one) and the record must not be handed on.
   void add(const void* value, std::exception_ptr& pending) noexcept;
 
+  void setDateRule(const DateRule& dates) noexcept { dates_ = dates; }
+  const DateRule& dateRule() const noexcept { return dates_; }
+
   // Values of the record in hand so far.
   uint32_t count() const noexcept { return count_; }
 

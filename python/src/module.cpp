@@ -11,12 +11,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "code_page.h"
-#include "commands.h"
 #include "database_format.h"
 #include "frame_builder.h"
-#include "iso_date.h"
 #include "python_values.h"
+#include "zuved/code_page.h"
+#include "zuved/column_names.h"
+#include "zuved/dates.h"
 #include "zuved/host.h"
 #include "zuved/parallel_read.h"
 
@@ -62,7 +62,7 @@ struct ReadOptions {
   std::optional<uint64_t> limit;
   bool isoDates = true;
   std::string dateOrder = "mdy";
-  int centuryPivot = zuved::cli::kDefaultCenturyPivot;
+  int centuryPivot = zuved::kDefaultCenturyPivot;
   bool oneRecord = false;  // the next record's values, for iteration
   std::string database;    // as the caller named it, for messages
   unsigned threads = 0;    // 0: as the command's --threads
@@ -79,10 +79,10 @@ const char* endName(zuved::ReadResult::End end) {
 
 const char* digitsFormatName(uint8_t format) {
   switch (format) {
-    case 0: return "plain";
-    case 3: return "dashed";
-    case 4: return "phone";
-    case 127: return "mask";
+    case zuved::format::kDigitsPlain: return "plain";
+    case zuved::format::kDigitsDashed: return "dashed";
+    case zuved::format::kDigitsPhone: return "phone";
+    case zuved::format::kDigitsMask: return "mask";
     default: return "none";
   }
 }
@@ -148,7 +148,7 @@ class Database {
   py::list columns(const std::string& encoding) const {
     const auto codePage = loadCodePage(encoding);
     const auto& cols = document_->columns();
-    const std::vector<ColumnPlan> plan = planColumns(cols, fields(), codePage, true);
+    const std::vector<std::string> names = zuved::columnNames(cols, codePage);
     auto shown = [&](const std::string& stored) {
       std::string text;
       codePage.append(stored, text);
@@ -158,18 +158,17 @@ class Database {
     for (size_t i = 0; i < cols.size(); ++i) {
       const zuved::Column& c = cols[i];
       const zuved::inspect::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
-      const uint8_t type = f ? f->record.type : 0;
       py::dict col;
-      col["name"] = decodeText(plan[i].name);
-      col["kind"] = type == zuved::format::kTypeDigits ? "digits" : roleName(plan[i].role);
+      col["name"] = decodeText(names[i]);
+      col["kind"] = zuved::roleName(c.role);
       col["value_kind"] = zuved::kindName(c.kind);
       col["width"] = c.width;
       col["decimals"] =
           c.decimals() < 0 ? py::object(py::none()) : py::object(py::int_(c.decimals()));
       col["data_length"] = f ? py::object(py::int_(f->record.dataLen)) : py::object(py::none());
-      col["field_type"] = f ? py::object(py::int_(type)) : py::object(py::none());
+      col["field_type"] = f ? py::object(py::int_(f->record.type)) : py::object(py::none());
       py::object digits = py::none();
-      if (type == zuved::format::kTypeDigits) {
+      if (c.role == zuved::ColumnRole::Digits && f != nullptr) {
         py::dict layout;
         layout["format"] = digitsFormatName(f->record.format);
         layout["mask"] = f->mask ? shown(*f->mask) : py::object(py::none());
@@ -177,9 +176,9 @@ class Database {
       }
       col["digits"] = digits;
       py::object choices = py::none();
-      if (type == zuved::format::kTypeChoice) {
+      if (c.role == zuved::ColumnRole::Choice) {
         py::list texts;
-        for (const std::string& text : f->choices) texts.append(shown(text));
+        for (const std::string& text : c.choices) texts.append(shown(text));
         choices = texts;
       }
       col["choices"] = choices;
@@ -190,12 +189,11 @@ class Database {
 
   py::dict read(const ReadOptions& options) {
     const auto codePage = loadCodePage(options.encoding);
-    const auto order = zuved::cli::parseDateOrder(options.dateOrder);
+    const auto order = zuved::parseDateOrder(options.dateOrder);
     if (!order) throw py::value_error("date_order must be \"mdy\", \"dmy\" or \"ymd\"");
     if (options.centuryPivot < 0 || options.centuryPivot > 100)
       throw py::value_error("century_pivot must lie in 0 to 100");
-    std::vector<ColumnPlan> plan =
-        planColumns(document_->columns(), fields(), codePage, options.isoDates);
+    std::vector<ColumnPlan> plan = planColumns(document_->columns(), codePage, options.isoDates);
     zuved::ReadContext context;
     context.database = options.database;
     for (const ColumnPlan& c : plan) context.names.push_back(c.name);
@@ -203,12 +201,13 @@ class Database {
 
     const std::optional<uint64_t> limit =
         options.oneRecord ? std::optional<uint64_t>(1) : options.limit;
-    const zuved::cli::IsoDateRule rule{*order, options.centuryPivot};
-    FrameBuilder builder(std::move(plan), codePage, rule);
+    const zuved::DateRule rule{*order, options.centuryPivot};
+    FrameBuilder builder(std::move(plan), codePage);
     zuved::ReadResult result;
     {
       py::gil_scoped_release released;
       std::lock_guard<std::mutex> hold(lock_);
+      document_->setDateRule(rule);
       const ZuvedPosition at = document_->position();
       if (limit && *limit == 0) {
         result.end = zuved::ReadResult::End::Stopped;
@@ -220,7 +219,7 @@ class Database {
           builder.reserve(
               std::min<uint64_t>(document_->dataFileSize() / length, limit.value_or(UINT64_MAX)));
         const unsigned threads =
-            options.threads > 0 ? options.threads : zuved::cli::defaultThreads();
+            options.threads > 0 ? options.threads : zuved::defaultReadThreads();
         // The host library's parallel read opens documents of its own, each
         // read from the first record: a database on disk read from there.
         // A database in memory is read on this thread: the documents would
@@ -309,8 +308,10 @@ class Database {
                                    std::optional<uint64_t> limit) {
     const std::string path = document_->definitionPath();
     const std::vector<zuved::Column>& columns = document_->columns();
+    zuved::OpenOptions openOptions;
+    openOptions.dateRule = document_->dateRule();
     auto open = [&] {
-      zuved::Document doc = zuved::Document::open(filter_, path);
+      zuved::Document doc = zuved::Document::open(filter_, path, openOptions);
       if (doc.columns() != columns) throw DefinitionChanged(path);
       return doc;
     };
@@ -322,9 +323,9 @@ class Database {
     return result;
   }
 
-  static zuved::cli::CodePage loadCodePage(const std::string& name) {
+  static zuved::CodePage loadCodePage(const std::string& name) {
     try {
-      return zuved::cli::CodePage::load(name);
+      return zuved::CodePage::load(name);
     } catch (const std::invalid_argument& err) {
       throw py::value_error(std::string("encoding: ") + err.what());
     }

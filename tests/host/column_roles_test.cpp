@@ -35,11 +35,11 @@ TEST(ColumnRoles, ComeFromTheFieldTypeNotTheValues) {
   const Document doc = Document::open(filter(), db, "DB.DBA");
   ASSERT_TRUE(doc.hasFieldFacts());
   const std::vector<std::pair<const char*, ColumnRole>> expected = {
-      {"NAME", ColumnRole::Text},      {"QTY", ColumnRole::Integer},  {"SMALL", ColumnRole::Integer},
-      {"BIG", ColumnRole::Integer},    {"PRICE", ColumnRole::Float},  {"RATE", ColumnRole::Float},
-      {"WHOLE", ColumnRole::Float},    {"PHONE", ColumnRole::Digits}, {"SSN", ColumnRole::Digits},
-      {"TEL", ColumnRole::Digits},     {"PLAIN", ColumnRole::Digits}, {"DAY", ColumnRole::Date},
-      {"AT", ColumnRole::Time},        {"COLOR", ColumnRole::Choice}, {"OTHER", ColumnRole::Text},
+      {"NAME", ColumnRole::Text},   {"QTY", ColumnRole::Integer},  {"SMALL", ColumnRole::Integer},
+      {"BIG", ColumnRole::Integer}, {"PRICE", ColumnRole::Float},  {"RATE", ColumnRole::Float},
+      {"WHOLE", ColumnRole::Float}, {"PHONE", ColumnRole::Digits}, {"SSN", ColumnRole::Digits},
+      {"TEL", ColumnRole::Digits},  {"PLAIN", ColumnRole::Digits}, {"DAY", ColumnRole::Date},
+      {"AT", ColumnRole::Time},     {"COLOR", ColumnRole::Choice}, {"OTHER", ColumnRole::Text},
   };
   ASSERT_EQ(doc.columns().size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -100,7 +100,8 @@ TEST(Dates, ReadAndWrittenByOneRule) {
   EXPECT_EQ(readDate("12-10-85", mdy), std::nullopt);
   EXPECT_EQ(readDate("1/10/85", mdy), std::nullopt);
   EXPECT_EQ(readDate("12/1O/85", mdy), std::nullopt);
-  EXPECT_EQ(readDate("12/10/85", DateRule{DateOrder::MonthDayYear, 0}), (CalendarDate{1985, 12, 10}));
+  EXPECT_EQ(readDate("12/10/85", DateRule{DateOrder::MonthDayYear, 0}),
+            (CalendarDate{1985, 12, 10}));
   EXPECT_EQ(readDate("12/10/85", DateRule{DateOrder::MonthDayYear, 100}),
             (CalendarDate{2085, 12, 10}));
   EXPECT_EQ(readTime("00:00:00"), 0);

@@ -132,6 +132,11 @@ class Document {
   // nothing else. A record delivered whole ends the call as Stopped.
   ReadResult readAt(uint32_t offset, RowSink& sink);
 
+  // How the values of date columns name their days from the next read on
+  // (the open's OpenOptions::dateRule until then).
+  void setDateRule(const DateRule& rule);
+  const DateRule& dateRule() const noexcept;
+
   ZuvedPosition position() const;
   void setPosition(const ZuvedPosition& position);
 
