@@ -79,6 +79,9 @@ struct ReadContext {
 };
 
 struct OpenOptions {
+  OpenOptions() = default;
+  OpenOptions(const CodePage* shownIn, DateRule dates = {}) : names(shownIn), dateRule(dates) {}
+
   // The code page that field names in messages are shown through; null:
   // cp437.
   const CodePage* names = nullptr;
