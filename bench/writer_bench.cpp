@@ -9,7 +9,7 @@
 #include "bench_fixture.h"
 #include "code_page.h"
 #include "table_columns.h"
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::bench {
 namespace {

@@ -23,7 +23,7 @@
 #include "code_page.h"
 #include "fuzz_input.h"
 #include "table_columns.h"
-#include "writers/writer.h"
+#include "writer.h"
 #include "zuved/host.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "code_page.h"
 #include "commands.h"
 #include "progress.h"
-#include "writers/writer.h"
+#include "writer.h"
 #include "zuved/filter_library.h"
 
 namespace zuved::cli {

@@ -25,7 +25,7 @@
 #include "iso_date.h"
 #include "output_safety.h"
 #include "progress.h"
-#include "writers/writer.h"
+#include "writer.h"
 #include "zuved/host.h"
 #include "zuved/host_files.h"
 

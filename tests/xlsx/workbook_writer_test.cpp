@@ -11,7 +11,7 @@
 #include "run_zuved.h"
 #include "sample_databases.h"
 #include "workbook_text.h"
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "iso_date.h"
-#include "writers/writer.h"
+#include "writer.h"
 #include "zuved/document.h"
 #include "zuved/parallel_read.h"
 

@@ -37,7 +37,7 @@
 #include "atomic_file.h"
 #include "output_safety.h"
 #include "sql_table.h"
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::cli {
 namespace {

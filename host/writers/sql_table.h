@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sql_quoting.h"
-#include "writers/writer.h"
+#include "writer.h"
 #include "zuved/value.h"
 
 namespace zuved::cli {

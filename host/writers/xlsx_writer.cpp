@@ -24,7 +24,7 @@
 #include "number_text.h"
 #include "output_safety.h"
 #include "workbook_text.h"
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "writers/writer.h"
+#include "writer.h"
 #include "zuved/value.h"
 
 namespace zuved::cli {

@@ -1,7 +1,7 @@
 // format_registry.cpp - the output formats by name, and the writer each one makes.
 #include <stdexcept>
 
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::cli {
 namespace {

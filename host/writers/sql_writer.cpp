@@ -11,7 +11,7 @@
 #include "number_text.h"
 #include "output_safety.h"
 #include "sql_table.h"
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "code_page.h"
-#include "writers/writer.h"
+#include "writer.h"
 #include "zuved/value.h"
 
 namespace zuved::cli {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "escaping.h"
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::cli {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "escaping.h"
 #include "number_text.h"
-#include "writers/writer.h"
+#include "writer.h"
 
 namespace zuved::cli {
 namespace {
