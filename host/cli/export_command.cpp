@@ -1,7 +1,6 @@
 // zuved export: the options checked, the outputs planned, then one database
 // after another (or several at once with --jobs), each into its own output
 // or all into one file.
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,15 +210,6 @@ size_t concurrencyAllowedByDescriptors(size_t wanted) {
 }
 
 }  // namespace
-
-unsigned defaultThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  unsigned cores = 0;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
-  if (cores == 0) cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, kMaxDefaultThreads);
-}
 
 int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   ExportOptions options = givenOptions;
