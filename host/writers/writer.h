@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,29 +74,5 @@ class Writer {
   virtual std::string summaryNote() const { return {}; }
   virtual std::vector<std::string> warnings() const { return {}; }
 };
-
-struct FormatInfo {
-  std::string_view name;
-  std::string_view extension;  // of the files written into --output DIR
-  bool byteStream;             // true: writes to WriterTarget::stream
-  std::unique_ptr<Writer> (*make)(const WriterOptions&, const WriterTarget&);
-  // One file takes several databases, begin after begin (a workbook).
-  bool severalTables = false;
-  // Dates are typed: the --dates iso rules apply whatever --dates says.
-  bool typedDates = false;
-};
-
-std::span<const FormatInfo> formats();
-const FormatInfo* findFormat(std::string_view name);
-
-// The format writers, one per file.
-std::unique_ptr<Writer> makeCsvWriter(const WriterOptions&, const WriterTarget&);
-std::unique_ptr<Writer> makeTsvWriter(const WriterOptions&, const WriterTarget&);
-std::unique_ptr<Writer> makeJsonWriter(const WriterOptions&, const WriterTarget&);
-std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions&, const WriterTarget&);
-std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions&, const WriterTarget&);
-std::unique_ptr<Writer> makeSqlWriter(const WriterOptions&, const WriterTarget&);
-std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions&, const WriterTarget&);
-std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions&, const WriterTarget&);
 
 }  // namespace zuved::cli

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "code_page.h"
+#include "format_registry.h"
 #include "iso_date.h"
 #include "parallel_export.h"
 #include "sample_databases.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "format_registry.h"
 #include "run_zuved.h"
 #include "sample_databases.h"
 #include "workbook_text.h"
-#include "writer.h"
 
 namespace zuved::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "writer.h"
+#include "format_registry.h"
 
 namespace zuved::cli {
 namespace {

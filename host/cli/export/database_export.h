@@ -9,8 +9,8 @@
 
 #include "code_page.h"
 #include "commands.h"
+#include "format_registry.h"
 #include "progress.h"
-#include "writer.h"
 #include "zuved/filter_library.h"
 
 namespace zuved::cli {

@@ -21,10 +21,11 @@
 #include "csv_delimiter.h"
 #include "database_export.h"
 #include "exit_codes.h"
+#include "format_help.h"
+#include "format_registry.h"
 #include "iso_date.h"
 #include "output_safety.h"
 #include "progress.h"
-#include "writer.h"
 #include "zuved/host.h"
 #include "zuved/host_files.h"
 
@@ -102,14 +103,14 @@ std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& 
     } catch (const RefusedOutput& err) {
       throw UsageError(err.what());
     }
-    // A database file holds more than this export: it is replaced or added
-    // to only when asked.
-    if (format.name == "sqlite" && !options.append && !options.replace && exists(job.outputPath))
+    // A file that is added to may hold more than this export: it is
+    // replaced or added to only when asked.
+    if (format.appends && !options.append && !options.replace && exists(job.outputPath))
       throw UsageError(job.outputPath +
                        " exists; --append adds the rows to it, --replace replaces the whole file");
     jobs.push_back(std::move(job));
   }
-  if (!format.byteStream) {
+  if (format.needsFile) {
     for (const ExportJob& job : jobs)
       if (job.outputPath.empty())
         throw UsageError("--format " + std::string(format.name) +
@@ -156,42 +157,24 @@ std::vector<int> exportIntoOneFile(const ExportRun& run, const std::vector<Expor
   return codes;
 }
 
-// Options that mean something for some formats only; given with another
-// format they would be silently ignored, so they are refused.
-struct FormatBoundOption {
-  const char* name;
-  std::vector<std::string_view> formats;
-};
-
-const FormatBoundOption kFormatBoundOptions[] = {
-    {"--dialect", {"sql"}},
-    {"--delimiter", {"csv"}},
-    {"--no-header", {"csv", "tsv"}},
-    {"--null", {"csv", "tsv", "markdown"}},
-    {"--exact", {"csv", "tsv", "json", "ndjson", "markdown"}},  // sql and sqlite are always exact
-    {"--append", {"sqlite"}},
-    {"--replace", {"sqlite"}},
-};
-
 bool given(const ExportOptions& options, std::string_view name) {
   return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
-// A refusal of the options, or nothing.
+// A refusal of the options, or nothing. An option that some formats take,
+// given with another, would be silently ignored; which format takes which
+// is for the format's entry to say.
 std::optional<std::string> refusedOptions(const ExportOptions& options, const FormatInfo& format) {
-  for (const FormatBoundOption& o : kFormatBoundOptions) {
-    if (!given(options, o.name) ||
-        std::find(o.formats.begin(), o.formats.end(), format.name) != o.formats.end())
-      continue;
-    std::string list;
-    for (size_t i = 0; i < o.formats.size(); ++i)
-      list += (i == 0 ? "" : i + 1 == o.formats.size() ? " or " : ", ") + std::string(o.formats[i]);
-    return std::string(o.name) + " works with --format " + list + " only";
+  for (FormatOption o : kFormatOptions) {
+    const std::string name(optionName(o));
+    if (!given(options, name) || format.options.has(o)) continue;
+    // --dates iso rewrites the dates of every format by the date options.
+    const bool dateOption = o == FormatOption::DateOrder || o == FormatOption::CenturyPivot;
+    if (dateOption && options.isoDates) continue;
+    if (dateOption)
+      return name + " works with --dates iso only, or with --format " + formatsTaking(o);
+    return name + " works with --format " + formatsTaking(o) + " only";
   }
-  // A format of typed dates reads them by the --dates iso rules anyway.
-  for (const char* name : {"--date-order", "--century-pivot"})
-    if (given(options, name) && !options.isoDates && !format.typedDates)
-      return std::string(name) + " works with --dates iso only, or with --format xlsx";
   if (options.append && options.replace)
     return std::string("--append and --replace exclude each other");
   return std::nullopt;

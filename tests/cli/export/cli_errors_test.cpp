@@ -168,6 +168,14 @@ TEST(CliErrors, HelpVersionAndAnotherFilter) {
     EXPECT_EQ(r.exitCode, 0) << command;
     EXPECT_TRUE(contains(r.out, "Exit codes")) << command;
   }
+  // The --format help has a line for each format, from the format's entry.
+  r = runZuved({"export", "--help"});
+  for (const char* line : {" csv       comma-separated values", " markdown  a Markdown table\n",
+                           " sqlite    an SQLite database file, floats at full precision; needs "
+                           "--output\n",
+                           "several databases into one file; needs --output\n",
+                           "--no-header                 for --format csv or tsv: no header line\n"})
+    EXPECT_TRUE(contains(r.out, line)) << line << "\n" << r.out;
   r = runZuved({"--version"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(contains(r.out, "zuved 0.")) << r.out;
