@@ -8,9 +8,11 @@
 #include "check/check_command.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "export/export_command.h"
 #include "export/format_help.h"
 #include "make/make_command.h"
 #include "output_safety.h"
+#include "schema/schema_command.h"
 #include "view/view_command.h"
 
 #ifndef ZUVED_VERSION

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "code_page.h"
-#include "commands.h"
+#include "export_command.h"
 #include "format_registry.h"
 #include "progress.h"
 #include "zuved/filter_library.h"

@@ -1,6 +1,8 @@
 // zuved export: the options checked, the outputs planned, then one database
 // after another (or several at once with --jobs), each into its own output
 // or all into one file.
+#include "export_command.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 
 #include "code_page.h"
 #include "command_setup.h"
-#include "commands.h"
 #include "csv_delimiter.h"
 #include "database_export.h"
 #include "exit_codes.h"

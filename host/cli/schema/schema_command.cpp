@@ -1,4 +1,6 @@
 // zuved info and zuved schema: what the filter is and what a database holds.
+#include "schema_command.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "check/refusal_reason.h"
 #include "code_page.h"
 #include "command_setup.h"
-#include "commands.h"
 #include "exit_codes.h"
 #include "sql_table.h"
 #include "table_columns.h"
