@@ -8,8 +8,8 @@
 
 #include "bench_fixture.h"
 #include "code_page.h"
+#include "format_registry.h"
 #include "table_columns.h"
-#include "writers/writer.h"
 
 namespace zuved::bench {
 namespace {

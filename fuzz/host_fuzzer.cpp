@@ -21,9 +21,9 @@
 #include "check/check_database.h"
 #include "check/check_output.h"
 #include "code_page.h"
+#include "format_registry.h"
 #include "fuzz_input.h"
 #include "table_columns.h"
-#include "writers/writer.h"
 #include "zuved/host.h"
 
 namespace {

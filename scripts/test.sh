@@ -38,7 +38,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== thread sanitizer (the thread tests only)"
 cmake -S "$root" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVED_SANITIZE=thread \
   -DZUVED_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target zuved_thread_tests zuved_host_library_tests zuved_host_unit_tests zuved_cli_tests \
+cmake --build build-tsan -j"$jobs" --target zuved_thread_tests zuved_host_library_tests zuved_writers_tests zuved_cli_tests \
   zuved_sql_engine_tests zuved
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" \

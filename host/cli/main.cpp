@@ -8,8 +8,11 @@
 #include "check/check_command.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "export/export_command.h"
+#include "export/format_help.h"
 #include "make/make_command.h"
 #include "output_safety.h"
+#include "schema/schema_command.h"
 #include "view/view_command.h"
 
 #ifndef ZUVED_VERSION
@@ -76,18 +79,19 @@ void addExport(Commands& c) {
   CLI::App* exportCmd =
       c.app.add_subcommand("export", "export the records of one or more databases");
   exportCmd->add_option("DB", c.exp.databases, "definition files")->required();
-  exportCmd->add_option(
-      "-f,--format", c.exp.format,
-      "csv (default), tsv, json, ndjson, markdown, sql (a script), sqlite (a database "
-      "file; needs --output) or xlsx (a workbook, several databases into one; needs "
-      "--output); sql, sqlite and xlsx keep floats at full precision");
+  exportCmd->add_option("-f,--format", c.exp.format, formatHelp(c.exp.format));
   exportCmd->add_option(
       "-o,--output", c.exp.output,
       "output file (- for stdout), or an existing directory (one file per database); "
       "default stdout");
-  exportCmd->add_option("--delimiter", c.exp.delimiter, "CSV field delimiter (default ,)");
-  exportCmd->add_option("--null", c.exp.nullText, "text written for a null value (default empty)");
-  exportCmd->add_flag("--no-header", c.exp.noHeader, "no header line (csv, tsv)");
+  exportCmd->add_option(
+      "--delimiter", c.exp.delimiter,
+      formatOptionHelp(FormatOption::Delimiter, "the field delimiter (default ,)"));
+  exportCmd->add_option(
+      "--null", c.exp.nullText,
+      formatOptionHelp(FormatOption::Null, "text written for a null value (default empty)"));
+  exportCmd->add_flag("--no-header", c.exp.noHeader,
+                      formatOptionHelp(FormatOption::NoHeader, "no header line"));
   exportCmd->add_option("--limit", c.exp.limitText, "export at most N records per database");
   exportCmd->add_option("--columns", c.exp.columns, "only these columns, in this order: A,B,...");
   exportCmd->add_option("-j,--jobs", c.exp.jobs, "databases exported at once (default 1)")
@@ -97,21 +101,24 @@ void addExport(Commands& c) {
                    "threads reading one database (default: the cores available, at most " +
                        std::to_string(kMaxDefaultThreads) + "; 1 reads on one thread)")
       ->check(CLI::Range(1u, 256u));
-  exportCmd->add_flag(
-      "--exact", c.exp.exact,
-      "floats as the shortest text that reads back exactly, not with the column's decimals");
+  exportCmd->add_flag("--exact", c.exp.exact,
+                      formatOptionHelp(FormatOption::Exact,
+                                       "floats as the shortest text that reads back exactly, not "
+                                       "with the column's decimals"));
   exportCmd
       ->add_option("--dialect", c.exp.sqlDialect,
-                   "for --format sql: sqlite (default) or postgres; postgres takes only UTF-8, so "
-                   "with --encoding raw "
-                   "text that is not UTF-8 stops the export")
+                   formatOptionHelp(FormatOption::Dialect,
+                                    "sqlite (default) or postgres; postgres takes only UTF-8, so "
+                                    "with --encoding raw text that is not UTF-8 stops the export"))
       ->check(CLI::IsMember({"sqlite", "postgres"}));
+  exportCmd->add_flag("--append", c.exp.append,
+                      formatOptionHelp(FormatOption::Append,
+                                       "add the rows to the table of an existing file (created if "
+                                       "missing), all or nothing; a table of the same name must "
+                                       "have the same columns"));
   exportCmd->add_flag(
-      "--append", c.exp.append,
-      "for --format sqlite: add the rows to the table of an existing file (created if missing), "
-      "all or nothing; a table of the same name must have the same columns");
-  exportCmd->add_flag("--replace", c.exp.replace,
-                      "for --format sqlite: replace an existing file as a whole");
+      "--replace", c.exp.replace,
+      formatOptionHelp(FormatOption::Replace, "replace an existing file as a whole"));
   exportCmd->add_flag("--partial", c.exp.partial,
                       "when reading stops short (exit 3), put what was read in place anyway");
   exportCmd
@@ -124,13 +131,13 @@ void addExport(Commands& c) {
       ->check(CLI::IsMember({"delivered", "iso"}));
   exportCmd
       ->add_option("--date-order", c.exp.dateOrder,
-                   "for --dates iso and --format xlsx, the order dates were kept in: mdy "
-                   "(default), dmy or ymd")
+                   "for --dates iso and --format " + formatsTaking(FormatOption::DateOrder) +
+                       ", the order dates were kept in: mdy (default), dmy or ymd")
       ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
   exportCmd
       ->add_option("--century-pivot", c.exp.centuryPivot,
-                   "for --dates iso and --format xlsx: a two-digit year below YY is 20YY, any "
-                   "other 19YY (default 50)")
+                   "for --dates iso and --format " + formatsTaking(FormatOption::CenturyPivot) +
+                       ": a two-digit year below YY is 20YY, any other 19YY (default 50)")
       ->check(CLI::Range(0, 100));
   exportCmd->add_flag("-q,--quiet", c.common.quiet, "no summary line on stderr");
   c.addCommon(exportCmd);

@@ -1,0 +1,268 @@
+// zuved export: the options checked, the outputs planned, then one database
+// after another (or several at once with --jobs), each into its own output
+// or all into one file.
+#include "export_command.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "code_page.h"
+#include "command_setup.h"
+#include "csv_delimiter.h"
+#include "database_export.h"
+#include "exit_codes.h"
+#include "format_help.h"
+#include "format_registry.h"
+#include "iso_date.h"
+#include "output_safety.h"
+#include "progress.h"
+#include "zuved/host.h"
+#include "zuved/host_files.h"
+
+namespace zuved::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool isDirectory(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+// The definition files of the run and every file that may serve as one's
+// data file (the name a reader forms, in any case), so that no output
+// lands on one of them.
+InputFiles inputsOf(const std::vector<std::string>& databases) {
+  InputFiles inputs;
+  for (const std::string& db : databases) {
+    inputs.add(db);
+    const fs::path path(db);
+    const std::string dataName = zuved::dataFileNameFor(path.filename().string());
+    if (dataName.empty()) continue;
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() != dataName.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < name.size() && same; ++i)
+        same = std::tolower(static_cast<unsigned char>(name[i])) ==
+               std::tolower(static_cast<unsigned char>(dataName[i]));
+      if (same) inputs.add(it->path().string());
+    }
+  }
+  return inputs;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether the databases all go into the one file --output names.
+bool intoOneFile(const ExportOptions& options, const FormatInfo& format) {
+  return format.severalTables && options.databases.size() > 1 && !options.output.empty() &&
+         !isDirectory(options.output);
+}
+
+std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& format,
+                                const InputFiles& inputs) {
+  std::vector<ExportJob> jobs;
+  const bool intoDirectory = isDirectory(options.output);
+  const bool oneFile = intoOneFile(options, format);
+  if (options.databases.size() > 1 && !intoDirectory && !oneFile)
+    throw UsageError("several databases need --output naming an existing directory");
+  std::set<std::string> targets;
+  for (const std::string& db : options.databases) {
+    ExportJob job{db, {}};
+    if (intoDirectory) {
+      job.outputPath = (fs::path(options.output) / fs::path(db).stem()).string() + "." +
+                       std::string(format.extension);
+    } else {
+      job.outputPath = options.output;
+    }
+    if (!oneFile && !job.outputPath.empty() && !targets.insert(job.outputPath).second)
+      throw UsageError("two databases would be written to " + job.outputPath);
+    try {
+      inputs.refuseAsOutput(job.outputPath);
+    } catch (const RefusedOutput& err) {
+      throw UsageError(err.what());
+    }
+    // A file that is added to may hold more than this export: it is
+    // replaced or added to only when asked.
+    if (format.appends && !options.append && !options.replace && exists(job.outputPath))
+      throw UsageError(job.outputPath +
+                       " exists; --append adds the rows to it, --replace replaces the whole file");
+    jobs.push_back(std::move(job));
+  }
+  if (format.needsFile) {
+    for (const ExportJob& job : jobs)
+      if (job.outputPath.empty())
+        throw UsageError("--format " + std::string(format.name) +
+                         " needs --output naming a file: it cannot go to standard output");
+  }
+  return jobs;
+}
+
+// Every database into the one file of --output, one after another; the
+// file appears only if all of them went in (whole, or as far as they could
+// be read with --partial).
+std::vector<int> exportIntoOneFile(const ExportRun& run, const std::vector<ExportJob>& jobs) {
+  std::vector<int> codes(jobs.size(), kExitOk);
+  const std::string& path = run.options.output;
+  auto dropped = [&] { run.progress.message("zuved: " + path + " was not written"); };
+  std::unique_ptr<Writer> writer;
+  try {
+    writer = run.format.make(writerOptionsFor(run), WriterTarget{nullptr, path});
+  } catch (const std::exception& err) {
+    run.progress.message(std::string("zuved: ") + err.what());
+    codes.assign(jobs.size(), kExitCannotOpen);
+    return codes;
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    codes[i] = exportDatabase(run, jobs[i], i, writer.get());
+    if (codes[i] == kExitDamaged && run.options.partial) continue;
+    if (codes[i] != kExitOk) {
+      // The databases after it are not read: the file will not be written.
+      if (codes[i] != kExitDamaged) dropped();
+      return codes;
+    }
+  }
+  try {
+    writer->finish();
+  } catch (const WriteError& err) {
+    run.progress.message(std::string("zuved: ") + err.what());
+    dropped();
+    codes.back() = std::max(codes.back(), static_cast<int>(kExitWriteFailed));
+  } catch (const std::exception& err) {
+    run.progress.message(std::string("zuved: ") + err.what());
+    dropped();
+    codes.back() = std::max(codes.back(), static_cast<int>(kExitCannotOpen));
+  }
+  return codes;
+}
+
+bool given(const ExportOptions& options, std::string_view name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+// A refusal of the options, or nothing. An option that some formats take,
+// given with another, would be silently ignored; which format takes which
+// is for the format's entry to say.
+std::optional<std::string> refusedOptions(const ExportOptions& options, const FormatInfo& format) {
+  for (FormatOption o : kFormatOptions) {
+    const std::string name(optionName(o));
+    if (!given(options, name) || format.options.has(o)) continue;
+    // --dates iso rewrites the dates of every format by the date options.
+    const bool dateOption = o == FormatOption::DateOrder || o == FormatOption::CenturyPivot;
+    if (dateOption && options.isoDates) continue;
+    if (dateOption)
+      return name + " works with --dates iso only, or with --format " + formatsTaking(o);
+    return name + " works with --format " + formatsTaking(o) + " only";
+  }
+  if (options.append && options.replace)
+    return std::string("--append and --replace exclude each other");
+  return std::nullopt;
+}
+
+// At most this many databases at once: each holds a few descriptors (its
+// two files, the output, a journal), and running out of them would fail
+// databases that could be exported one after another.
+size_t concurrencyAllowedByDescriptors(size_t wanted) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  constexpr rlim_t kReserved = 16;  // stdio, the filter, SQLite's own
+  constexpr rlim_t kPerJob = 6;
+  const rlim_t room = limit.rlim_cur > kReserved ? (limit.rlim_cur - kReserved) / kPerJob : 0;
+  return std::max<size_t>(1, std::min<size_t>(wanted, static_cast<size_t>(room)));
+}
+
+}  // namespace
+
+int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
+  ExportOptions options = givenOptions;
+  const FormatInfo* format = findFormat(options.format);
+  if (format == nullptr) {
+    printError("unknown format \"" + options.format + "\"");
+    return kExitUsage;
+  }
+  if (!usableDelimiter(options.delimiter)) {
+    printError(std::string("--delimiter must be ") + kDelimiterRule);
+    return kExitUsage;
+  }
+  if (std::optional<std::string> refusal = refusedOptions(options, *format)) {
+    printError(*refusal);
+    return kExitUsage;
+  }
+  if (!options.limitText.empty()) {
+    // Digits only: "-1" or a number past the record counter is no limit
+    // the user can have meant.
+    const std::string& t = options.limitText;
+    uint64_t n = 0;
+    bool ok = t.size() <= 10 && t.find_first_not_of("0123456789") == std::string::npos;
+    if (ok) n = std::stoull(t);
+    if (!ok || n > 0xFFFFFFFFu) {
+      printError("--limit takes a number of records from 0 to 4294967295, not \"" + t + "\"");
+      return kExitUsage;
+    }
+    options.limit = n;
+  }
+  if (options.output == "-") options.output.clear();  // standard output
+  if ((options.isoDates || format->typedDates) && !parseDateOrder(options.dateOrder)) {
+    printError("--date-order must be mdy, dmy or ymd");
+    return kExitUsage;
+  }
+  const std::optional<CodePage> codePage = loadCodePage(common);
+  if (!codePage) return kExitUsage;
+  std::vector<ExportJob> jobs;
+  try {
+    jobs = planJobs(options, *format, inputsOf(options.databases));
+  } catch (const UsageError& err) {
+    printError(err.what());
+    return kExitUsage;
+  }
+  const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
+  if (!filter) return kExitCannotOpen;
+
+  Progress progress(jobs.size(), !common.quiet && ::isatty(STDERR_FILENO) == 1);
+  ExportRun run{common, options, *format, *codePage, filter, progress};
+  std::vector<int> codes(jobs.size(), kExitOk);
+  const size_t threads =
+      concurrencyAllowedByDescriptors(std::min<size_t>(std::max(1u, options.jobs), jobs.size()));
+  if (intoOneFile(options, *format)) {
+    codes = exportIntoOneFile(run, jobs);
+  } else if (threads <= 1) {
+    for (size_t i = 0; i < jobs.size(); ++i) codes[i] = exportDatabase(run, jobs[i], i);
+  } else {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+      workers.emplace_back([&] {
+        for (size_t i = next++; i < jobs.size(); i = next++)
+          codes[i] = exportDatabase(run, jobs[i], i);
+      });
+    for (auto& w : workers) w.join();
+  }
+  progress.stop();
+  int worst = kExitOk;
+  for (int code : codes) worst = std::max(worst, code);
+  return worst;
+}
+
+}  // namespace zuved::cli

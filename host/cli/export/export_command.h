@@ -1,0 +1,38 @@
+// zuved export: its options, as main parses them, and the command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace zuved::cli {
+
+struct ExportOptions {
+  std::vector<std::string> databases;
+  std::string format = "csv";
+  std::string output;
+  std::string delimiter = ",";
+  std::string nullText;
+  bool noHeader = false;
+  std::optional<uint64_t> limit;
+  std::string columns;
+  unsigned jobs = 1;
+  unsigned threads = 0;  // --threads; 0: defaultThreads()
+  bool exact = false;
+  std::string sqlDialect = "sqlite";  // --dialect
+  bool append = false;                // --append: the rows added to an existing file
+  bool replace = false;               // --replace: an existing file is replaced whole
+  bool partial = false;               // --partial: what was read is put in place after a shortfall
+  bool isoDates = false;              // --dates iso
+  std::string dateOrder = "mdy";
+  int centuryPivot = 50;
+  std::string limitText;           // --limit as given, checked by runExport
+  std::vector<std::string> given;  // the long names of the options given
+};
+
+int runExport(const CommonOptions& common, const ExportOptions& options);
+
+}  // namespace zuved::cli

@@ -1,0 +1,81 @@
+// The output formats by name: each format's entry says what the export
+// needs to know of it (the options it takes, where its output may go, the
+// line of the --format help), so that no code outside the entry asks which
+// format it has.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "writer.h"
+
+namespace zuved::cli {
+
+// The export options that mean something for some formats only. Given with
+// a format that does not take them they would be silently ignored, so the
+// export refuses them.
+enum class FormatOption : uint8_t {
+  Dialect,       // --dialect
+  Delimiter,     // --delimiter
+  NoHeader,      // --no-header
+  Null,          // --null
+  Exact,         // --exact
+  Append,        // --append
+  Replace,       // --replace
+  DateOrder,     // --date-order: taken by every format under --dates iso
+  CenturyPivot,  // --century-pivot: likewise
+};
+
+// Every one, in the order the export checks them.
+inline constexpr FormatOption kFormatOptions[] = {
+    FormatOption::Dialect, FormatOption::Delimiter, FormatOption::NoHeader,
+    FormatOption::Null,    FormatOption::Exact,     FormatOption::Append,
+    FormatOption::Replace, FormatOption::DateOrder, FormatOption::CenturyPivot,
+};
+
+// The option as the command line spells it: "--dialect".
+std::string_view optionName(FormatOption option);
+
+// A set of FormatOption.
+class FormatOptions {
+ public:
+  constexpr FormatOptions() = default;
+  constexpr FormatOptions(std::initializer_list<FormatOption> options) {
+    for (FormatOption o : options) bits_ |= bit(o);
+  }
+  constexpr bool has(FormatOption option) const { return (bits_ & bit(option)) != 0; }
+
+ private:
+  static constexpr uint32_t bit(FormatOption o) { return 1u << static_cast<unsigned>(o); }
+  uint32_t bits_ = 0;
+};
+
+struct FormatInfo {
+  std::string_view name;
+  std::string_view extension;    // of the files written into --output DIR
+  std::string_view description;  // what it writes, for the --format help
+  std::unique_ptr<Writer> (*make)(const WriterOptions&, const WriterTarget&) = nullptr;
+  FormatOptions options;  // the format-bound options it takes
+  // true: writes to WriterTarget::stream (standard output, or a file that
+  // appears only when complete); false: builds the file at
+  // WriterTarget::path itself.
+  bool byteStream = true;
+  // --output must name a file: the format cannot go to standard output.
+  bool needsFile = false;
+  // An existing file is added to (--append) or replaced (--replace) only
+  // when asked, since it may hold more than this export; without either it
+  // is refused.
+  bool appends = false;
+  // One file takes several databases, begin after begin (a workbook).
+  bool severalTables = false;
+  // Dates are typed: the --dates iso rules apply whatever --dates says.
+  bool typedDates = false;
+};
+
+std::span<const FormatInfo> formats();
+const FormatInfo* findFormat(std::string_view name);
+
+}  // namespace zuved::cli

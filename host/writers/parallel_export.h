@@ -1,0 +1,34 @@
+// The rows of one export read and formatted on several threads, written in
+// table order by the one writer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "iso_date.h"
+#include "writer.h"
+#include "zuved/document.h"
+#include "zuved/parallel_read.h"
+
+namespace zuved::cli {
+
+struct ParallelExport {
+  Writer& writer;  // begun; receives every row in order
+  const Table& table;
+  // The columns the table was made from; every document read must have
+  // them, or rows would not fit the table.
+  const std::vector<zuved::Column>& columns;
+  IsoDateRewriter* dates = nullptr;  // --dates iso: the count of bad dates goes here
+  // Rows written so far and the data-file offset just past the last one.
+  std::function<void(uint64_t rows, uint32_t position)> written;
+};
+
+// Exports the table of the documents that `open` gives (one per thread)
+// with what one sequential read of the first would give.
+zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
+                                   ParallelExport& target,
+                                   const zuved::ParallelReadOptions& options);
+
+}  // namespace zuved::cli

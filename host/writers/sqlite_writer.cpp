@@ -1,0 +1,497 @@
+// SQLite database files, written through SQLite's own library: one table
+// named after the database, prepared INSERTs whose parameters take the
+// values (no value is ever part of an SQL text), all rows in one
+// transaction. Rows are gathered and go in many to a statement: most of
+// what SQLite spends on a statement (its cursor, its start and its halt)
+// is spent per step, not per row. A full batch goes to an inserting thread,
+// the one thread that uses the connection while rows are read, so that
+// reading the next batch and inserting this one overlap.
+//
+// A new file is built under a temporary name beside the final one and
+// renamed into place once complete. Nobody else can see it meanwhile and it
+// is thrown away if anything fails, so SQLite may skip its journal and its
+// syncs there; the whole file is synced once before the rename. With
+// --append an existing file is changed in place, inside one transaction
+// with the file's own journal and sync settings, so that an export that
+// stops part-way is rolled back and leaves the file as it was: after any
+// failure the file is opened and read once more, so that SQLite plays back
+// a journal that a failed rollback left behind, and no journal remains.
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "atomic_file.h"
+#include "output_safety.h"
+#include "sql_table.h"
+#include "writer.h"
+
+namespace zuved::cli {
+namespace {
+
+// Rows go in in rowid order and the journal is off, so pages that spill
+// are written once and never read back: a small cache (in KiB) costs no
+// speed and keeps peak memory the same for any number of records.
+constexpr const char kCachePragma[] = "PRAGMA cache_size = -2048";
+
+// Rows per INSERT; the parameters of one statement stay below 999, the
+// least limit any SQLite build has.
+constexpr size_t kMaxRowsPerInsert = 64;
+constexpr size_t kMaxParameters = 999;
+// Statements' worth of rows handed to the inserting thread at a time: each
+// hand-over wakes a thread, which costs far more than a row.
+constexpr size_t kStatementsPerHandOver = 4;
+
+size_t rowsPerInsert(size_t columns) {
+  if (columns == 0) return 1;
+  const size_t rows = kMaxParameters / columns;
+  return rows < 1 ? 1 : rows > kMaxRowsPerInsert ? kMaxRowsPerInsert : rows;
+}
+
+// Copies `text` to `to`, which has room for 8 bytes more, whole words where
+// it can; returns whether every byte is below 128.
+bool copyTestingAscii(std::string_view text, char* to) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    bits |= word;
+    std::memcpy(to + i, &word, 8);
+  }
+  if (i < n && n >= 8) {
+    // The last word overlaps the one before it.
+    uint64_t word;
+    std::memcpy(&word, p + n - 8, 8);
+    bits |= word;
+    std::memcpy(to + n - 8, &word, 8);
+  } else {
+    for (; i < n; ++i) {
+      to[i] = p[i];
+      bits |= static_cast<unsigned char>(p[i]);
+    }
+  }
+  return (bits & 0x8080808080808080ULL) == 0;
+}
+
+// The strings of a batch as they are stored, in a buffer of our own that
+// takes whole-word copies.
+class TextStore {
+ public:
+  const char* data() const noexcept { return bytes_.get(); }
+  size_t size() const noexcept { return used_; }
+  void clear() noexcept { used_ = 0; }
+  void reserve(size_t capacity) {
+    if (capacity > capacity_) grow(capacity - used_);
+  }
+  // Room for `size` bytes and 8 more; commit() takes what was written.
+  char* room(size_t size) {
+    if (size + 8 > capacity_ - used_) grow(size + 8);
+    return bytes_.get() + used_;
+  }
+  void commit(size_t size) noexcept { used_ += size; }
+  void append(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+
+ private:
+  void grow(size_t more) {
+    const size_t capacity = std::max(2 * capacity_, used_ + more);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> bytes_;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+};
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class SqliteWriter final : public Writer {
+ public:
+  SqliteWriter(const WriterOptions& options, const WriterTarget& target)
+      : options_(options), finalPath_(target.path.string()) {
+    inPlace_ = options.append && fileExists(finalPath_);
+    if (inPlace_) {
+      // A signal now waits for the rollback below instead of ending the
+      // command with a journal beside the file.
+      interrupts::beginRollbackWork();
+      rollbackPending_ = true;
+    }
+    std::string path = finalPath_;
+    if (!inPlace_) {
+      temporary_.emplace(finalPath_);
+      path = temporary_->temporaryPath();
+    }
+    try {
+      // One connection per export, used by one thread: no locking needed.
+      const int flags =
+          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (inPlace_ ? 0 : SQLITE_OPEN_CREATE);
+      if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        std::string message = "cannot open " + finalPath_ + ": " + sqlite3_errmsg(db_);
+        throw std::runtime_error(message);
+      }
+      sqlite3_busy_timeout(db_, 5000);  // another reader of the target may hold it briefly
+      if (inPlace_) {
+        sqlite3_progress_handler(
+            db_, 1000, [](void*) { return interrupts::interrupted() ? 1 : 0; }, nullptr);
+        run(kCachePragma);
+        run("BEGIN IMMEDIATE");
+      } else {
+        // Large pages: fewer of them to fill, link and write for the same
+        // rows. Only a new file can choose; an existing one keeps its own.
+        run("PRAGMA page_size = 16384");
+        run("PRAGMA journal_mode = OFF");
+        run("PRAGMA synchronous = OFF");
+        run("PRAGMA locking_mode = EXCLUSIVE");
+        run(kCachePragma);
+        run("BEGIN");
+      }
+    } catch (...) {
+      sqlite3_close(db_);  // no destructor runs for a constructor that throws
+      db_ = nullptr;
+      settleInPlace();
+      throw;
+    }
+    inTransaction_ = true;
+  }
+
+  ~SqliteWriter() override {
+    // Not finished: the export stopped. The batch being inserted runs to
+    // its end; then whatever went in is rolled back.
+    stopInserter();
+    if (insert_ != nullptr) sqlite3_finalize(insert_);
+    if (tailInsert_ != nullptr) sqlite3_finalize(tailInsert_);
+    if (db_ != nullptr) {
+      if (inTransaction_ && inPlace_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(db_);
+    }
+    settleInPlace();
+    // temporary_ removes the unfinished file.
+  }
+
+  void begin(const Table& table) override {
+    columns_ = &table.columns;
+    const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
+    if (inPlace_) refuseOtherColumns(table, names);
+    run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
+    insertHead_ = "INSERT INTO ";
+    appendTableWithColumns(names, insertHead_);
+    insertHead_ += " VALUES ";
+    tableName_ = names.table;
+    batchRows_ = rowsPerInsert(table.columns.size());
+    insert_ = prepareInsert(batchRows_);
+    handOverRows_ = batchRows_ * kStatementsPerHandOver;
+    for (Batch* b : {&filling_, &inserting_}) {
+      b->cells.resize(handOverRows_ * table.columns.size());
+      b->texts.reserve(handOverRows_ * 256);
+    }
+  }
+
+  void row(const zuved::Row& row) override {
+    const auto& columns = *columns_;
+    const CodePage& codePage = *options_.text.codePage;
+    Batch& batch = filling_;
+    Cell* cell = batch.cells.data() + batch.rows * columns.size();
+    for (size_t i = 0; i < columns.size(); ++i, ++cell) {
+      const zuved::Value& v = row.values[columns[i].sourceIndex];
+      cell->type = v.type;
+      switch (v.type) {
+        case zuved::Value::Type::Null: break;
+        case zuved::Value::Type::Int32: cell->integer = v.i32; break;
+        case zuved::Value::Type::Float4:
+        case zuved::Value::Type::Float8: cell->real = databaseReal(v); break;
+        case zuved::Value::Type::String: {
+          // Kept until the statement has run: the row's own bytes are gone
+          // once this call returns.
+          const size_t offset = batch.texts.size();
+          const bool ascii = copyTestingAscii(v.text, batch.texts.room(v.text.size()));
+          if (codePage.isRaw() || (codePage.keepsAscii() && ascii)) {
+            batch.texts.commit(v.text.size());
+          } else {
+            converted_.clear();
+            codePage.append(v.text, converted_);
+            batch.texts.append(converted_);
+          }
+          cell->offset = offset;
+          cell->length = static_cast<uint32_t>(batch.texts.size() - offset);
+          break;
+        }
+      }
+    }
+    if (++batch.rows == handOverRows_) handOver();
+  }
+
+  void finish() override {
+    waitForInserter();
+    stopInserter();
+    insertBatch(filling_);
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    sqlite3_finalize(tailInsert_);
+    tailInsert_ = nullptr;
+    run("COMMIT");
+    inTransaction_ = false;
+    const int rc = sqlite3_close(db_);
+    db_ = nullptr;
+    if (rc != SQLITE_OK) throw WriteError("cannot close " + finalPath_);
+    if (temporary_) temporary_->commit();
+    if (rollbackPending_) {
+      rollbackPending_ = false;
+      interrupts::endRollbackWork();
+    }
+  }
+
+ private:
+  void run(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
+  }
+
+  // One value of a gathered row; strings are kept in its batch's texts.
+  struct Cell {
+    zuved::Value::Type type = zuved::Value::Type::Null;
+    uint32_t length = 0;  // of a string
+    union {
+      int32_t integer = 0;
+      double real;
+      size_t offset;  // of a string in its batch's texts
+    };
+  };
+
+  // Rows gathered for one hand-over to the inserting thread.
+  struct Batch {
+    std::vector<Cell> cells;  // batchRows_ rows of values
+    TextStore texts;          // their strings, as stored
+    size_t rows = 0;
+  };
+
+  // The full batch in hand goes to the inserting thread once that is done
+  // with the one before; the emptied batch takes the next rows. A failure
+  // of an earlier batch is thrown here instead.
+  void handOver() {
+    if (!inserter_.joinable()) startInserter();
+    {
+      std::unique_lock guard(lock_);
+      idle_.wait(guard, [this] { return !work_; });
+      if (failure_) std::rethrow_exception(failure_);
+      std::swap(filling_, inserting_);
+      work_ = true;
+    }
+    wake_.notify_one();
+    filling_.rows = 0;
+    filling_.texts.clear();
+  }
+
+  void startInserter() {
+    // The thread takes no signals: they stay with the thread that reads,
+    // whose blocked calls they are meant to break.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+      inserter_ = std::thread([this] { insertHandedOver(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  // The inserting thread: each handed-over batch into the database, until
+  // told to stop. After a failure it inserts nothing more.
+  void insertHandedOver() noexcept {
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [this] { return work_ || quit_; });
+      if (!work_) return;
+      if (!failure_) {
+        guard.unlock();
+        std::exception_ptr failure;
+        try {
+          insertBatch(inserting_);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        guard.lock();
+        failure_ = failure;
+      }
+      work_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  // Until the batch handed over is in; its failure is thrown here.
+  void waitForInserter() {
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return !work_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // Ends the inserting thread once the batch it has is in (or failed).
+  void stopInserter() noexcept {
+    if (!inserter_.joinable()) return;
+    {
+      std::lock_guard guard(lock_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    inserter_.join();
+  }
+
+  sqlite3_stmt* prepareInsert(size_t rows) {
+    std::string sql = insertHead_;
+    const size_t columns = columns_->size();
+    for (size_t r = 0; r < rows; ++r) {
+      sql += r > 0 ? ", (" : "(";
+      for (size_t i = 0; i < columns; ++i) sql += i > 0 ? ", ?" : "?";
+      sql += ')';
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+        SQLITE_OK)
+      fail("cannot add rows to table \"" + tableName_ + "\" of");
+    return statement;
+  }
+
+  // The batch's rows, batchRows_ to a statement and the rest at the end
+  // of the table with a statement of their number. Empties the batch.
+  void insertBatch(Batch& batch) {
+    const size_t columns = columns_->size();
+    for (size_t first = 0; first < batch.rows; first += batchRows_) {
+      const size_t rows = std::min(batchRows_, batch.rows - first);
+      if (rows < batchRows_ && tailInsert_ == nullptr) tailInsert_ = prepareInsert(rows);
+      insertRows(rows == batchRows_ ? insert_ : tailInsert_, batch, first * columns,
+                 rows * columns);
+    }
+    batch.rows = 0;
+    batch.texts.clear();
+  }
+
+  // Binds the `count` cells of the batch from `start` on to `statement`,
+  // which has exactly that many parameters, and runs it.
+  void insertRows(sqlite3_stmt* statement, const Batch& batch, size_t start, size_t count) {
+    const char* texts = batch.texts.data();
+    for (size_t k = 0; k < count; ++k) {
+      const Cell& c = batch.cells[start + k];
+      const int param = static_cast<int>(k + 1);
+      int rc = SQLITE_OK;
+      switch (c.type) {
+        case zuved::Value::Type::Null: rc = sqlite3_bind_null(statement, param); break;
+        case zuved::Value::Type::Int32: rc = sqlite3_bind_int(statement, param, c.integer); break;
+        case zuved::Value::Type::Float4:
+        case zuved::Value::Type::Float8: rc = sqlite3_bind_double(statement, param, c.real); break;
+        case zuved::Value::Type::String:
+          // The batch's texts are not touched until the statement has run.
+          rc = sqlite3_bind_text(statement, param, texts + c.offset, static_cast<int>(c.length),
+                                 SQLITE_STATIC);
+          break;
+      }
+      if (rc != SQLITE_OK) fail("cannot bind a value for");
+    }
+    if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
+    sqlite3_reset(statement);
+  }
+
+  [[noreturn]] void fail(const std::string& what) {
+    std::string message = what + " " + finalPath_;
+    if (db_ != nullptr) message += std::string(": ") + sqlite3_errmsg(db_);
+    if (interrupts::interrupted()) message += " (interrupted)";
+    throw WriteError(message);
+  }
+
+  // An existing table of the same name takes the rows only when its
+  // columns are these, by name and type, in this order.
+  void refuseOtherColumns(const Table& table, const SqlNames& names) {
+    std::string sql = "PRAGMA table_info(";
+    appendQuotedIdentifier(names.table, sql);
+    sql += ")";
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) fail("cannot read");
+    std::vector<std::string> existing;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 2));
+      existing.push_back(std::string(name ? name : "") + " " + (type ? type : ""));
+    }
+    sqlite3_finalize(info);
+    if (existing.empty()) return;  // no such table: it is made
+    std::vector<std::string> wanted;
+    for (size_t i = 0; i < names.columns.size(); ++i)
+      wanted.push_back(names.columns[i] + " " +
+                       std::string(sqlTypeName(table.columns[i].source->kind, SqlDialect::Sqlite)));
+    if (existing != wanted)
+      throw RefusedOutput("table \"" + names.table + "\" of " + finalPath_ +
+                          " has other columns than this export; --append adds rows only to a table "
+                          "of the same columns (or name another output, or use --replace)");
+  }
+
+  // After an in-place change that did not complete: the file is opened and
+  // read once more, which rolls back any journal left behind, so that the
+  // file is as it was and no journal remains.
+  void settleInPlace() noexcept {
+    if (!rollbackPending_) return;
+    rollbackPending_ = false;
+    sqlite3* check = nullptr;
+    if (sqlite3_open_v2(finalPath_.c_str(), &check, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(check, 5000);
+      sqlite3_exec(check, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(check);
+    interrupts::endRollbackWork();
+  }
+
+  WriterOptions options_;
+  std::string finalPath_;
+  bool inPlace_ = false;
+  bool rollbackPending_ = false;  // an in-place change is not yet settled
+  std::optional<AtomicFile> temporary_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;      // batchRows_ rows at a time
+  sqlite3_stmt* tailInsert_ = nullptr;  // the rows left at the end
+  bool inTransaction_ = false;
+  const std::vector<OutputColumn>* columns_ = nullptr;
+  std::string insertHead_;
+  std::string tableName_;
+  size_t batchRows_ = 1;     // rows of one INSERT
+  size_t handOverRows_ = 1;  // rows of one Batch
+  Batch filling_;            // takes the rows as they come
+  Batch inserting_;          // the inserting thread's, while work_ is set
+  std::thread inserter_;
+  std::mutex lock_;
+  std::condition_variable wake_;  // work_ or quit_ was set
+  std::condition_variable idle_;  // work_ was cleared
+  bool work_ = false;
+  bool quit_ = false;
+  std::exception_ptr failure_;  // of the inserting thread
+  std::string converted_;       // a string through the code page
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions& options, const WriterTarget& target) {
+  return std::make_unique<SqliteWriter>(options, target);
+}
+
+}  // namespace zuved::cli

@@ -1,0 +1,78 @@
+// The output formats of `zuved export`. Every format is a Writer: it is
+// told the table once, then receives the records one by one, then is told
+// that the export is complete. Formats that produce a byte stream write to
+// an OutputBuffer that the command provides (stdout, or a file that appears
+// only when complete); formats that build a file of their own (a database)
+// are handed the final path instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output_buffer.h"
+#include "value_text.h"
+#include "zuved/value.h"
+
+namespace zuved::cli {
+
+struct OutputColumn {
+  std::string name;                       // UTF-8, unique within the table
+  const zuved::Column* source = nullptr;  // as the filter described it
+  size_t sourceIndex = 0;                 // index into Row::values
+};
+
+struct Table {
+  std::string name;  // the database's name: the definition file's stem
+  std::vector<OutputColumn> columns;
+};
+
+// The rows of a worksheet, its header row included.
+inline constexpr uint32_t kWorksheetRows = 1048576;
+
+struct WriterOptions {
+  ValueTextOptions text;
+  std::string nullText;                 // for formats that have no null of their own
+  char delimiter = ',';                 // csv
+  bool header = true;                   // csv, tsv
+  std::string sqlDialect = "sqlite";    // sql: sqlite or postgres
+  bool append = false;                  // sqlite: add to an existing file's table
+  uint32_t sheetRows = kWorksheetRows;  // xlsx: rows of a sheet before the next one
+};
+
+struct WriterTarget {
+  OutputBuffer* stream = nullptr;  // for byte-stream formats
+  std::filesystem::path path;      // the final output path; empty: stdout
+};
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual void begin(const Table& table) = 0;
+  virtual void row(const zuved::Row& row) = 0;
+  // Called only when every record has been written.
+  virtual void finish() = 0;
+
+  // Rows formatted off the writer's thread: after begin(), a second writer
+  // of this format whose row() writes into `out` exactly the bytes that
+  // this writer's row() writes for any row but the table's first. Null
+  // when rows cannot be written apart from this writer (a file of its own).
+  virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const {
+    (void)out;
+    return nullptr;
+  }
+  // Takes the bytes that rowFormatter() writers wrote for `rows` rows, the
+  // next rows of the table in order, as if row() had been called for each.
+  virtual void appendFormatted(std::string_view bytes, size_t rows);
+
+  // About the table since the last begin: what the summary line adds, and
+  // what is worth a warning.
+  virtual std::string summaryNote() const { return {}; }
+  virtual std::vector<std::string> warnings() const { return {}; }
+};
+
+}  // namespace zuved::cli

@@ -1,0 +1,319 @@
+// Workbooks (.xlsx), written with libxlsxwriter in its constant-memory mode:
+// each row goes to a temporary file as soon as it is complete, so memory
+// stays the same whatever the table's size. One sheet set per database: a
+// table longer than a worksheet continues on further sheets, the header
+// repeated. Numbers are number cells, dates and times date and time cells
+// (the export command has already turned valid dates into YYYY-MM-DD), and
+// everything else text cells, never formulas.
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "atomic_file.h"
+#include "iso_date.h"
+#include "number_text.h"
+#include "output_safety.h"
+#include "workbook_text.h"
+#include "writer.h"
+
+namespace zuved::cli {
+namespace {
+
+static_assert(kWorksheetRows == LXW_ROW_MAX);
+
+// Column widths in characters: the display width and a little room for the
+// filter button, never wider than this.
+constexpr double kMaxColumnWidth = 60;
+constexpr double kColumnPadding = 2;
+
+enum class CellKind : uint8_t { Plain, DateOrTime };
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+int digitsAt(std::string_view t, size_t at, size_t n) {
+  int v = 0;
+  for (size_t i = at; i < at + n; ++i) v = v * 10 + (t[i] - '0');
+  return v;
+}
+bool allDigits(std::string_view t, std::initializer_list<size_t> at) {
+  for (size_t i : at)
+    if (!isDigit(t[i])) return false;
+  return true;
+}
+
+// YYYY-MM-DD as the export command writes a valid date.
+std::optional<lxw_datetime> isoDate(std::string_view t) {
+  if (t.size() != kIsoDateLength || t[4] != '-' || t[7] != '-' ||
+      !allDigits(t, {0, 1, 2, 3, 5, 6, 8, 9}))
+    return std::nullopt;
+  return lxw_datetime{digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2), 0, 0, 0};
+}
+
+bool hasTimeShape(std::string_view t) { return t.size() == 8 && t[2] == ':' && t[5] == ':'; }
+
+// hh:mm:ss as a fraction of a day, when it is a time of a clock.
+std::optional<double> clockTime(std::string_view t) {
+  if (!hasTimeShape(t) || !allDigits(t, {0, 1, 3, 4, 6, 7})) return std::nullopt;
+  const int h = digitsAt(t, 0, 2), m = digitsAt(t, 3, 2), s = digitsAt(t, 6, 2);
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
+  return (h * 3600 + m * 60 + s) / 86400.0;
+}
+
+std::string plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+class XlsxWriter final : public Writer {
+ public:
+  XlsxWriter(const WriterOptions& options, const WriterTarget& target)
+      : options_(options), finalPath_(target.path.string()), file_(finalPath_) {
+    // A zip file is finished by going back to its members' headers: a pipe
+    // would get a part of the book and then an error.
+    if (::lseek(file_.fd(), 0, SEEK_CUR) < 0 && errno == ESPIPE)
+      throw std::runtime_error("cannot write a workbook into a pipe (" + finalPath_ +
+                               "); name a file");
+    // The library's own temporary files go beside the output too, not into
+    // a /tmp that may be small or held in memory; in a directory of their
+    // own, since the library names them, so that an interrupt that falls
+    // between its making one and removing it leaves nothing behind.
+    libraryFiles_.emplace(finalPath_);
+    std::string tmpdir = libraryFiles_->path();
+    lxw_workbook_options wbOptions{};
+    wbOptions.constant_memory = LXW_TRUE;
+    wbOptions.tmpdir = tmpdir.data();
+    wbOptions.use_zip64 = LXW_TRUE;  // a book of several million rows passes 4 GiB unpacked
+    workbook_ = workbook_new_opt(file_.temporaryPath().c_str(), &wbOptions);
+    if (workbook_ == nullptr) throw std::runtime_error("cannot create " + finalPath_);
+    bold_ = workbook_add_format(workbook_);
+    format_set_bold(bold_);
+    dateFormat_ = workbook_add_format(workbook_);
+    format_set_num_format(dateFormat_, "yyyy-mm-dd");
+    timeFormat_ = workbook_add_format(workbook_);
+    format_set_num_format(timeFormat_, "hh:mm:ss");
+    rowsPerSheet_ = std::max<uint32_t>(2, std::min(options.sheetRows, kWorksheetRows));
+  }
+
+  ~XlsxWriter() override {
+    // Not finished: nothing is written; file_ removes the temporary file.
+    if (workbook_ != nullptr) lxw_workbook_free(workbook_);
+  }
+
+  void begin(const Table& table) override {
+    if (sheet_ != nullptr) endSheet();
+    if (table.columns.size() > LXW_COL_MAX)
+      throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_COL_MAX) +
+                               " columns; choose fewer with --columns");
+    table_ = &table;
+    sheetNames_.clear();
+    invalidTimes_ = nonFinite_ = cutTexts_ = 0;
+    kinds_.clear();
+    numberFormats_.clear();
+    for (const OutputColumn& c : table.columns) {
+      const zuved::Column& s = *c.source;
+      // Dates and times come only in string columns 8 wide with room for 8.
+      const bool dateOrTime = s.kind == zuved::ValueKind::String && s.width == 8 && s.extent == 8;
+      kinds_.push_back(dateOrTime ? CellKind::DateOrTime : CellKind::Plain);
+      numberFormats_.push_back(s.isFloat() ? decimalsFormat(s.decimals()) : nullptr);
+    }
+    part_ = 1;
+    startSheet();
+  }
+
+  void row(const zuved::Row& row) override {
+    if (nextRow_ == rowsPerSheet_) {
+      endSheet();
+      ++part_;
+      startSheet();
+    }
+    const auto& columns = table_->columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const zuved::Value& v = row.values[columns[i].sourceIndex];
+      const auto col = static_cast<lxw_col_t>(i);
+      switch (v.type) {
+        case zuved::Value::Type::Null: break;
+        case zuved::Value::Type::Int32: number(col, v.i32, nullptr); break;
+        case zuved::Value::Type::Float4:
+        case zuved::Value::Type::Float8: {
+          const double d = v.type == zuved::Value::Type::Float4 ? v.f32 : v.f64;
+          if (std::isfinite(d)) {
+            number(col, d, numberFormats_[i]);
+          } else {
+            // A workbook has no cell for these: the text the other formats show.
+            char buf[kNumberTextRoom];
+            const size_t n = formatNumberValue(v, *columns[i].source, options_.text, buf);
+            ++nonFinite_;
+            text(col, std::string_view(buf, n));
+          }
+          break;
+        }
+        case zuved::Value::Type::String: stringValue(col, v.text, kinds_[i]); break;
+      }
+    }
+    ++nextRow_;
+  }
+
+  void finish() override {
+    if (sheet_ != nullptr) endSheet();
+    lxw_workbook* workbook = workbook_;
+    workbook_ = nullptr;  // closing frees it, whatever the outcome
+    const lxw_error err = workbook_close(workbook);
+    if (err != LXW_NO_ERROR)
+      throw WriteError("cannot write " + finalPath_ + ": " + lxw_strerror(err));
+    file_.commit();
+  }
+
+  std::string summaryNote() const override {
+    std::string note = sheetNames_.size() == 1
+                           ? "; sheet \""
+                           : "; " + std::to_string(sheetNames_.size()) + " sheets: \"";
+    for (size_t k = 0; k < sheetNames_.size(); ++k)
+      note += (k > 0 ? "\", \"" : "") + sheetNames_[k];
+    return note + "\"";
+  }
+
+  std::vector<std::string> warnings() const override {
+    std::vector<std::string> out;
+    if (invalidTimes_ > 0)
+      out.push_back(plural(invalidTimes_, "time was", "times were") +
+                    " not a time of day and stayed as delivered");
+    if (nonFinite_ > 0)
+      out.push_back(plural(nonFinite_, "number was", "numbers were") +
+                    " not finite and went in as text");
+    if (cutTexts_ > 0)
+      out.push_back(plural(cutTexts_, "text was", "texts were") + " longer than the " +
+                    std::to_string(kCellTextMaxChars) + " characters of a cell and were cut");
+    return out;
+  }
+
+ private:
+  lxw_format* decimalsFormat(int decimals) {
+    decimals = std::clamp(decimals, 0, 30);
+    auto [it, added] = floatFormats_.try_emplace(decimals, nullptr);
+    if (added) {
+      it->second = workbook_add_format(workbook_);
+      const std::string pattern = decimals == 0 ? "0" : "0." + std::string(decimals, '0');
+      format_set_num_format(it->second, pattern.c_str());
+    }
+    return it->second;
+  }
+
+  void startSheet() {
+    const std::string name =
+        part_ == 1 ? names_.add(table_->name, 1) : names_.add(sheetNames_.front(), part_);
+    sheet_ = workbook_add_worksheet(workbook_, name.c_str());
+    if (sheet_ == nullptr)
+      throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_);
+    sheetNames_.push_back(name);
+    const auto& columns = table_->columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const auto col = static_cast<lxw_col_t>(i);
+      const size_t shown =
+          std::max<size_t>({columns[i].source->width, utf8Length(columns[i].name),
+                            kinds_[i] == CellKind::DateOrTime ? kIsoDateLength : 0});
+      const double width = std::min(kMaxColumnWidth, static_cast<double>(shown) + kColumnPadding);
+      check(worksheet_set_column(sheet_, col, col, width, nullptr));
+    }
+    nextRow_ = 0;
+    for (size_t i = 0; i < columns.size(); ++i)
+      text(static_cast<lxw_col_t>(i), columns[i].name, bold_);
+    nextRow_ = 1;
+    worksheet_freeze_panes(sheet_, 1, 0);
+  }
+
+  void endSheet() {
+    const size_t columns = table_->columns.size();
+    if (columns > 0)
+      check(worksheet_autofilter(sheet_, 0, 0, nextRow_ - 1, static_cast<lxw_col_t>(columns - 1)));
+    sheet_ = nullptr;
+  }
+
+  void number(lxw_col_t col, double value, lxw_format* format) {
+    check(worksheet_write_number(sheet_, nextRow_, col, value, format));
+  }
+
+  void stringValue(lxw_col_t col, std::string_view stored, CellKind kind) {
+    const CodePage& codePage = *options_.text.codePage;
+    std::string_view utf8 = stored;
+    if (codePage.isRaw()) {
+      if (!isUtf8(stored))
+        throw WriteError(
+            "a workbook holds only UTF-8 text, and a value is not UTF-8; name the "
+            "database's code page with --encoding");
+    } else if (!codePage.keepsAscii() || !isAscii(stored)) {
+      converted_.clear();
+      codePage.append(stored, converted_);
+      utf8 = converted_;
+    }
+    if (kind == CellKind::DateOrTime) {
+      if (std::optional<lxw_datetime> date = isoDate(utf8)) {
+        check(worksheet_write_datetime(sheet_, nextRow_, col, &*date, dateFormat_));
+        return;
+      }
+      if (std::optional<double> time = clockTime(utf8)) {
+        number(col, *time, timeFormat_);
+        return;
+      }
+      if (hasTimeShape(utf8)) ++invalidTimes_;
+    }
+    text(col, utf8);
+  }
+
+  void text(lxw_col_t col, std::string_view utf8, lxw_format* format = nullptr) {
+    cell_.clear();
+    if (appendCellText(utf8, cell_)) ++cutTexts_;
+    check(worksheet_write_string(sheet_, nextRow_, col, cell_.c_str(), format));
+  }
+
+  static bool isAscii(std::string_view t) {
+    for (char c : t)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  }
+
+  void check(lxw_error err) const {
+    if (err != LXW_NO_ERROR)
+      throw WriteError("cannot write " + finalPath_ + ": " + lxw_strerror(err));
+  }
+
+  WriterOptions options_;
+  std::string finalPath_;
+  AtomicFile file_;
+  std::optional<TemporaryDirectory> libraryFiles_;  // the library's own temporary files
+  lxw_workbook* workbook_ = nullptr;
+  lxw_format* bold_ = nullptr;
+  lxw_format* dateFormat_ = nullptr;
+  lxw_format* timeFormat_ = nullptr;
+  std::map<int, lxw_format*> floatFormats_;  // by decimals
+  uint32_t rowsPerSheet_ = kWorksheetRows;
+  SheetNames names_;  // of the whole book
+
+  // The table being written.
+  const Table* table_ = nullptr;
+  std::vector<CellKind> kinds_;
+  std::vector<lxw_format*> numberFormats_;
+  std::vector<std::string> sheetNames_;
+  unsigned part_ = 1;
+  lxw_worksheet* sheet_ = nullptr;
+  lxw_row_t nextRow_ = 0;
+  uint64_t invalidTimes_ = 0, nonFinite_ = 0, cutTexts_ = 0;
+
+  std::string converted_;  // a value in UTF-8
+  std::string cell_;       // a value as the cell holds it
+};
+
+}  // namespace
+
+std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions& options, const WriterTarget& target) {
+  return std::make_unique<XlsxWriter>(options, target);
+}
+
+}  // namespace zuved::cli

@@ -1,0 +1,152 @@
+// writers_test.cpp - every output format's writer over the same rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format_registry.h"
+
+namespace zuved::cli {
+namespace {
+
+using zuved::Value;
+
+Value text(std::string_view s) {
+  Value v;
+  v.type = Value::Type::String;
+  v.text = s;
+  return v;
+}
+Value int32(int32_t i) {
+  Value v;
+  v.type = Value::Type::Int32;
+  v.i32 = i;
+  return v;
+}
+Value float8(double d) {
+  Value v;
+  v.type = Value::Type::Float8;
+  v.f64 = d;
+  return v;
+}
+Value null() { return Value{}; }
+
+// A table of a string, an int and a two-decimal float column.
+struct Fixture {
+  std::vector<zuved::Column> columns;
+  Table table;
+  CodePage codePage;
+  WriterOptions options;
+
+  explicit Fixture(const std::string& encoding = "cp437") : codePage(CodePage::load(encoding)) {
+    zuved::Column s, i, f;
+    s.name = "NAME";
+    s.kind = zuved::ValueKind::String;
+    i.name = "N";
+    i.kind = zuved::ValueKind::Int32;
+    f.name = "PRICE";
+    f.kind = zuved::ValueKind::Float8;
+    f.numberFormat = 4;
+    f.extent = 2;
+    columns = {s, i, f};
+    table.name = "T";
+    for (size_t k = 0; k < columns.size(); ++k)
+      table.columns.push_back(OutputColumn{columns[k].name, &columns[k], k});
+    options.text.codePage = &codePage;
+  }
+
+  std::string write(std::string_view format, const std::vector<std::vector<Value>>& rows) {
+    StringOutput out;
+    WriterTarget target;
+    target.stream = &out;
+    auto writer = findFormat(format)->make(options, target);
+    writer->begin(table);
+    uint32_t index = 0;
+    for (const auto& values : rows) {
+      zuved::Row row;
+      row.index = index++;
+      row.values = values;
+      writer->row(row);
+    }
+    writer->finish();
+    return out.text();
+  }
+};
+
+TEST(CsvWriter, QuotesOnlyWhereNeeded) {
+  struct Case {
+    const char* value;
+    const char* field;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {" spaces ", " spaces "},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.options.header = false;
+    EXPECT_EQ(f.write("csv", {{text(c.value), int32(1), float8(2)}}),
+              std::string(c.field) + ",1,2.00\r\n")
+        << c.value;
+  }
+}
+
+TEST(CsvWriter, HeaderDelimiterAndNullText) {
+  Fixture f;
+  f.options.delimiter = ';';
+  f.options.nullText = "NULL";
+  EXPECT_EQ(
+      f.write("csv", {{text("a,b"), null(), float8(-1.005)}, {text("x;y"), int32(-7), null()}}),
+      "NAME;N;PRICE\r\na,b;NULL;-1.00\r\n\"x;y\";-7;NULL\r\n");
+}
+
+TEST(TsvWriter, EscapesTabsLineEndsAndBackslashes) {
+  Fixture f;
+  EXPECT_EQ(f.write("tsv", {{text("a\tb\\c\nd\re"), int32(3), float8(0.5)}}),
+            "NAME\tN\tPRICE\na\\tb\\\\c\\nd\\re\t3\t0.50\n");
+}
+
+TEST(JsonWriter, ArrayOfObjectsWithTypedValues) {
+  Fixture f;
+  EXPECT_EQ(
+      f.write("json", {{text("q\"\\\x01"), int32(-2), float8(3.14159)}, {null(), null(), null()}}),
+      "[\n{\"NAME\":\"q\\\"\\\\\\u0001\",\"N\":-2,\"PRICE\":3.14},\n"
+      "{\"NAME\":null,\"N\":null,\"PRICE\":null}\n]\n");
+  Fixture empty;
+  EXPECT_EQ(empty.write("json", {}), "[]\n");
+}
+
+TEST(JsonWriter, NdjsonExactAndNonFinite) {
+  Fixture f;
+  f.options.text.exact = true;
+  EXPECT_EQ(
+      f.write("ndjson", {{text("\x81"), int32(0), float8(0.1)},
+                         {text(""), int32(1), float8(std::numeric_limits<double>::infinity())}}),
+      "{\"NAME\":\"\xC3\xBC\",\"N\":0,\"PRICE\":0.1}\n"
+      "{\"NAME\":\"\",\"N\":1,\"PRICE\":null}\n");
+}
+
+TEST(JsonWriter, RawBytesBecomeCodePointsOfTheSameNumber) {
+  Fixture f("raw");
+  EXPECT_EQ(f.write("ndjson", {{text("\x9B"), int32(0), float8(0)}}),
+            "{\"NAME\":\"\\u009b\",\"N\":0,\"PRICE\":0.00}\n");
+}
+
+TEST(MarkdownWriter, EscapesPipesAndAlignsNumbers) {
+  Fixture f;
+  f.options.nullText = "-";
+  EXPECT_EQ(f.write("markdown", {{text("a|b\nc"), null(), float8(1)}}),
+            "| NAME | N | PRICE |\n| --- | ---: | ---: |\n| a\\|b<br>c | - | 1.00 |\n");
+}
+
+TEST(Formats, EveryFormatIsFoundByItsName) {
+  for (const FormatInfo& format : formats()) EXPECT_EQ(findFormat(format.name), &format);
+  EXPECT_EQ(findFormat("xml"), nullptr);
+}
+
+}  // namespace
+}  // namespace zuved::cli
