@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "code_page.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
 
 namespace zuved::cli {
 namespace {

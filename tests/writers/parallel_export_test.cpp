@@ -6,12 +6,12 @@
 
 #include <stdexcept>
 
-#include "code_page.h"
 #include "format_registry.h"
 #include "iso_date.h"
 #include "parallel_export.h"
 #include "sample_databases.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {

@@ -8,9 +8,9 @@
 
 #include "check/check_database.h"
 #include "check/check_output.h"
-#include "code_page.h"
 #include "command_setup.h"
 #include "exit_codes.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
 #include "zuved/inspect/database_files.h"
 

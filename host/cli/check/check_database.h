@@ -9,7 +9,7 @@
 #include <string>
 
 #include "check/check_report.h"
-#include "code_page.h"
+#include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/error.h"
 #include "zuved/inspect/code_page_hint.h"

@@ -22,6 +22,7 @@
 #include "output_safety.h"
 #include "parallel_export.h"
 #include "table_columns.h"
+#include "zuved/column_names.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
@@ -146,7 +147,7 @@ class DatabaseExport {
     const bool wanted = !options_.limit || *options_.limit > 0;
     // A format that builds a file of its own takes every row on this
     // thread; handing it rows copied on others cost more than it saved.
-    const unsigned threads = options_.threads == 0 ? defaultThreads() : options_.threads;
+    const unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
     if (wanted && threads > 1 && run_.format.byteStream) {
       ParallelExport target{
           *writer_, table_, doc_->columns(), dates,
@@ -209,7 +210,7 @@ class DatabaseExport {
     context.activity = "export";
     context.rowsRead = written_;
     if (result_.reason == zuved::ReadResult::Reason::DefinitionEnded)
-      context.names = outputNames(doc_->columns(), run_.codePage);
+      context.names = zuved::columnNames(doc_->columns(), run_.codePage);
     say(doc_->shortfallMessage(result_, context) + outputFate());
   }
 

@@ -16,7 +16,6 @@
 #include <system_error>
 
 #include "atomic_file.h"
-#include "code_page.h"
 #include "commands.h"
 #include "csv_delimiter.h"
 #include "database_format.h"
@@ -29,6 +28,7 @@
 #include "make/text_encoder.h"
 #include "output_buffer.h"
 #include "output_safety.h"
+#include "zuved/code_page.h"
 #include "zuved/maker/data_file_name.h"
 
 namespace zuved::cli {

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "check/check_command.h"
-#include "code_page.h"
 #include "command_setup.h"
 #include "exit_codes.h"
 #include "sql_table.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
+#include "zuved/column_names.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
@@ -48,7 +49,7 @@ std::string decimalsText(const zuved::Column& c) {
 }
 
 void printColumnTable(const zuved::Document& doc, const CodePage& codePage) {
-  const auto names = outputNames(doc.columns(), codePage);
+  const auto names = zuved::columnNames(doc.columns(), codePage);
   size_t nameWidth = 4;
   for (const auto& n : names) nameWidth = std::max(nameWidth, n.size());
   std::printf("%3s  %-*s  %-6s  %5s  %6s  %8s\n", "#", static_cast<int>(nameWidth), "name", "kind",
@@ -102,7 +103,7 @@ int runSchema(const CommonOptions& common, const SchemaOptions& options) {
     printColumnTable(*o.doc, *o.codePage);
     return finishOutput();
   }
-  const auto names = outputNames(o.doc->columns(), *o.codePage);
+  const auto names = zuved::columnNames(o.doc->columns(), *o.codePage);
   nlohmann::ordered_json columns = nlohmann::ordered_json::array();
   for (size_t i = 0; i < names.size(); ++i) {
     const zuved::Column& c = o.doc->columns()[i];

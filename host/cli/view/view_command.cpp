@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "code_page.h"
 #include "exit_codes.h"
 #include "record_store.h"
 #include "screen.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
+#include "zuved/column_names.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
@@ -45,7 +46,7 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
   setup.dataPath = doc->dataPath();
   setup.codePage = codePage->name();
   setup.columns = doc->columns();
-  setup.names = outputNames(doc->columns(), *codePage);
+  setup.names = zuved::columnNames(doc->columns(), *codePage);
   std::string error;
   try {
     view::Screen screen(store, std::move(setup));
