@@ -1,82 +1,17 @@
-// iso_date.cpp - dates as the database shows them into ISO 8601 form.
+// iso_date.cpp - the dates of date columns in ISO 8601 form.
 #include "iso_date.h"
 
+#include <algorithm>
+
 namespace zuved::cli {
-namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int twoDigits(std::string_view text, size_t at) {
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
-
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Where the year, month and day stand in the delivered text.
-struct Positions {
-  size_t year, month, day;
-};
-
-Positions positionsOf(DateOrder order) {
-  switch (order) {
-    case DateOrder::DayMonthYear: return {6, 3, 0};
-    case DateOrder::YearMonthDay: return {0, 3, 6};
-    case DateOrder::MonthDayYear: break;
-  }
-  return {6, 0, 3};
-}
-
-}  // namespace
-
-std::optional<DateOrder> parseDateOrder(std::string_view name) {
-  if (name == "mdy") return DateOrder::MonthDayYear;
-  if (name == "dmy") return DateOrder::DayMonthYear;
-  if (name == "ymd") return DateOrder::YearMonthDay;
-  return std::nullopt;
-}
-
-bool hasDeliveredDateShape(std::string_view delivered) noexcept {
-  return delivered.size() == 8 && delivered[2] == '/' && delivered[5] == '/';
-}
-
-bool toIsoDate(std::string_view delivered, const IsoDateRule& rule,
-               char out[kIsoDateLength]) noexcept {
-  if (!hasDeliveredDateShape(delivered)) return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7})
-    if (!isDigit(delivered[i])) return false;
-  const Positions at = positionsOf(rule.order);
-  const int yy = twoDigits(delivered, at.year);
-  const int year = (yy < rule.centuryPivot ? 2000 : 1900) + yy;
-  const int month = twoDigits(delivered, at.month);
-  const int day = twoDigits(delivered, at.day);
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
-  out[0] = static_cast<char>('0' + year / 1000);
-  out[1] = static_cast<char>('0' + year / 100 % 10);
-  out[2] = delivered[at.year];
-  out[3] = delivered[at.year + 1];
-  out[4] = '-';
-  out[5] = delivered[at.month];
-  out[6] = delivered[at.month + 1];
-  out[7] = '-';
-  out[8] = delivered[at.day];
-  out[9] = delivered[at.day + 1];
-  return true;
-}
-
-IsoDateRewriter::IsoDateRewriter(const Table& table, IsoDateRule rule) : rule_(rule) {
+IsoDateRewriter::IsoDateRewriter(const Table& table) {
   size_t sourceCount = 0;
   for (const OutputColumn& c : table.columns) {
     sourceCount = std::max(sourceCount, c.sourceIndex + 1);
-    const zuved::Column& s = *c.source;
-    const bool mayHoldDates = s.kind == zuved::ValueKind::String && s.width == 8 && s.extent == 8;
-    bool seen = false;
-    for (size_t i : dateColumns_) seen = seen || i == c.sourceIndex;
-    if (mayHoldDates && !seen) dateColumns_.push_back(c.sourceIndex);
+    const bool seen =
+        std::find(dateColumns_.begin(), dateColumns_.end(), c.sourceIndex) != dateColumns_.end();
+    if (c.source->role == zuved::ColumnRole::Date && !seen) dateColumns_.push_back(c.sourceIndex);
   }
   values_.resize(sourceCount);
   texts_.resize(dateColumns_.size());
@@ -90,9 +25,10 @@ const zuved::Row& IsoDateRewriter::apply(const zuved::Row& row) {
     const size_t i = dateColumns_[k];
     if (i >= n) continue;
     zuved::Value& v = values_[i];
-    if (v.type != zuved::Value::Type::String || !hasDeliveredDateShape(v.text)) continue;
-    if (toIsoDate(v.text, rule_, texts_[k].data())) {
-      v.text = std::string_view(texts_[k].data(), kIsoDateLength);
+    if (v.type != zuved::Value::Type::String) continue;
+    if (v.date.valid()) {
+      zuved::writeIsoDate(v.date, texts_[k].data());
+      v.text = std::string_view(texts_[k].data(), zuved::kIsoDateLength);
     } else {
       ++invalid_;
     }

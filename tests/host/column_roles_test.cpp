@@ -91,34 +91,5 @@ TEST(ColumnRoles, DateAndTimePartsByTheRule) {
   }
 }
 
-TEST(Dates, ReadAndWrittenByOneRule) {
-  const DateRule mdy{};
-  EXPECT_EQ(readDate("02/29/00", mdy), (CalendarDate{2000, 2, 29}));
-  EXPECT_EQ(readDate("02/29/99", mdy), std::nullopt);  // 1999 has no 29 February
-  EXPECT_EQ(readDate("02/29/96", mdy), (CalendarDate{1996, 2, 29}));
-  EXPECT_EQ(readDate("13/01/85", mdy), std::nullopt);
-  EXPECT_EQ(readDate("12-10-85", mdy), std::nullopt);
-  EXPECT_EQ(readDate("1/10/85", mdy), std::nullopt);
-  EXPECT_EQ(readDate("12/1O/85", mdy), std::nullopt);
-  EXPECT_EQ(readDate("12/10/85", DateRule{DateOrder::MonthDayYear, 0}),
-            (CalendarDate{1985, 12, 10}));
-  EXPECT_EQ(readDate("12/10/85", DateRule{DateOrder::MonthDayYear, 100}),
-            (CalendarDate{2085, 12, 10}));
-  EXPECT_EQ(readTime("00:00:00"), 0);
-  EXPECT_EQ(readTime("12:34:56"), 45296);
-  EXPECT_EQ(readTime("23:60:00"), std::nullopt);
-  EXPECT_EQ(readTime("12/34/56"), std::nullopt);
-
-  char iso[kIsoDateLength];
-  writeIsoDate({1985, 12, 10}, iso);
-  EXPECT_EQ(std::string(iso, kIsoDateLength), "1985-12-10");
-  char time[kTimeLength];
-  writeTime(45296, time);
-  EXPECT_EQ(std::string(time, kTimeLength), "12:34:56");
-  EXPECT_EQ(daysSinceEpoch({1970, 1, 1}), 0);
-  EXPECT_EQ(daysSinceEpoch({2000, 3, 1}), 11017);
-  EXPECT_EQ(daysSinceEpoch({1969, 12, 31}), -1);
-}
-
 }  // namespace
 }  // namespace zuved

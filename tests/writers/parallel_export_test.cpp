@@ -70,7 +70,7 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
         target.stream = &out;
         std::unique_ptr<Writer> writer = info->make(options, target);
         writer->begin(table);
-        IsoDateRewriter dates(table, IsoDateRule{});
+        IsoDateRewriter dates(table);
         if (parallel) {
           ParallelExport px{*writer, table, doc.columns(), &dates, {}};
           zuved::ParallelReadOptions ro;

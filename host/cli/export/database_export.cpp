@@ -84,13 +84,21 @@ class DatabaseExport {
 
  private:
   void say(const std::string& line) const { run_.progress.message("zuved: " + line); }
+  // Names in messages through the code page; dates read by --date-order
+  // and --century-pivot.
+  zuved::OpenOptions openOptions() const {
+    const zuved::DateRule dates{
+        zuved::parseDateOrder(options_.dateOrder).value_or(zuved::DateOrder::MonthDayYear),
+        options_.centuryPivot};
+    return zuved::OpenOptions(&run_.codePage, dates);
+  }
   bool fellShort() const { return !result_.complete(); }
 
   // The document, the table of the columns asked for, the date rule; an
   // exit code when the database cannot be exported at all.
   std::optional<int> open() {
     try {
-      doc_.emplace(zuved::Document::open(run_.filter, job_.database, {&run_.codePage}));
+      doc_.emplace(zuved::Document::open(run_.filter, job_.database, openOptions()));
     } catch (const zuved::Error& err) {
       say(err.what());
       return kExitCannotOpen;
@@ -109,9 +117,7 @@ class DatabaseExport {
       say(job_.database + ": " + err.what());
       return kExitUsage;
     }
-    if (options_.isoDates || run_.format.typedDates)
-      dates_.emplace(table_,
-                     IsoDateRule{*parseDateOrder(options_.dateOrder), options_.centuryPivot});
+    if (options_.isoDates || run_.format.typedDates) dates_.emplace(table_);
     size_ = doc_->dataFileSize();
     return std::nullopt;
   }
@@ -156,8 +162,8 @@ class DatabaseExport {
       readOptions.threads = threads;
       readOptions.limit = options_.limit;
       result_ = exportInParallel(
-          [&] { return zuved::Document::open(run_.filter, job_.database, {&run_.codePage}); },
-          target, readOptions);
+          [&] { return zuved::Document::open(run_.filter, job_.database, openOptions()); }, target,
+          readOptions);
     } else if (wanted) {
       result_ = doc_->read(sink);
     } else {
