@@ -202,9 +202,8 @@ class DatabaseBuilder {
   uint32_t deletedRow(const std::vector<Cell>& cells, uint8_t status = kStatusDeleted);
   // A zero record with an end status byte (16 or more).
   uint32_t endRecord(uint8_t status = kStatusEnd);
-  // One record's bytes without adding it (for writing records elsewhere).
-  Bytes encodeRecord(const std::vector<Cell>& cells, uint8_t status) const;
-  // Same, into a buffer of recordLength() bytes.
+  // One record's bytes without adding it (for writing records elsewhere),
+  // into a buffer of recordLength() bytes.
   void encodeRecordInto(const std::vector<Cell>& cells, uint8_t status,
                         std::span<uint8_t> out) const;
 
