@@ -70,9 +70,9 @@ inline constexpr uint8_t kStatusEnd = format::kStatusEndOfData;  // 16 to 255 en
 // truncation). Positions are file offsets; the table positions are each
 // table's first byte, just after its length word.
 struct DefinitionLayout {
-  std::array<uint32_t, 6> lengthWordPos{};  // where L0..L5 stand
-  std::array<uint16_t, 6> lengthWord{};     // what L0..L5 hold
-  uint32_t fieldTablePos = 0;               // 40 for a sound file
+  std::array<uint32_t, format::kLengthWordCount> lengthWordPos{};  // where L0..L5 stand
+  std::array<uint16_t, format::kLengthWordCount> lengthWord{};     // what L0..L5 hold
+  uint32_t fieldTablePos = 0;                                      // 40 for a sound file
   uint32_t choiceTablePos = 0;
   uint32_t nameTablePos = 0;
   uint32_t textPoolPos = 0;
