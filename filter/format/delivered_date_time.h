@@ -30,11 +30,16 @@ inline constexpr std::array<size_t, 3> kPairAt = {0, 3, 6};
 // Writes the delivered text of the six characters at `stored` to `out`
 // (kDateTimeDisplayLen characters, no terminator).
 inline constexpr void layDateTime(const uint8_t* stored, char separator, char* out) {
-  for (size_t pair = 0; pair < kPairAt.size(); ++pair) {
-    out[kPairAt[pair]] = static_cast<char>(stored[2 * pair]);
-    out[kPairAt[pair] + 1] = static_cast<char>(stored[2 * pair + 1]);
-  }
-  for (size_t at : kSeparatorAt) out[at] = separator;
+  // Written out place by place: the record loop lays out every date and
+  // time this way.
+  out[kPairAt[0]] = static_cast<char>(stored[0]);
+  out[kPairAt[0] + 1] = static_cast<char>(stored[1]);
+  out[kSeparatorAt[0]] = separator;
+  out[kPairAt[1]] = static_cast<char>(stored[2]);
+  out[kPairAt[1] + 1] = static_cast<char>(stored[3]);
+  out[kSeparatorAt[1]] = separator;
+  out[kPairAt[2]] = static_cast<char>(stored[4]);
+  out[kPairAt[2] + 1] = static_cast<char>(stored[5]);
 }
 
 // Whether `text` is kDateTimeDisplayLen characters with `separator` where

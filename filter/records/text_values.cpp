@@ -50,10 +50,13 @@ struct PutAt {
   constexpr void operator()(char c) { *out++ = c; }
 };
 
-// Null when the digits run out before the display is full.
-const char* plainDigits(Digits& digits, int displayLen, char* out) {
-  if (!format::layPlainDigits([&] { return digits.take(); }, displayLen, PutAt{out}))
-    return nullptr;
+// Null when the digits run out before the display is full. A display
+// longer than the field runs out at the field's end; inside the field only a
+// zero byte can end the digits, so no byte needs the test of Digits::take.
+const char* plainDigits(const FieldBytes& bytes, int displayLen, char* out) {
+  if (displayLen > bytes.len) return nullptr;
+  const uint8_t* next = bytes.data;
+  if (!format::layPlainDigits([&] { return *next++; }, displayLen, PutAt{out})) return nullptr;
   out[displayLen] = '\0';
   return out;
 }
@@ -121,7 +124,7 @@ int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   char* out = s->textBuf;
   const char* value;
   switch (d->format) {
-    case kDigitsPlain: value = plainDigits(digits, d->displayLen, out); break;
+    case kDigitsPlain: value = plainDigits(digits.bytes, d->displayLen, out); break;
     case kDigitsDashed: value = dashedDigits(digits, d->displayLen, out); break;
     case kDigitsPhone: value = phoneDigits(digits, d->displayLen, out); break;
     case kDigitsMask:
