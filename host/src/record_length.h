@@ -15,7 +15,7 @@ namespace zuved::detail {
 inline constexpr size_t kRecordLengthPrefix = 65540;
 
 // 0 when the bytes give no length (cut before the field table ends, no
-// field, a sum the reader cannot use).
+// field, a field record the reader refuses, a sum the reader cannot use).
 uint32_t recordLengthOfDefinition(std::span<const uint8_t> definition);
 
 // The same from the first kRecordLengthPrefix bytes of the file at `path`;

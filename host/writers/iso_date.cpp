@@ -1,14 +1,10 @@
 // iso_date.cpp - dates as the database shows them into ISO 8601 form.
 #include "iso_date.h"
 
+#include "delivered_date_time.h"
+
 namespace zuved::cli {
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int twoDigits(std::string_view text, size_t at) {
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -17,18 +13,23 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Where the year, month and day stand in the delivered text.
+// Which of the delivered text's pairs are the year, the month and the day.
 struct Positions {
   size_t year, month, day;
 };
 
 Positions positionsOf(DateOrder order) {
   switch (order) {
-    case DateOrder::DayMonthYear: return {6, 3, 0};
-    case DateOrder::YearMonthDay: return {0, 3, 6};
+    case DateOrder::DayMonthYear: return {2, 1, 0};
+    case DateOrder::YearMonthDay: return {0, 1, 2};
     case DateOrder::MonthDayYear: break;
   }
-  return {6, 0, 3};
+  return {2, 0, 1};
+}
+
+void putTwoDigits(int n, char* out) {
+  out[0] = static_cast<char>('0' + n / 10);
+  out[1] = static_cast<char>('0' + n % 10);
 }
 
 }  // namespace
@@ -41,30 +42,25 @@ std::optional<DateOrder> parseDateOrder(std::string_view name) {
 }
 
 bool hasDeliveredDateShape(std::string_view delivered) noexcept {
-  return delivered.size() == 8 && delivered[2] == '/' && delivered[5] == '/';
+  return format::hasDeliveredDateShape(delivered);
 }
 
 bool toIsoDate(std::string_view delivered, const IsoDateRule& rule,
                char out[kIsoDateLength]) noexcept {
-  if (!hasDeliveredDateShape(delivered)) return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7})
-    if (!isDigit(delivered[i])) return false;
+  const std::optional<format::DeliveredDate> date = format::parseDeliveredDate(delivered);
+  if (!date) return false;
   const Positions at = positionsOf(rule.order);
-  const int yy = twoDigits(delivered, at.year);
+  const int yy = date->pairs[at.year];
   const int year = (yy < rule.centuryPivot ? 2000 : 1900) + yy;
-  const int month = twoDigits(delivered, at.month);
-  const int day = twoDigits(delivered, at.day);
+  const int month = date->pairs[at.month];
+  const int day = date->pairs[at.day];
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
-  out[0] = static_cast<char>('0' + year / 1000);
-  out[1] = static_cast<char>('0' + year / 100 % 10);
-  out[2] = delivered[at.year];
-  out[3] = delivered[at.year + 1];
+  putTwoDigits(year / 100, out);
+  putTwoDigits(yy, out + 2);
   out[4] = '-';
-  out[5] = delivered[at.month];
-  out[6] = delivered[at.month + 1];
+  putTwoDigits(month, out + 5);
   out[7] = '-';
-  out[8] = delivered[at.day];
-  out[9] = delivered[at.day + 1];
+  putTwoDigits(day, out + 8);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "delivered_date_time.h"
 #include "iso_date.h"
 #include "number_text.h"
 #include "output_safety.h"
@@ -58,12 +59,11 @@ std::optional<lxw_datetime> isoDate(std::string_view t) {
   return lxw_datetime{digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2), 0, 0, 0};
 }
 
-bool hasTimeShape(std::string_view t) { return t.size() == 8 && t[2] == ':' && t[5] == ':'; }
-
 // hh:mm:ss as a fraction of a day, when it is a time of a clock.
 std::optional<double> clockTime(std::string_view t) {
-  if (!hasTimeShape(t) || !allDigits(t, {0, 1, 3, 4, 6, 7})) return std::nullopt;
-  const int h = digitsAt(t, 0, 2), m = digitsAt(t, 3, 2), s = digitsAt(t, 6, 2);
+  const std::optional<format::DeliveredTime> time = format::parseDeliveredTime(t);
+  if (!time) return std::nullopt;
+  const int h = time->hours, m = time->minutes, s = time->seconds;
   if (h > 23 || m > 59 || s > 59) return std::nullopt;
   return (h * 3600 + m * 60 + s) / 86400.0;
 }
@@ -262,7 +262,7 @@ class XlsxWriter final : public Writer {
         number(col, *time, timeFormat_);
         return;
       }
-      if (hasTimeShape(utf8)) ++invalidTimes_;
+      if (format::hasDeliveredTimeShape(utf8)) ++invalidTimes_;
     }
     text(col, utf8);
   }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "database_format.h"
+#include "delivered_date_time.h"
 #include "table_columns.h"
 
 namespace zuved::python {
@@ -40,11 +41,9 @@ int digitsAt(const char* text, size_t at, size_t count) {
 
 // "hh:mm:ss" as seconds of the day, or kNotATime.
 int32_t secondsOfDay(std::string_view t) {
-  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return kNotATime;
-  for (size_t i : {0, 1, 3, 4, 6, 7})
-    if (t[i] < '0' || t[i] > '9') return kNotATime;
-  const int h = digitsAt(t.data(), 0, 2), m = digitsAt(t.data(), 3, 2),
-            s = digitsAt(t.data(), 6, 2);
+  const std::optional<fmt::DeliveredTime> time = fmt::parseDeliveredTime(t);
+  if (!time) return kNotATime;
+  const int h = time->hours, m = time->minutes, s = time->seconds;
   if (h > 23 || m > 59 || s > 59) return kNotATime;
   return h * 3600 + m * 60 + s;
 }

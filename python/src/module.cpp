@@ -82,10 +82,10 @@ const char* endName(zuved::ReadResult::End end) {
 
 const char* digitsFormatName(uint8_t format) {
   switch (format) {
-    case 0: return "plain";
-    case 3: return "dashed";
-    case 4: return "phone";
-    case 127: return "mask";
+    case zuved::format::kDigitsPlain: return "plain";
+    case zuved::format::kDigitsDashed: return "dashed";
+    case zuved::format::kDigitsPhone: return "phone";
+    case zuved::format::kDigitsMask: return "mask";
     default: return "none";
   }
 }
