@@ -2,6 +2,7 @@
 #include "definition/stream_open.h"
 
 #include <cstring>
+#include <optional>
 
 #include "definition/field_record.h"
 #include "interface/identity.h"
@@ -11,24 +12,27 @@
 namespace zuved {
 namespace {
 
-// A little-endian length word through the reader: 0, or -1 at the end.
-int32_t readWord(CharFile* file, uint16_t* word) {
+// A little-endian length word through the reader; none at the end.
+std::optional<uint16_t> readWord(CharFile* file) {
   int16_t lo = VwCharGet(file);
-  if (lo == -1) return -1;
+  if (lo == -1) return std::nullopt;
   int16_t hi = VwCharGet(file);
-  if (hi == -1) return -1;
-  *word = static_cast<uint16_t>(lo | hi << 8);
-  return 0;
-}
-
-// Length words are added to positions as signed 16-bit numbers.
-uint32_t advance(uint32_t position, uint16_t length) {
-  return position + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(length)));
+  if (hi == -1) return std::nullopt;
+  return static_cast<uint16_t>(lo | hi << 8);
 }
 
 int32_t seekTo(CharFile* file, uint32_t position) {
   return VwCharSeek(file, static_cast<int32_t>(position), 0);
 }
+
+// The walk's reader of a length word: a seek to it, then its two bytes.
+struct SeekAndRead {
+  CharFile* file;
+  std::optional<uint16_t> operator()(format::LengthWord, uint32_t position) const {
+    if (seekTo(file, position) != 0) return std::nullopt;
+    return readWord(file);
+  }
+};
 
 void copyName(const char* name, FilterState* s) {
   // A name with no room for its terminator is not kept at all: the data
@@ -41,22 +45,22 @@ void copyName(const char* name, FilterState* s) {
   std::memcpy(s->fileName, name, len + 1);
 }
 
-// Reads and checks every field record and sums their data lengths: 0, or
-// -1 for a record that cannot be read or is refused, and for a table
-// without records.
+// One seek to the field table, then every record in one sequential pass,
+// each checked and its data length summed: 0, or -1 for a record that
+// cannot be read or is refused, and for a table without records.
 int32_t walkFieldTable(FilterState* s) {
-  FieldDescriptor descriptor;
-  uint32_t position = s->fieldTablePos;
-  int32_t result = -1;
   s->curField = nullptr;
   s->recordDataLen = 0;
-  for (int16_t index = 0; index < s->fieldCount; ++index) {
-    if (get_field(s->defFile, position, &position, &descriptor) != 0) return -1;
-    if (!fieldAccepted(descriptor)) return -1;
-    s->recordDataLen = static_cast<int16_t>(s->recordDataLen + descriptor.dataLen);
-    result = 0;
-  }
-  return result;
+  if (seekTo(s->defFile, s->fieldTablePos) != 0) return -1;
+  FieldDescriptor descriptor;
+  uint32_t position = s->fieldTablePos;
+  const format::FieldTablePass pass =
+      format::passFieldTable(s->fieldCount, [&](uint32_t) -> std::optional<FieldDescriptor> {
+        if (get_field(s->defFile, position, &position, &descriptor) != 0) return std::nullopt;
+        return descriptor;
+      });
+  s->recordDataLen = pass.recordDataLen;
+  return pass.end == format::FieldTableEnd::kWhole ? 0 : -1;
 }
 
 }  // namespace
@@ -77,37 +81,30 @@ extern "C" int32_t VwStreamOpen(CharFile* file, uint32_t, const char* name, Filt
   copyName(name, s);
   if (file == nullptr) return ZUVED_OPEN_EMPTY;
 
-  uint16_t l0, l1, l2, l3, l4, l5;
-  if (seekTo(file, 0) != 0 || readWord(file, &l0) != 0) return ZUVED_OPEN_EMPTY;
-
-  uint32_t position = advance(format::kLengthWordSize, l0);
-  if (seekTo(file, position) != 0 || readWord(file, &l1) != 0) return ZUVED_OPEN_NOT_DATAEASE;
-  position = advance(position + format::kLengthWordSize, l1);
-  if (seekTo(file, position) != 0 || readWord(file, &l2) != 0) return ZUVED_OPEN_NOT_DATAEASE;
-
-  s->fieldCount =
-      static_cast<int16_t>(static_cast<int16_t>(l2) / static_cast<int16_t>(kFieldRecordSize));
-  s->fieldTablePos = kFieldTablePos;
-  if (seekTo(file, kFieldTablePos) != 0) return ZUVED_OPEN_NOT_DATAEASE;
+  // One seek per leading block.
+  format::DefinitionLayout layout;
+  if (!format::walkToFieldTable(layout, SeekAndRead{file}))
+    return layout.fault == format::WalkFault::kFirstWordMissing ? ZUVED_OPEN_EMPTY
+                                                                : ZUVED_OPEN_NOT_DATAEASE;
+  s->fieldCount = static_cast<int16_t>(layout.fieldCount);
+  s->fieldTablePos = layout.fieldTablePos;
   const int32_t tableRead = walkFieldTable(s);
   s->curField = nullptr;  // the walk's descriptor is gone with it
   if (tableRead != 0) return ZUVED_OPEN_NOT_DATAEASE;
 
-  // The walk leaves the reader after the last whole record; with a table
-  // length that is not a multiple of 16 that is not where L3 is, so the
-  // choice table's length is read where choiceTablePos says it lies.
-  uint32_t afterTable = advance(kFieldTablePos, l2);
-  if (l2 % kFieldRecordSize != 0 && seekTo(file, afterTable) != 0) return ZUVED_OPEN_NOT_DATAEASE;
-  if (readWord(file, &l3) != 0) return ZUVED_OPEN_NOT_DATAEASE;
-  s->choiceTablePos = format::tableAfterLengthWord(afterTable);
-
-  if (seekTo(file, advance(s->choiceTablePos, l3)) != 0 || readWord(file, &l4) != 0)
-    return ZUVED_OPEN_NOT_DATAEASE;
-  s->nameTablePos = format::tableAfterLengthWord(advance(s->choiceTablePos, l3));
-
-  if (seekTo(file, advance(s->nameTablePos, l4)) != 0 || readWord(file, &l5) != 0)
-    return ZUVED_OPEN_NOT_DATAEASE;
-  s->textPoolPos = format::tableAfterLengthWord(advance(s->nameTablePos, l4));
+  // The pass leaves the reader after the last whole record, which is where
+  // L3 stands when the table length is a multiple of 16; otherwise L3 is
+  // read where choiceTablePos says it lies.
+  const bool readerOnL3 = *layout.words[format::kFieldTableLength].value % kFieldRecordSize == 0;
+  const bool walked = format::walkPastFieldTable(
+      layout, [file, readerOnL3](format::LengthWord k, uint32_t position) {
+        if (k == format::kChoiceTableLength && readerOnL3) return readWord(file);
+        return SeekAndRead{file}(k, position);
+      });
+  s->choiceTablePos = layout.choiceTablePos;
+  s->nameTablePos = layout.nameTablePos;
+  s->textPoolPos = layout.textPoolPos;
+  if (!walked) return ZUVED_OPEN_NOT_DATAEASE;
 
   if (myFirstOpen(s) != 0) return ZUVED_OPEN_NO_DATA_FILE;
 

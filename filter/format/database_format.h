@@ -1,8 +1,8 @@
 // database_format.h - the database's file format, described once: the
-// definition file's header words and tables, the 16-byte field record, the
-// codes it holds, the data file's records and status byte, and the data
-// file's name. The filter, the host library and the maker all take these
-// facts from here.
+// definition file's header words and tables and the walk that finds them,
+// the 16-byte field record, the codes it holds, the data file's records and
+// status byte, and the data file's name. The filter, the host library, the
+// check and the maker all take these facts from here.
 //
 // Header only and free of everything but the standard library: no
 // allocation, no exceptions, no state. Every number on disk is little-endian
@@ -12,6 +12,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
 
 namespace zuved::format {
 
@@ -116,6 +119,7 @@ inline constexpr bool integerWidthReadable(uint8_t dataLen) {
 // Dates and times: six stored characters shown 8 wide; a field of another
 // display length cannot be delivered.
 inline constexpr uint8_t kDateTimeDisplayLen = 8;
+inline constexpr uint8_t kDateTimeStoredLen = 6;
 
 // Byte 6 of a digit string: its layout.
 enum DigitsFormat : uint8_t {
@@ -222,6 +226,176 @@ struct FieldRecord {
 inline constexpr bool fieldRecordAccepted(const FieldRecord& r) {
   return r.type <= kTypeMaxAccepted && r.fieldClass <= kFieldClassMaxAccepted;
 }
+
+// ---------------------------------------------------------------------------
+// The walk from the length words to the tables, written once for every
+// reader of a definition file: the filter through its buffered reader, the
+// host library and the check over bytes in memory.
+//
+// The walk asks a callable for each length word in turn,
+//   readWordAt(LengthWord k, uint32_t position) -> std::optional<uint16_t>,
+// none when the word cannot be read there; it stops at the first word that
+// cannot be read. Positions are 32 bits and wrap as the reader's do, so a
+// block length that walks back before the file's start gives a position
+// that reads as negative.
+//
+// The field table stands between L2 and L3, and a reader that reads it in
+// the same pass (the filter) walks in two halves: walkToFieldTable, the
+// field table (passFieldTable), then walkPastFieldTable. A reader that does
+// not care when the table is read takes both halves at once with
+// walkDefinition.
+
+// Where a walk stopped short.
+enum class WalkFault : uint8_t {
+  kNone,              // every word asked for was read
+  kFirstWordMissing,  // L0 cannot be read: the file is empty (an open's -3)
+  kWordMissing,       // a later word cannot be read (an open's -2)
+};
+
+struct LengthWordPlace {
+  bool reached = false;           // the walk came as far as this word
+  uint32_t pos = 0;               // where it stands, or would stand
+  std::optional<uint16_t> value;  // none: it cannot be read there
+};
+
+struct DefinitionLayout {
+  std::array<LengthWordPlace, kLengthWordCount> words{};
+  WalkFault fault = WalkFault::kNone;
+  LengthWord faultWord = kFirstLeadingBlock;  // the word that cannot be read
+  int32_t fieldCount = 0;                     // fieldCountOf(L2), once L2 is read
+  uint32_t fieldTablePos = kFieldTablePos;
+  // Each table's first byte, once its length word is read; 0 before.
+  uint32_t choiceTablePos = 0;
+  uint32_t nameTablePos = 0;
+  uint32_t textPoolPos = 0;
+
+  // Block k's length as it is added to a position; word k must be read.
+  constexpr int32_t length(LengthWord k) const { return lengthAsOffset(*words[k].value); }
+  // The position after block k, where the chain goes on.
+  constexpr uint32_t blockEnd(LengthWord k) const {
+    return tableAfterLengthWord(words[k].pos) + static_cast<uint32_t>(length(k));
+  }
+};
+
+namespace detail {
+
+template <class ReadWordAt>
+constexpr bool readLengthWord(DefinitionLayout& layout, LengthWord k, uint32_t pos,
+                              ReadWordAt& readWordAt) {
+  LengthWordPlace& word = layout.words[k];
+  word.reached = true;
+  word.pos = pos;
+  word.value = readWordAt(k, pos);
+  if (word.value) return true;
+  layout.fault = k == kFirstLeadingBlock ? WalkFault::kFirstWordMissing : WalkFault::kWordMissing;
+  layout.faultWord = k;
+  return false;
+}
+
+}  // namespace detail
+
+// L0 at 0, L1 after the first leading block, L2 after the second; then the
+// field count. L2 is read wherever the leading blocks put it, but the field
+// table stays at 40. False at the first word that cannot be read.
+template <class ReadWordAt>
+constexpr bool walkToFieldTable(DefinitionLayout& layout, ReadWordAt&& readWordAt) {
+  uint32_t pos = 0;
+  for (LengthWord k : {kFirstLeadingBlock, kSecondLeadingBlock, kFieldTableLength}) {
+    if (!detail::readLengthWord(layout, k, pos, readWordAt)) return false;
+    pos = layout.blockEnd(k);
+  }
+  layout.fieldCount = fieldCountOf(*layout.words[kFieldTableLength].value);
+  return true;
+}
+
+// L3 at 40 + L2, L4 and L5 each after the table before; each table begins
+// right after its length word. Needs a walkToFieldTable that succeeded.
+template <class ReadWordAt>
+constexpr bool walkPastFieldTable(DefinitionLayout& layout, ReadWordAt&& readWordAt) {
+  uint32_t pos = layout.fieldTablePos + static_cast<uint32_t>(layout.length(kFieldTableLength));
+  uint32_t* const starts[] = {&layout.choiceTablePos, &layout.nameTablePos, &layout.textPoolPos};
+  for (LengthWord k : {kChoiceTableLength, kNameTableLength, kTextPoolLength}) {
+    if (!detail::readLengthWord(layout, k, pos, readWordAt)) return false;
+    *starts[k - kChoiceTableLength] = tableAfterLengthWord(pos);
+    pos = layout.blockEnd(k);
+  }
+  return true;
+}
+
+template <class ReadWordAt>
+constexpr DefinitionLayout walkDefinition(ReadWordAt&& readWordAt) {
+  DefinitionLayout layout;
+  if (walkToFieldTable(layout, readWordAt)) walkPastFieldTable(layout, readWordAt);
+  return layout;
+}
+
+// The record data length as a reader keeps it: a sum of dataLen in 16
+// signed bits, wrapping.
+inline constexpr int16_t addRecordDataLen(int16_t sum, uint8_t dataLen) {
+  return static_cast<int16_t>(sum + dataLen);
+}
+
+// How the field table pass ended. Only kWhole opens the file.
+enum class FieldTableEnd : uint8_t {
+  kWhole,     // every record read and accepted
+  kNoRecord,  // a field count of 0 or less: the pass never starts
+  kCut,       // a record cannot be read whole
+  kRefused,   // a record fieldRecordAccepted refuses
+};
+
+struct FieldTablePass {
+  FieldTableEnd end = FieldTableEnd::kNoRecord;
+  int32_t recordsAccepted = 0;  // before the pass ended
+  int16_t recordDataLen = 0;    // their dataLen, as addRecordDataLen sums it
+};
+
+// Reads the field count's records in order through
+//   readRecord(uint32_t index) -> std::optional<FieldRecord>
+// (none when record `index` cannot be read whole), stopping at the first
+// that cannot be read or is refused.
+template <class ReadRecord>
+constexpr FieldTablePass passFieldTable(int32_t fieldCount, ReadRecord&& readRecord) {
+  FieldTablePass pass;
+  if (fieldCount <= 0) return pass;
+  for (int32_t index = 0; index < fieldCount; ++index) {
+    const std::optional<FieldRecord> record = readRecord(static_cast<uint32_t>(index));
+    if (!record) {
+      pass.end = FieldTableEnd::kCut;
+      return pass;
+    }
+    if (!fieldRecordAccepted(*record)) {
+      pass.end = FieldTableEnd::kRefused;
+      return pass;
+    }
+    pass.recordDataLen = addRecordDataLen(pass.recordDataLen, record->dataLen);
+    ++pass.recordsAccepted;
+  }
+  pass.end = FieldTableEnd::kWhole;
+  return pass;
+}
+
+// A definition file's bytes in memory as the walk and the pass read them:
+// nothing stands at a position that reads as negative in 32 bits (a reader
+// cannot seek there) or past the last byte.
+struct DefinitionBytes {
+  std::span<const uint8_t> bytes;
+
+  constexpr bool holds(uint32_t pos, uint32_t count) const {
+    return static_cast<int32_t>(pos) >= 0 && uint64_t{pos} + count <= bytes.size();
+  }
+  constexpr std::optional<uint16_t> operator()(LengthWord, uint32_t pos) const {
+    if (!holds(pos, kLengthWordSize)) return std::nullopt;
+    return readWord(bytes.data() + pos);
+  }
+  constexpr std::optional<FieldRecord> record(uint32_t index) const {
+    const uint32_t pos = fieldRecordPos(index);
+    if (!holds(pos, kFieldRecordSize)) return std::nullopt;
+    return FieldRecord::decode(bytes.data() + pos);
+  }
+  constexpr FieldTablePass passFieldTable(int32_t fieldCount) const {
+    return format::passFieldTable(fieldCount, [this](uint32_t index) { return record(index); });
+  }
+};
 
 // ---------------------------------------------------------------------------
 // Data file: records of one length, back to back from offset 0, no header.

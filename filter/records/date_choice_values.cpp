@@ -2,6 +2,7 @@
 // their separators, choice numbers as the texts of their choice lists.
 #include <cstring>
 
+#include "delivered_date_time.h"
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "records/byte_scan.h"
@@ -9,30 +10,20 @@
 
 namespace zuved {
 
-namespace {
-constexpr int kDateTimeDisplayLen = 8;
-constexpr int kDateTimeChars = 6;  // the display less its two separators
-}  // namespace
-
 int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, DocumentContext* ctx) {
-  if (d->displayLen != kDateTimeDisplayLen) return 1;
+  if (d->displayLen != format::kDateTimeDisplayLen) return 1;
   FilterState* s = &ctx->state;
   FieldBytes f;
   if (fieldBytes(d, &f, s) != 0) return 1;
   // A zero byte among the six characters, or a field too short for six,
   // is an empty date.
-  if (f.len < kDateTimeChars || anyZeroByte(f.data, kDateTimeChars)) {
+  if (f.len < format::kDateTimeStoredLen || anyZeroByte(f.data, format::kDateTimeStoredLen)) {
     callFieldValue(nullptr, ctx);
     return 0;
   }
-  const char separator = kind == 0 ? '/' : ':';
   char* out = s->textBuf;
-  std::memcpy(out, f.data, 2);
-  out[2] = separator;
-  std::memcpy(out + 3, f.data + 2, 2);
-  out[5] = separator;
-  std::memcpy(out + 6, f.data + 4, 2);
-  out[kDateTimeDisplayLen] = '\0';
+  format::layDateTime(f.data, kind == 0 ? format::kDateSeparator : format::kTimeSeparator, out);
+  out[format::kDateTimeDisplayLen] = '\0';
   callFieldValue(out, ctx);
   return 0;
 }

@@ -51,7 +51,7 @@ int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
   int32_t r = kNotPlanned;
   if (d->type == kTypeChoice)
     r = plannedChoice(file, d, index, ctx);
-  else if (d->type == kTypeDigits && d->format == 127)
+  else if (d->type == kTypeDigits && d->format == kDigitsMask)
     r = plannedMask(file, d, index, ctx);
   return r != kNotPlanned ? r : deliverField(file, d, ctx);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "digit_string_layout.h"
 #include "interface/output_routines.h"
 #include "io/char_file.h"
 #include "io/data_window.h"
@@ -43,48 +44,32 @@ struct Digits {
   uint8_t take() { return bytes.at(next++); }
 };
 
-// Whether the first `count` of the field's bytes are all there and none is
-// zero, so that no digit runs out among them.
-bool digitsWhole(const FieldBytes& bytes, int count) {
-  if (count > bytes.len) return false;
-  for (int i = 0; i < count; ++i)
-    if (bytes.data[i] == 0) return false;
-  return true;
-}
+// Writes each shown character at `out`, one after the other.
+struct PutAt {
+  char* out;
+  constexpr void operator()(char c) { *out++ = c; }
+};
 
-// Null when the digits run out before the display is full.
+// Null when the digits run out before the display is full. A display
+// longer than the field runs out at the field's end; inside the field only a
+// zero byte can end the digits, so no byte needs the test of Digits::take.
 const char* plainDigits(const FieldBytes& bytes, int displayLen, char* out) {
-  if (!digitsWhole(bytes, displayLen)) return nullptr;
-  std::memcpy(out, bytes.data, static_cast<size_t>(displayLen));
+  if (displayLen > bytes.len) return nullptr;
+  const uint8_t* next = bytes.data;
+  if (!format::layPlainDigits([&] { return *next++; }, displayLen, PutAt{out})) return nullptr;
   out[displayLen] = '\0';
   return out;
 }
 
-// ddd-dd-dddd
-const char* hyphenatedDigits(Digits& digits, int displayLen, char* out) {
-  auto isHyphen = [](int j) { return j == 3 || j == 6; };
-  int j = 0;
-  while (j < displayLen) {
-    if (isHyphen(j)) out[j++] = '-';
-    uint8_t b = digits.take();
-    if (b == 0) {
-      for (; j < displayLen; ++j) out[j] = isHyphen(j) ? '-' : ' ';
-      break;
-    }
-    out[j++] = static_cast<char>(b);
-  }
-  out[j] = '\0';
+const char* dashedDigits(Digits& digits, int displayLen, char* out) {
+  out[format::layDashedDigits([&] { return digits.take(); }, displayLen, PutAt{out})] = '\0';
   return out;
 }
 
-constexpr int kPhoneDisplayLen = 14;  // (ddd)-ddd-dddd
-constexpr int kPhoneDigits = 10;
-
-// (ddd)-ddd-dddd
 const char* phoneDigits(Digits& digits, int displayLen, char* out) {
   // The usual case, the whole display with all ten digits, laid out at once.
-  if (displayLen == kPhoneDisplayLen && digits.bytes.len >= kPhoneDigits &&
-      !anyZeroByte(digits.bytes.data, kPhoneDigits)) {
+  if (displayLen == format::kPhoneDisplayLen && digits.bytes.len >= format::kPhoneDigits &&
+      !anyZeroByte(digits.bytes.data, format::kPhoneDigits)) {
     const uint8_t* b = digits.bytes.data;
     out[0] = '(';
     std::memcpy(out + 1, b, 3);
@@ -93,62 +78,21 @@ const char* phoneDigits(Digits& digits, int displayLen, char* out) {
     std::memcpy(out + 6, b + 3, 3);
     out[9] = '-';
     std::memcpy(out + 10, b + 6, 4);
-    out[kPhoneDisplayLen] = '\0';
+    out[format::kPhoneDisplayLen] = '\0';
     return out;
   }
-  out[0] = '(';
-  int j = 1;
-  auto separators = [&]() {
-    if (j == 4) out[j++] = ')';
-    if (j == 5 || j == 9) out[j++] = '-';
-  };
-  while (j < displayLen) {
-    separators();
-    uint8_t b = digits.take();
-    if (b == 0) {
-      while (j < displayLen) {
-        separators();
-        out[j++] = ' ';
-      }
-      break;
-    }
-    out[j++] = static_cast<char>(b);
-  }
-  out[j] = '\0';
+  out[format::layPhoneDigits([&] { return digits.take(); }, displayLen, PutAt{out})] = '\0';
   return out;
 }
 
-// The mask's '0's are digit places; every other mask character stands for
-// itself. `next` gives the next mask character, or -1 at the end of the
-// file. 0, or -1 when the mask cannot be read whole. One character is read
-// per display position, up to the mask's zero byte, whether or not the
-// digits run out on the way.
+// The mask through `next`, its next character or -1 at the end of the
+// file: 0, or -1 when the mask cannot be read as far as the layout needs.
 template <typename NextChar>
 int32_t walkMask(NextChar next, Digits& digits, int displayLen, char* out) {
-  int j = 0;
-  while (j < displayLen) {
-    int16_t c = next();
-    if (c == -1) return -1;
-    if (c == 0) break;
-    if (c == '0') {
-      uint8_t b = digits.take();
-      if (b == 0) {
-        out[j++] = ' ';
-        for (; j < displayLen; ++j) {
-          c = next();
-          if (c == -1) return -1;
-          if (c == 0) break;
-          out[j] = c == '0' ? ' ' : static_cast<char>(c);
-        }
-        break;
-      }
-      out[j] = static_cast<char>(b);
-    } else {
-      out[j] = static_cast<char>(c);
-    }
-    ++j;
-  }
-  out[j] = '\0';
+  const int laid = format::layMaskedDigits(
+      next, [&] { return digits.take(); }, displayLen, PutAt{out});
+  if (laid < 0) return -1;
+  out[laid] = '\0';
   return 0;
 }
 
@@ -181,7 +125,7 @@ int32_t load_numeric(CharFile* file, const FieldDescriptor* d, DocumentContext* 
   const char* value;
   switch (d->format) {
     case kDigitsPlain: value = plainDigits(digits.bytes, d->displayLen, out); break;
-    case kDigitsDashed: value = hyphenatedDigits(digits, d->displayLen, out); break;
+    case kDigitsDashed: value = dashedDigits(digits, d->displayLen, out); break;
     case kDigitsPhone: value = phoneDigits(digits, d->displayLen, out); break;
     case kDigitsMask:
       if (maskedDigits(file, d, digits, out, s) != 0) return 1;

@@ -153,7 +153,6 @@ Held::Held() noexcept {
 Held::~Held() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 bool interrupted() noexcept { return caught.load() != 0; }
-int signalNumber() noexcept { return caught.load(); }
 
 void beginRollbackWork() noexcept { ++rollbackWork; }
 

@@ -57,7 +57,6 @@ void forget(int slot) noexcept;
 int rememberDirectory(const std::string& directory) noexcept;
 void forgetDirectory(int slot) noexcept;
 bool interrupted() noexcept;
-int signalNumber() noexcept;
 void beginRollbackWork() noexcept;
 void endRollbackWork() noexcept;
 

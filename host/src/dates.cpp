@@ -1,24 +1,10 @@
 // dates.cpp - the delivered date and time texts read into their parts.
 #include "zuved/dates.h"
 
-#include <array>
+#include "delivered_date_time.h"
 
 namespace zuved {
 namespace {
-
-// The three two-digit numbers of a delivered "dd/dd/dd" or "hh:mm:ss".
-using DeliveredFields = std::array<int, 3>;
-
-std::optional<DeliveredFields> readFields(std::string_view text, char separator) {
-  if (text.size() != 8 || text[2] != separator || text[5] != separator) return std::nullopt;
-  DeliveredFields f{};
-  for (size_t k = 0; k < 3; ++k) {
-    const char hi = text[3 * k], lo = text[3 * k + 1];
-    if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return std::nullopt;
-    f[k] = (hi - '0') * 10 + (lo - '0');
-  }
-  return f;
-}
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -32,7 +18,7 @@ struct Fields {
   int year, month, day;
 };
 
-Fields fieldsOf(const DeliveredFields& f, DateOrder order) {
+Fields fieldsOf(const std::array<int, 3>& f, DateOrder order) {
   switch (order) {
     case DateOrder::DayMonthYear: return {f[2], f[1], f[0]};
     case DateOrder::YearMonthDay: return {f[0], f[1], f[2]};
@@ -56,9 +42,9 @@ std::optional<DateOrder> parseDateOrder(std::string_view name) noexcept {
 }
 
 std::optional<CalendarDate> readDate(std::string_view delivered, const DateRule& rule) noexcept {
-  const std::optional<DeliveredFields> f = readFields(delivered, '/');
+  const std::optional<format::DeliveredDate> f = format::parseDeliveredDate(delivered);
   if (!f) return std::nullopt;
-  const Fields at = fieldsOf(*f, rule.order);
+  const Fields at = fieldsOf(f->pairs, rule.order);
   const int year = (at.year < rule.centuryPivot ? 2000 : 1900) + at.year;
   if (at.month < 1 || at.month > 12 || at.day < 1 || at.day > daysInMonth(year, at.month))
     return std::nullopt;
@@ -67,9 +53,9 @@ std::optional<CalendarDate> readDate(std::string_view delivered, const DateRule&
 }
 
 std::optional<int32_t> readTime(std::string_view delivered) noexcept {
-  const std::optional<DeliveredFields> f = readFields(delivered, ':');
-  if (!f || (*f)[0] > 23 || (*f)[1] > 59 || (*f)[2] > 59) return std::nullopt;
-  return (*f)[0] * 3600 + (*f)[1] * 60 + (*f)[2];
+  const std::optional<format::DeliveredTime> t = format::parseDeliveredTime(delivered);
+  if (!t || t->hours > 23 || t->minutes > 59 || t->seconds > 59) return std::nullopt;
+  return t->hours * 3600 + t->minutes * 60 + t->seconds;
 }
 
 void writeIsoDate(const CalendarDate& date, char out[kIsoDateLength]) noexcept {

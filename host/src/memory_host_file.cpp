@@ -75,13 +75,8 @@ HostFile* MemoryOpenService::openFile(std::string_view name) {
 }
 
 HostFile* MemoryOpenService::openBeside(std::string_view bareName) {
-  lastRequested_.assign(bareName);
-  if (!isAcceptableBareName(bareName)) {
-    lastOpenFailed_ = true;
-    return nullptr;
-  }
+  if (!isAcceptableBareName(bareName)) return nullptr;
   HostFile* file = openFile(bareName);
-  lastOpenFailed_ = file == nullptr;
   if (file != nullptr) {
     lastResolvedPath_.assign(bareName);
     lastResolvedSize_ = find(bareName)->size();

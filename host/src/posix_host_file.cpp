@@ -229,29 +229,23 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
 }
 
 HostFile* DirectoryOpenService::openBeside(std::string_view bareName) {
-  lastRequested_.assign(bareName);
   // The filter opens the data file again for every refill of its window:
   // a name opened once is served from the descriptor kept for it.
   if (auto hit = kept_.find(bareName); hit != kept_.end()) {
     const detail::KeptDescriptor& kept = *hit->second;
     if (lastResolvedPath_ != kept.path) lastResolvedPath_ = kept.path;
     lastResolvedSize_ = kept.size;
-    lastOpenFailed_ = false;
     return detail::wrapShared(hit->second, this);
   }
   lastUnopenedPath_.clear();
   lastOpenErrno_ = 0;
   const std::string entry = resolve(bareName);
-  if (entry.empty()) {
-    lastOpenFailed_ = true;
-    return nullptr;
-  }
+  if (entry.empty()) return nullptr;
   auto kept = std::make_shared<detail::KeptDescriptor>();
   kept->fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC);
   if (kept->fd < 0) {
     lastOpenErrno_ = errno;
     lastUnopenedPath_ = directory_ + "/" + entry;
-    lastOpenFailed_ = true;
     return nullptr;
   }
   struct stat st {};
@@ -260,7 +254,6 @@ HostFile* DirectoryOpenService::openBeside(std::string_view bareName) {
   kept_.emplace(std::string(bareName), kept);
   lastResolvedSize_ = kept->size;
   lastResolvedPath_ = kept->path;
-  lastOpenFailed_ = false;
   return detail::wrapShared(std::move(kept), this);
 }
 

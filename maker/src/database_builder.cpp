@@ -169,16 +169,16 @@ FieldHandle DatabaseBuilder::floating(std::string_view name, uint8_t dataLen, ui
 FieldHandle DatabaseBuilder::date(std::string_view name) {
   FieldRecord r;
   r.type = kTypeDate;
-  r.displayLen = 8;
-  r.dataLen = 6;
+  r.displayLen = format::kDateTimeDisplayLen;
+  r.dataLen = format::kDateTimeStoredLen;
   return addField(name, r);
 }
 
 FieldHandle DatabaseBuilder::time(std::string_view name) {
   FieldRecord r;
   r.type = kTypeTime;
-  r.displayLen = 8;
-  r.dataLen = 6;
+  r.displayLen = format::kDateTimeDisplayLen;
+  r.dataLen = format::kDateTimeStoredLen;
   return addField(name, r);
 }
 
@@ -350,7 +350,7 @@ DefinitionLayout DatabaseBuilder::layout() const {
   l.recordDataLen = dataLenSum(l.fields);
   l.recordLength = recordLengthOf(l.fields);
 
-  const std::array<size_t, 6> sizes = {
+  const std::array<size_t, format::kLengthWordCount> sizes = {
       leadingBlockContent(0).size(),
       leadingBlockContent(1).size(),
       fields_.size() * kFieldRecordSize,
@@ -358,41 +358,42 @@ DefinitionLayout DatabaseBuilder::layout() const {
       nameTable_.size(),
       textPool_.size(),
   };
-  static const char* const kWhat[6] = {"first leading block", "second leading block", "field table",
-                                       "choice table",        "name table",           "text pool"};
+  static const char* const kWhat[format::kLengthWordCount] = {
+      "first leading block", "second leading block", "field table",
+      "choice table",        "name table",           "text pool"};
   uint32_t pos = 0;
-  std::array<uint32_t, 6> tablePos{};
-  for (size_t k = 0; k < 6; ++k) {
+  std::array<uint32_t, format::kLengthWordCount> tablePos{};
+  for (size_t k = 0; k < format::kLengthWordCount; ++k) {
     l.lengthWordPos[k] = pos;
     l.lengthWord[k] = lengthWordOverride(k).value_or(tableLength(sizes[k], kWhat[k]));
-    tablePos[k] = pos + 2;
-    pos += 2 + static_cast<uint32_t>(sizes[k]);
+    tablePos[k] = format::tableAfterLengthWord(pos);
+    pos = tablePos[k] + static_cast<uint32_t>(sizes[k]);
   }
-  l.fieldTablePos = tablePos[2];
-  l.choiceTablePos = tablePos[3];
-  l.nameTablePos = tablePos[4];
-  l.textPoolPos = tablePos[5];
+  l.fieldTablePos = tablePos[format::kFieldTableLength];
+  l.choiceTablePos = tablePos[format::kChoiceTableLength];
+  l.nameTablePos = tablePos[format::kNameTableLength];
+  l.textPoolPos = tablePos[format::kTextPoolLength];
   return l;
 }
 
 Bytes DatabaseBuilder::definitionFile() const {
   const DefinitionLayout l = layout();
   Bytes out;
-  for (size_t which = 0; which < 2; ++which) {
+  for (size_t which : {format::kFirstLeadingBlock, format::kSecondLeadingBlock}) {
     putWord(out, l.lengthWord[which]);
     const Bytes block = leadingBlockContent(which);
     out.insert(out.end(), block.begin(), block.end());
   }
-  putWord(out, l.lengthWord[2]);
+  putWord(out, l.lengthWord[format::kFieldTableLength]);
   for (const auto& r : l.fields) {
     const auto bytes = r.encode();
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
-  putWord(out, l.lengthWord[3]);
+  putWord(out, l.lengthWord[format::kChoiceTableLength]);
   for (const auto& e : choiceTable_) out.insert(out.end(), e.begin(), e.end());
-  putWord(out, l.lengthWord[4]);
+  putWord(out, l.lengthWord[format::kNameTableLength]);
   out.insert(out.end(), nameTable_.begin(), nameTable_.end());
-  putWord(out, l.lengthWord[5]);
+  putWord(out, l.lengthWord[format::kTextPoolLength]);
   out.insert(out.end(), textPool_.begin(), textPool_.end());
   finishDefinition(out);
   return out;

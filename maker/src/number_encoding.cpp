@@ -70,12 +70,4 @@ int64_t decodeInteger(std::span<const uint8_t> in) {
   return static_cast<int64_t>(raw ^ sign) - static_cast<int64_t>(sign);
 }
 
-double decodeDouble(std::span<const uint8_t, 8> in) {
-  return std::bit_cast<double>(getLittleEndian(in));
-}
-
-float decodeFloat(std::span<const uint8_t, 4> in) {
-  return std::bit_cast<float>(static_cast<uint32_t>(getLittleEndian(in)));
-}
-
 }  // namespace zuved::maker

@@ -56,12 +56,6 @@ void DatabaseBuilder::encodeRecordInto(const std::vector<Cell>& cells, uint8_t s
   }
 }
 
-Bytes DatabaseBuilder::encodeRecord(const std::vector<Cell>& cells, uint8_t status) const {
-  Bytes out(recordLength());
-  encodeRecordInto(cells, status, out);
-  return out;
-}
-
 uint32_t DatabaseBuilder::row(const std::vector<Cell>& cells, uint8_t status) {
   freeze();
   if (data_.size() > std::numeric_limits<uint32_t>::max()) {

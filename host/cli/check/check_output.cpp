@@ -84,8 +84,8 @@ void printReport(const CheckReport& r, const CodePage& names, std::FILE* out) {
     std::fprintf(out, "    fields: %d in the header, %zu records present; record length %d bytes\n",
                  d.fieldCount, d.fields.size(), d.recordLength);
   if (d.textPoolPos)
-    std::fprintf(out, "    tables: fields at 40, choices at %u, names at %u, text pool at %u\n",
-                 *d.choiceTablePos, *d.nameTablePos, *d.textPoolPos);
+    std::fprintf(out, "    tables: fields at %u, choices at %u, names at %u, text pool at %u\n",
+                 format::kFieldTablePos, *d.choiceTablePos, *d.nameTablePos, *d.textPoolPos);
   std::fprintf(out, "    library open: %s\n",
                d.openResult == 0
                    ? "accepted"

@@ -58,9 +58,9 @@ maker::DatabaseBuilder composeDefinition(const Schema& schema, const std::string
           .spare14(f.spare14);
     }
     const maker::DefinitionLayout layout = db.layout();
-    static const char* const kTable[6] = {"",           "",         "field table", "choice table",
-                                          "name table", "text pool"};
-    for (size_t k = 2; k < 6; ++k) {
+    static const char* const kTable[format::kLengthWordCount] = {
+        "", "", "field table", "choice table", "name table", "text pool"};
+    for (size_t k = format::kFieldTableLength; k < format::kLengthWordCount; ++k) {
       if (layout.lengthWord[k] > kLongestTable)
         throw badInput(source + ": the " + kTable[k] + " would have " +
                        std::to_string(layout.lengthWord[k]) + " bytes; readers take at most " +

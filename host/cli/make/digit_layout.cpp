@@ -1,80 +1,35 @@
 // digit_layout.cpp - the display forms of digit strings and the digits stored for a display form.
 #include "make/digit_layout.h"
 
+#include "digit_string_layout.h"
+
 namespace zuved::cli::make {
 namespace {
 
-// Each walk takes the digits from `next`, a callable giving the next stored
-// byte and 0 once they have run out, and builds the form in `out`.
+namespace fmt = zuved::format;
 
+// Lays out the digits that `next` gives (0 once they have run out) in
+// `out`, by the reader's own layout of the format; false where it shows a
+// null value.
 template <class Next>
-bool plain(Next& next, unsigned displayLen, std::string& out) {
+bool layOut(unsigned format, unsigned displayLen, const std::string& mask, Next& next,
+            std::string& out) {
   out.clear();
-  for (unsigned j = 0; j < displayLen; ++j) {
-    const unsigned char b = next();
-    if (b == 0) return false;
-    out.push_back(static_cast<char>(b));
-  }
-  return true;
-}
-
-template <class Next>
-void hyphenated(Next& next, unsigned displayLen, std::string& out) {
-  auto isHyphen = [](unsigned j) { return j == 3 || j == 6; };
-  out.clear();
-  while (out.size() < displayLen) {
-    if (isHyphen(static_cast<unsigned>(out.size()))) out.push_back('-');
-    const unsigned char b = next();
-    if (b == 0) {
-      while (out.size() < displayLen)
-        out.push_back(isHyphen(static_cast<unsigned>(out.size())) ? '-' : ' ');
-      break;
+  auto put = [&out](char c) { out.push_back(c); };
+  const int shown = static_cast<int>(displayLen);
+  switch (format) {
+    case fmt::kDigitsPlain: return fmt::layPlainDigits(next, shown, put);
+    case fmt::kDigitsDashed: fmt::layDashedDigits(next, shown, put); return true;
+    case fmt::kDigitsPhone: fmt::layPhoneDigits(next, shown, put); return true;
+    case fmt::kDigitsMask: {
+      size_t m = 0;
+      auto nextMaskChar = [&]() -> int16_t {
+        return m < mask.size() ? static_cast<unsigned char>(mask[m++]) : 0;
+      };
+      fmt::layMaskedDigits(nextMaskChar, next, shown, put);
+      return true;
     }
-    out.push_back(static_cast<char>(b));
-  }
-}
-
-template <class Next>
-void phone(Next& next, unsigned displayLen, std::string& out) {
-  out.assign(1, '(');
-  auto separators = [&] {
-    if (out.size() == 4) out.push_back(')');
-    if (out.size() == 5 || out.size() == 9) out.push_back('-');
-  };
-  while (out.size() < displayLen) {
-    separators();
-    const unsigned char b = next();
-    if (b == 0) {
-      while (out.size() < displayLen) {
-        separators();
-        out.push_back(' ');
-      }
-      break;
-    }
-    out.push_back(static_cast<char>(b));
-  }
-}
-
-template <class Next>
-void masked(Next& next, unsigned displayLen, const std::string& mask, std::string& out) {
-  out.clear();
-  size_t m = 0;
-  while (out.size() < displayLen && m < mask.size()) {
-    const char c = mask[m++];
-    if (c != '0') {
-      out.push_back(c);
-      continue;
-    }
-    const unsigned char b = next();
-    if (b == 0) {
-      out.push_back(' ');
-      while (out.size() < displayLen && m < mask.size()) {
-        const char rest = mask[m++];
-        out.push_back(rest == '0' ? ' ' : rest);
-      }
-      break;
-    }
-    out.push_back(static_cast<char>(b));
+    default: return false;
   }
 }
 
@@ -87,13 +42,7 @@ DigitLayout::DigitLayout(unsigned format, unsigned displayLen, unsigned dataLen,
   constexpr unsigned char kMarker = 1;
   auto endless = [] { return kMarker; };
   std::string full;
-  switch (format_) {
-    case 0: plain(endless, displayLen_, full); break;
-    case 3: hyphenated(endless, displayLen_, full); break;
-    case 4: phone(endless, displayLen_, full); break;
-    case 127: masked(endless, displayLen_, mask_, full); break;
-    default: break;
-  }
+  layOut(format_, displayLen_, mask_, endless, full);
   pattern_ = full;
   places_.assign(full.size(), 0);
   for (size_t j = 0; j < full.size(); ++j) {
@@ -106,20 +55,14 @@ DigitLayout::DigitLayout(unsigned format, unsigned displayLen, unsigned dataLen,
 bool DigitLayout::render(std::span<const unsigned char> stored, std::string& out) const {
   size_t at = 0;
   auto next = [&]() -> unsigned char { return at < stored.size() ? stored[at++] : 0; };
-  switch (format_) {
-    case 0: return plain(next, displayLen_, out);
-    case 3: hyphenated(next, displayLen_, out); return true;
-    case 4: phone(next, displayLen_, out); return true;
-    case 127: masked(next, displayLen_, mask_, out); return true;
-    default: out.clear(); return false;
-  }
+  return layOut(format_, displayLen_, mask_, next, out);
 }
 
 bool DigitLayout::parse(std::string_view form, std::span<unsigned char> out,
                         std::string& problem) const {
   const auto mismatch = [&] {
-    problem = format_ == 0 ? "is not " + std::to_string(displayLen_) + " digits"
-                           : "does not match the layout \"" + pattern_ + "\"";
+    problem = format_ == fmt::kDigitsPlain ? "is not " + std::to_string(displayLen_) + " digits"
+                                           : "does not match the layout \"" + pattern_ + "\"";
     return false;
   };
   if (!showsValue()) {
@@ -144,7 +87,7 @@ bool DigitLayout::parse(std::string_view form, std::span<unsigned char> out,
     ++count;
     // Blanks after the last digit are the places the digits ran out before;
     // a plain form has no such places, a blank there is a stored character.
-    if (c != ' ' || format_ == 0) stored = count;
+    if (c != ' ' || format_ == fmt::kDigitsPlain) stored = count;
   }
   if (stored > out.size()) {
     problem =

@@ -1,25 +1,19 @@
-// The display forms of digit strings, worked out exactly as the reader
-// shows them, and their inverse: the digits stored for a display form.
-//
-//   format 0    the digits as stored, displayLen of them
-//   format 3    ddd-dd-dddd
-//   format 4    (ddd)-ddd-dddd
-//   format 127  a mask: each '0' a digit place, any other character itself
-//
-// A zero byte, or the end of the field's bytes, is where the digits run
-// out; the places after it show as blanks. Every other format shows no
-// value at all.
+// The display forms of digit strings, laid out by the reader's own rule
+// (digit_string_layout.h), and their inverse: the digits stored for a
+// display form.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "digit_string_layout.h"
+
 namespace zuved::cli::make {
 
 class DigitLayout {
  public:
-  // `mask` (format 127 only) is the mask's code-page bytes, without its
+  // `mask` (format kDigitsMask only) is the mask's code-page bytes, without its
   // zero byte.
   DigitLayout(unsigned format, unsigned displayLen, unsigned dataLen, std::string mask);
 
@@ -35,7 +29,7 @@ class DigitLayout {
   // The form with '0' in every digit place, for messages: "(000)-000-0000".
   const std::string& pattern() const { return pattern_; }
   // Whether the reader shows any value for this format.
-  bool showsValue() const { return format_ == 0 || format_ == 3 || format_ == 4 || format_ == 127; }
+  bool showsValue() const { return format::digitsFormatShown(format_); }
 
  private:
   unsigned format_;

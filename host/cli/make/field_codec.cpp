@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "delivered_date_time.h"
 #include "make/make_error.h"
 #include "zuved/maker/number_encoding.h"
 
@@ -125,13 +126,15 @@ bool FieldCodec::encodeNumber(std::string_view cell, std::span<unsigned char> ou
 }
 
 bool FieldCodec::encodeDateTime(std::span<unsigned char> out, std::string& problem) {
-  const char separator = field_.kind == FieldKind::Date ? '/' : ':';
+  const char separator =
+      field_.kind == FieldKind::Date ? format::kDateSeparator : format::kTimeSeparator;
   std::string_view six;
-  if (bytes_.size() == 8 && bytes_[2] == separator && bytes_[5] == separator) {
-    bytes_.erase(5, 1);
-    bytes_.erase(2, 1);
+  if (format::hasDeliveredShape(bytes_, separator)) {
+    bytes_.erase(format::kSeparatorAt[1], 1);
+    bytes_.erase(format::kSeparatorAt[0], 1);
     six = bytes_;
-  } else if (bytes_.size() == 6 && bytes_.find(separator) == std::string::npos) {
+  } else if (bytes_.size() == format::kDateTimeStoredLen &&
+             bytes_.find(separator) == std::string::npos) {
     six = bytes_;
   } else {
     const char* example = field_.kind == FieldKind::Date ? "\"12/23/26\" or \"122326\""
@@ -140,7 +143,7 @@ bool FieldCodec::encodeDateTime(std::span<unsigned char> out, std::string& probl
         std::string("is not six characters; a ") + kindName(field_.kind) + " is written " + example;
     return false;
   }
-  std::memcpy(out.data(), six.data(), 6);
+  std::memcpy(out.data(), six.data(), format::kDateTimeStoredLen);
   return true;
 }
 

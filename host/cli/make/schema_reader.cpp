@@ -7,6 +7,7 @@
 #include <set>
 
 #include "database_format.h"
+#include "digit_string_layout.h"
 #include "make/make_error.h"
 
 namespace zuved::cli::make {
@@ -169,10 +170,12 @@ class FieldReader {
   void readDigits() {
     const auto formatIt = object_.find("format");
     const bool hasMask = object_.contains("mask");
-    unsigned format = hasMask ? 127 : 0;
+    unsigned format = hasMask ? format::kDigitsMask : format::kDigitsPlain;
     if (formatIt != object_.end()) {
-      static const std::pair<const char*, unsigned> kFormats[] = {
-          {"plain", 0}, {"dashed", 3}, {"phone", 4}, {"mask", 127}};
+      static const std::pair<const char*, unsigned> kFormats[] = {{"plain", format::kDigitsPlain},
+                                                                  {"dashed", format::kDigitsDashed},
+                                                                  {"phone", format::kDigitsPhone},
+                                                                  {"mask", format::kDigitsMask}};
       if (formatIt->is_string()) {
         const std::string name = formatIt->get<std::string>();
         const auto it = std::find_if(std::begin(kFormats), std::end(kFormats),
@@ -186,25 +189,25 @@ class FieldReader {
       }
     }
     field_.format = static_cast<uint8_t>(format);
-    if (hasMask && format != 127)
+    if (hasMask && format != format::kDigitsMask)
       refuse("mask", "only a field of format 127 (\"mask\") has a mask");
     std::optional<unsigned> defaultDisplay, defaultData;
     switch (format) {
-      case 3:
-        defaultDisplay = 11;
-        defaultData = 9;
+      case format::kDigitsDashed:
+        defaultDisplay = format::kDashedDisplayLen;
+        defaultData = format::kDashedDigits;
         break;
-      case 4:
-        defaultDisplay = 14;
-        defaultData = 10;
+      case format::kDigitsPhone:
+        defaultDisplay = format::kPhoneDisplayLen;
+        defaultData = format::kPhoneDigits;
         break;
-      case 127: {
+      case format::kDigitsMask: {
         if (!hasMask) refuse("", "\"mask\" is missing; format 127 takes its layout from a mask");
         const auto& maskValue = object_.at("mask");
         if (!maskValue.is_string()) refuse("mask", "must be a string");
         field_.mask = encoded("mask", maskValue.get<std::string>());
-        const auto places =
-            static_cast<unsigned>(std::count(field_.mask.begin(), field_.mask.end(), '0'));
+        const auto places = static_cast<unsigned>(
+            std::count(field_.mask.begin(), field_.mask.end(), format::kMaskDigitPlace));
         if (places == 0)
           refuse("mask", shown(maskValue.get<std::string>()) + " has no digit place ('0')");
         if (field_.mask.size() > 255) refuse("mask", "is longer than 255 characters");
@@ -223,7 +226,7 @@ class FieldReader {
     }
     field_.displayLen = length("displayLen", defaultDisplay);
     field_.dataLen = length("dataLen", defaultData);
-    if (format == 0 && field_.displayLen > field_.dataLen)
+    if (format == format::kDigitsPlain && field_.displayLen > field_.dataLen)
       refuse("displayLen", "format 0 shows " + std::to_string(field_.displayLen) +
                                " digits, more than the " + std::to_string(field_.dataLen) +
                                " bytes of \"dataLen\" hold");
@@ -244,10 +247,9 @@ class FieldReader {
       }
     }
     field_.storage = static_cast<uint8_t>(storage);
-    const bool isFloat = storage != 0;
+    const bool isFloat = storage != format::kStorageInteger;
     field_.dataLen = length("dataLen", isFloat ? 8u : 4u);
-    if (!isFloat && field_.dataLen != 1 && field_.dataLen != 2 && field_.dataLen != 4 &&
-        field_.dataLen != 8)
+    if (!isFloat && !format::integerWidthReadable(field_.dataLen))
       refuse("dataLen", "an integer has 1, 2 or 4 bytes, or 8 for a floating-point number");
     if (isFloat && field_.dataLen != 4 && field_.dataLen != 8)
       refuse("dataLen", "a floating-point number has 4 or 8 bytes");
@@ -276,11 +278,12 @@ class FieldReader {
   }
 
   void readDateTime() {
-    field_.displayLen = length("displayLen", 8u);
-    if (field_.displayLen != 8)
+    field_.displayLen = length("displayLen", format::kDateTimeDisplayLen);
+    if (field_.displayLen != format::kDateTimeDisplayLen)
       refuse("displayLen", "a reader shows a date or time 8 characters wide, no other");
-    field_.dataLen = length("dataLen", 6u);
-    if (field_.dataLen < 6) refuse("dataLen", "a date or time holds six characters");
+    field_.dataLen = length("dataLen", format::kDateTimeStoredLen);
+    if (field_.dataLen < format::kDateTimeStoredLen)
+      refuse("dataLen", "a date or time holds six characters");
   }
 
   void readChoice() {

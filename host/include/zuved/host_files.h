@@ -34,11 +34,9 @@ struct OpenService {
   // service holds open for it (never opened again); -1 when there is none.
   virtual int readResolvedByte(uint64_t offset) const = 0;
 
-  // The name asked for last, the entry that answered, and its size.
-  const std::string& lastRequested() const noexcept { return lastRequested_; }
+  // The entry that answered last, and its size.
   const std::string& lastResolvedPath() const noexcept { return lastResolvedPath_; }
   uint64_t lastResolvedSize() const noexcept { return lastResolvedSize_; }
-  bool lastOpenFailed() const noexcept { return lastOpenFailed_; }
   // When the last open found its file but could not open it: the file's
   // path and the errno, so that the cause is told instead of "no file".
   const std::string& lastUnopenedPath() const noexcept { return lastUnopenedPath_; }
@@ -51,10 +49,8 @@ struct OpenService {
 
  protected:
   // Kept by each service's openBeside.
-  std::string lastRequested_;
   std::string lastResolvedPath_;
   uint64_t lastResolvedSize_ = 0;
-  bool lastOpenFailed_ = false;
   std::string lastUnopenedPath_;
   int lastOpenErrno_ = 0;
   uint64_t definitionReadsPastEnd_ = 0;

@@ -22,15 +22,12 @@ std::string hex2(unsigned v) {
   return buf;
 }
 
-// The file as positions see it: a 32-bit position that reads as negative
-// cannot be sought, and nothing past the last byte can be read.
+// The file's bytes, with the zero bytes that end its names and texts.
 class DefinitionBytes {
  public:
   explicit DefinitionBytes(std::span<const uint8_t> bytes) : b_(bytes) {}
+  std::span<const uint8_t> bytes() const { return b_; }
   uint64_t size() const { return b_.size(); }
-  bool has(uint32_t pos, uint64_t n) const {
-    return static_cast<int32_t>(pos) >= 0 && pos + n <= b_.size();
-  }
   uint8_t at(uint64_t pos) const { return b_[pos]; }
   uint16_t word(uint32_t pos) const { return static_cast<uint16_t>(b_[pos] | b_[pos + 1] << 8); }
   const uint8_t* data(uint32_t pos) const { return b_.data() + pos; }
@@ -55,10 +52,6 @@ class DefinitionBytes {
   std::vector<uint32_t> nextZero_;
 };
 
-uint32_t advance(uint32_t pos, uint16_t length) {
-  return pos + static_cast<uint32_t>(fmt::lengthAsOffset(length));
-}
-
 std::string whereWordIs(const DefinitionBytes& file, int k, uint32_t pos) {
   std::string text = "L" + std::to_string(k) + ", " + kWordRole[k] + " length word, ";
   if (static_cast<int32_t>(pos) < 0)
@@ -70,6 +63,7 @@ std::string whereWordIs(const DefinitionBytes& file, int k, uint32_t pos) {
 
 struct Walk {
   DefinitionBytes& file;
+  const fmt::DefinitionLayout& layout;
   const CodePage& names;
   DefinitionFacts& facts;
   std::vector<Finding>& findings;
@@ -95,13 +89,6 @@ struct Walk {
     add(std::move(key), Severity::Refused, std::move(message), 0, offset);
   }
 
-  std::optional<uint16_t> readWord(int k, uint32_t pos) {
-    facts.words[k].reached = true;
-    facts.words[k].offset = pos;
-    if (file.has(pos, 2)) facts.words[k].value = file.word(pos);
-    return facts.words[k].value;
-  }
-
   int32_t length(int k) const { return fmt::lengthAsOffset(*facts.words[k].value); }
 
   void header();
@@ -115,29 +102,29 @@ struct Walk {
 };
 
 void Walk::header() {
-  if (!readWord(0, 0)) {
+  for (size_t k = 0; k < fmt::kLengthWordCount; ++k)
+    facts.words[k] = {layout.words[k].reached, layout.words[k].pos, layout.words[k].value};
+  if (layout.fault == fmt::WalkFault::kFirstWordMissing) {
     refuse(-3, "definition-empty",
            file.size() == 0 ? "the definition file is empty"
                             : "the definition file ends inside its first length word (it has " +
                                   std::to_string(file.size()) + " byte)");
     return;
   }
-  uint32_t pos = advance(2, *facts.words[0].value);
-  for (int k = 1; k <= 2; ++k) {
-    if (!readWord(k, pos)) {
-      refuse(-2, "length-word-missing", whereWordIs(file, k, pos), 0, pos);
-      return;
-    }
-    pos = advance(pos + 2, *facts.words[k].value);
+  if (layout.fault == fmt::WalkFault::kWordMissing && layout.faultWord <= fmt::kFieldTableLength) {
+    const uint32_t pos = layout.words[layout.faultWord].pos;
+    refuse(-2, "length-word-missing", whereWordIs(file, layout.faultWord, pos), 0, pos);
+    return;
   }
   if (facts.words[2].offset != fmt::kFieldTableLengthPos)
     add("leading-blocks-size", Severity::Problem,
         "the leading blocks hold " + std::to_string(length(0)) + " and " +
             std::to_string(length(1)) + " bytes, so L2 stands at offset " +
-            std::to_string(facts.words[2].offset) +
-            ", not 38; the field table is read from offset 40 all the same",
+            std::to_string(facts.words[2].offset) + ", not " +
+            std::to_string(fmt::kFieldTableLengthPos) + "; the field table is read from offset " +
+            std::to_string(fmt::kFieldTablePos) + " all the same",
         0, facts.words[2].offset);
-  facts.fieldCount = fmt::fieldCountOf(*facts.words[2].value);
+  facts.fieldCount = layout.fieldCount;
   if (length(2) > 0 && length(2) % static_cast<int32_t>(fmt::kFieldRecordSize) != 0)
     add("field-table-length-not-multiple", Severity::Problem,
         "L2, the field table's length, is " + std::to_string(length(2)) +
@@ -147,11 +134,12 @@ void Walk::header() {
 
 void Walk::fields() {
   for (int32_t i = 0; i < facts.fieldCount; ++i) {
-    const uint32_t pos = fmt::fieldRecordPos(static_cast<uint32_t>(i));
-    if (!file.has(pos, fmt::kFieldRecordSize)) break;
+    const std::optional<fmt::FieldRecord> record =
+        fmt::DefinitionBytes{file.bytes()}.record(static_cast<uint32_t>(i));
+    if (!record) break;
     FieldFacts f;
     f.number = i + 1;
-    f.record = fmt::FieldRecord::decode(file.data(pos));
+    f.record = *record;
     facts.fields.push_back(f);
   }
 }
@@ -192,15 +180,16 @@ void Walk::refusedRecords() {
 
 void Walk::tables() {
   if (!facts.words[2].value) return;
-  uint32_t pos = advance(fmt::kFieldTablePos, *facts.words[2].value);
   std::optional<uint32_t>* const starts[] = {&facts.choiceTablePos, &facts.nameTablePos,
                                              &facts.textPoolPos};
+  const uint32_t located[] = {layout.choiceTablePos, layout.nameTablePos, layout.textPoolPos};
   for (int k = 3; k <= 5; ++k) {
-    if (!readWord(k, pos)) {
+    const uint32_t pos = facts.words[k].offset;
+    if (!facts.words[k].value) {
       refuseAfterFields("length-word-missing", whereWordIs(file, k, pos), pos);
       return;
     }
-    *starts[k - 3] = pos + 2;
+    *starts[k - 3] = located[k - 3];
     const uint64_t end =
         static_cast<uint64_t>(pos) + 2 + static_cast<uint64_t>(std::max(0, length(k)));
     if (length(k) < 0)
@@ -214,8 +203,8 @@ void Walk::tables() {
               std::to_string(pos + 2) + " run past the end of the file (" +
               std::to_string(file.size()) + " bytes)",
           0, pos + 2);
-    pos = advance(pos + 2, *facts.words[k].value);
   }
+  const uint32_t pos = layout.blockEnd(fmt::kTextPoolLength);
   if (static_cast<int32_t>(pos) >= 0 && pos < file.size())
     add("definition-trailing-bytes", Severity::Note,
         std::to_string(file.size() - pos) + " bytes follow the text pool; nothing reads them", 0,
@@ -364,7 +353,7 @@ void Walk::masks() {
 void Walk::recordGeometry() {
   for (const FieldFacts& f : facts.fields) {
     facts.dataLenSum += f.record.dataLen;
-    facts.recordDataLen = static_cast<int16_t>(facts.recordDataLen + f.record.dataLen);
+    facts.recordDataLen = fmt::addRecordDataLen(facts.recordDataLen, f.record.dataLen);
   }
   if (facts.fields.empty()) return;
   // The reader keeps the sum in 16 bits (signed) and works the length out
@@ -449,7 +438,8 @@ DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileS
   facts.size = fileSize;
   facts.examined = bytes.size();
   DefinitionBytes file(bytes);
-  Walk walk{file, names, facts, findings, std::nullopt};
+  const fmt::DefinitionLayout layout = fmt::walkDefinition(fmt::DefinitionBytes{bytes});
+  Walk walk{file, layout, names, facts, findings, std::nullopt};
   if (fileSize > bytes.size())
     walk.add("definition-partly-examined", Severity::Note,
              "the file holds " + std::to_string(fileSize) + " bytes; only the first " +

@@ -63,9 +63,11 @@ struct Expected {
 
 TEST(ColumnRolesExport, OneRuleInEveryOutput) {
   const std::vector<Expected> table = {
-      {"csv", {"12/10/85", "12/10/85", "09:30:00", "09:30:00", "7", "Green"},
+      {"csv",
+       {"12/10/85", "12/10/85", "09:30:00", "09:30:00", "7", "Green"},
        {"12/10/85", "02/31/85", "25:00:00", "25:00:00", "-1", "Red"}},
-      {"csv --dates iso", {"12/10/85", "1985-12-10", "09:30:00", "09:30:00", "7", "Green"},
+      {"csv --dates iso",
+       {"12/10/85", "1985-12-10", "09:30:00", "09:30:00", "7", "Green"},
        {"12/10/85", "02/31/85", "25:00:00", "25:00:00", "-1", "Red"}},
       {"csv --dates iso --date-order dmy",
        {"12/10/85", "1985-10-12", "09:30:00", "09:30:00", "7", "Green"},
@@ -117,8 +119,7 @@ TEST(ColumnRolesExport, TheWorkbookTypesDatesAndTimesByTheirFields) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("1 date was not a calendar date"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("1 time was not a time of day"), std::string::npos) << r.err;
-  const CliResult dump =
-      runProgram({"/usr/bin/python3", ZUVED_TEST_DUMP_WORKBOOK, book.string()});
+  const CliResult dump = runProgram({"/usr/bin/python3", ZUVED_TEST_DUMP_WORKBOOK, book.string()});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   const json rows = json::parse(dump.out)["sheets"][0]["rows"];
   ASSERT_EQ(rows.size(), 3u);  // the header and two records
@@ -127,8 +128,8 @@ TEST(ColumnRolesExport, TheWorkbookTypesDatesAndTimesByTheirFields) {
     return c["t"].get<std::string>() + " " +
            (c["v"].is_string() ? c["v"].get<std::string>() : c["v"].dump());
   };
-  const std::vector<std::string> first = {"s 12/10/85", "date 1985-12-10", "time 09:30:00",
-                                          "s 09:30:00", "n 7",             "s Green"};
+  const std::vector<std::string> first = {
+      "s 12/10/85", "date 1985-12-10", "time 09:30:00", "s 09:30:00", "n 7", "s Green"};
   const std::vector<std::string> second = {"s 12/10/85", "s 02/31/85", "s 25:00:00",
                                            "s 25:00:00", "n -1",       "s Red"};
   for (size_t c = 0; c < kNames.size(); ++c) {

@@ -70,9 +70,9 @@ inline constexpr uint8_t kStatusEnd = format::kStatusEndOfData;  // 16 to 255 en
 // truncation). Positions are file offsets; the table positions are each
 // table's first byte, just after its length word.
 struct DefinitionLayout {
-  std::array<uint32_t, 6> lengthWordPos{};  // where L0..L5 stand
-  std::array<uint16_t, 6> lengthWord{};     // what L0..L5 hold
-  uint32_t fieldTablePos = 0;               // 40 for a sound file
+  std::array<uint32_t, format::kLengthWordCount> lengthWordPos{};  // where L0..L5 stand
+  std::array<uint16_t, format::kLengthWordCount> lengthWord{};     // what L0..L5 hold
+  uint32_t fieldTablePos = 0;                                      // 40 for a sound file
   uint32_t choiceTablePos = 0;
   uint32_t nameTablePos = 0;
   uint32_t textPoolPos = 0;
@@ -202,9 +202,8 @@ class DatabaseBuilder {
   uint32_t deletedRow(const std::vector<Cell>& cells, uint8_t status = kStatusDeleted);
   // A zero record with an end status byte (16 or more).
   uint32_t endRecord(uint8_t status = kStatusEnd);
-  // One record's bytes without adding it (for writing records elsewhere).
-  Bytes encodeRecord(const std::vector<Cell>& cells, uint8_t status) const;
-  // Same, into a buffer of recordLength() bytes.
+  // One record's bytes without adding it (for writing records elsewhere),
+  // into a buffer of recordLength() bytes.
   void encodeRecordInto(const std::vector<Cell>& cells, uint8_t status,
                         std::span<uint8_t> out) const;
 

@@ -26,9 +26,7 @@ void encodeEmptyInteger(std::span<uint8_t> out);
 void encodeDouble(double value, std::span<uint8_t, 8> out);
 void encodeFloat(float value, std::span<uint8_t, 4> out);
 
-// Readers of what the encoders wrote, for tests and for the export side.
+// The reader of what encodeInteger wrote.
 int64_t decodeInteger(std::span<const uint8_t> in);  // sign-extended
-double decodeDouble(std::span<const uint8_t, 8> in);
-float decodeFloat(std::span<const uint8_t, 4> in);
 
 }  // namespace zuved::maker
