@@ -8,13 +8,16 @@
 
 namespace zuved::detail {
 
-void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates) {
+void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates, bool parts) {
   values_.assign(columns.size(), Value{});
   kinds_.clear();
-  roles_.clear();
+  parts_.clear();
   for (const Column& c : columns) {
     kinds_.push_back(c.kind);
-    roles_.push_back(c.role);
+    Parts p = kNoParts;
+    if (parts && c.role == ColumnRole::Date) p = kDateParts;
+    if (parts && c.role == ColumnRole::Time) p = kTimeParts;
+    parts_.push_back(p);
   }
   dates_ = dates;
   textStart_.assign(columns.size(), 0);
@@ -70,7 +73,7 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
       v.text = std::string_view(arena_.data() + arenaUsed_, len);
       arenaUsed_ += len;
       textLength_[index] = static_cast<uint32_t>(len);
-      readParts(index, v);
+      if (parts_[index] != kNoParts) readParts(index, v);
       break;
     }
     case ValueKind::Other: v.type = Value::Type::Null; break;
@@ -78,11 +81,10 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
 }
 
 void RecordAssembly::readParts(uint32_t index, Value& v) const noexcept {
-  switch (roles_[index]) {
-    case ColumnRole::Date: v.date = readDate(v.text, dates_).value_or(CalendarDate{}); break;
-    case ColumnRole::Time: v.seconds = readTime(v.text).value_or(-1); break;
-    default: break;
-  }
+  if (parts_[index] == kDateParts)
+    v.date = readDate(v.text, dates_).value_or(CalendarDate{});
+  else
+    v.seconds = readTime(v.text).value_or(-1);
 }
 
 std::span<const Value> RecordAssembly::finish() noexcept {

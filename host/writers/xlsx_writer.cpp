@@ -180,9 +180,9 @@ class XlsxWriter final : public Writer {
     const auto& columns = table_->columns;
     for (size_t i = 0; i < columns.size(); ++i) {
       const auto col = static_cast<lxw_col_t>(i);
-      const size_t shown = std::max<size_t>(
-          {columns[i].source->width, utf8Length(columns[i].name),
-           columns[i].source->role == zuved::ColumnRole::Date ? zuved::kIsoDateLength : 0});
+      const size_t shown =
+          std::max<size_t>({columns[i].source->width, utf8Length(columns[i].name),
+                            datedOrTimed(columns[i].source->role) ? zuved::kIsoDateLength : 0});
       const double width = std::min(kMaxColumnWidth, static_cast<double>(shown) + kColumnPadding);
       check(worksheet_set_column(sheet_, col, col, width, nullptr));
     }
@@ -202,6 +202,11 @@ class XlsxWriter final : public Writer {
 
   void number(lxw_col_t col, double value, lxw_format* format) {
     check(worksheet_write_number(sheet_, nextRow_, col, value, format));
+  }
+
+  // Date and time columns are as wide as an ISO date.
+  static bool datedOrTimed(zuved::ColumnRole role) {
+    return role == zuved::ColumnRole::Date || role == zuved::ColumnRole::Time;
   }
 
   // Dates and times from the parts they were read as: a date that names a

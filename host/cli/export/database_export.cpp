@@ -85,12 +85,12 @@ class DatabaseExport {
  private:
   void say(const std::string& line) const { run_.progress.message("zuved: " + line); }
   // Names in messages through the code page; dates read by --date-order
-  // and --century-pivot.
+  // and --century-pivot where the format or --dates iso types them.
   zuved::OpenOptions openOptions() const {
     const zuved::DateRule dates{
         zuved::parseDateOrder(options_.dateOrder).value_or(zuved::DateOrder::MonthDayYear),
         options_.centuryPivot};
-    return zuved::OpenOptions(&run_.codePage, dates);
+    return zuved::OpenOptions(&run_.codePage, dates, options_.isoDates || run_.format.typedDates);
   }
   bool fellShort() const { return !result_.complete(); }
 

@@ -80,13 +80,18 @@ struct ReadContext {
 
 struct OpenOptions {
   OpenOptions() = default;
-  OpenOptions(const CodePage* shownIn, DateRule dates = {}) : names(shownIn), dateRule(dates) {}
+  OpenOptions(const CodePage* shownIn, DateRule dates = {}, bool parts = true)
+      : names(shownIn), dateRule(dates), dateParts(parts) {}
 
   // The code page that field names in messages are shown through; null:
   // cp437.
   const CodePage* names = nullptr;
   // How the values of date columns name their days.
   DateRule dateRule;
+  // Whether the values of date and time columns carry their parts
+  // (Value::date, Value::seconds); a reader that shows them only as
+  // delivered is spared reading them.
+  bool dateParts = true;
 };
 
 class Document {
