@@ -99,6 +99,16 @@ TEST(ColumnRolesExport, JsonAndSqlTakeTheSameValues) {
   EXPECT_EQ(rows[0]["CLOCK"], "09:30:00");
   EXPECT_EQ(rows[0]["QTY"], 7);
 
+  // The SQL script holds the same texts as the SQLite file.
+  const CliResult q = runZuved({"export", database(), "-q", "-f", "sql", "--dates", "iso"});
+  ASSERT_EQ(q.exitCode, 0) << q.err;
+  EXPECT_NE(q.out.find("('12/10/85', '1985-12-10', '09:30:00', '09:30:00', 7, 'Green')"),
+            std::string::npos)
+      << q.out;
+  EXPECT_NE(q.out.find("('12/10/85', '02/31/85', '25:00:00', '25:00:00', -1, 'Red')"),
+            std::string::npos)
+      << q.out;
+
   const fs::path db = fs::path(database()).parent_path() / "roles.sqlite";
   fs::remove(db);
   const CliResult s =
