@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "code_page.h"
 #include "pager.h"
 #include "record_store.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
 
 extern char** environ;
@@ -56,7 +56,7 @@ int child(const std::string& database) {
   const Clock::time_point start = Clock::now();
   auto filter = zuved::FilterLibrary::load(ZUVED_BENCH_FILTER);
   zuved::Document doc = zuved::Document::open(filter, database);
-  const auto codePage = zuved::cli::CodePage::load("cp437");
+  const auto codePage = zuved::CodePage::load("cp437");
   zuved::cli::view::RecordStore store(doc, codePage);
   zuved::cli::view::Pager pager(store, std::vector<size_t>(doc.columns().size(), 12));
   pager.resize(kRows, 200);

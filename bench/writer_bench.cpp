@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench_fixture.h"
-#include "code_page.h"
 #include "format_registry.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
 
 namespace zuved::bench {
 namespace {
@@ -66,7 +66,7 @@ const CapturedRows& captured() {
 
 void BM_Writer(benchmark::State& state, const char* format) {
   const CapturedRows& rows = captured();
-  const cli::CodePage page = cli::CodePage::load("cp437");
+  const CodePage page = CodePage::load("cp437");
   const cli::Table table = cli::buildTable("BENCH", rows.columns, page, "");
   cli::WriterOptions options;
   options.text.codePage = &page;
@@ -94,7 +94,7 @@ BENCHMARK_CAPTURE(BM_Writer, markdown, "markdown")->Unit(benchmark::kMillisecond
 
 // Names and cities of the table, and the same with every byte above 127.
 void BM_CodePage(benchmark::State& state, const char* name, bool high) {
-  const cli::CodePage page = cli::CodePage::load(name);
+  const CodePage page = CodePage::load(name);
   std::vector<std::string> texts;
   for (const auto& values : captured().values)
     for (const Value& v : values)

@@ -20,10 +20,10 @@
 
 #include "check/check_database.h"
 #include "check/check_output.h"
-#include "code_page.h"
 #include "format_registry.h"
 #include "fuzz_input.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
 
 namespace {
@@ -58,7 +58,7 @@ class WriterSink final : public zuved::RowSink {
 
 struct Fixture {
   std::shared_ptr<const zuved::FilterLibrary> filter;
-  cli::CodePage codePages[3];
+  zuved::CodePage codePages[3];
   cli::check::CodePageCandidates candidates;
   std::filesystem::path scratch;  // for formats that write a file of their own
 
@@ -66,8 +66,8 @@ struct Fixture {
       : filter(zuved::FilterLibrary::load(zuved::FilterLibrary::locate(
             std::getenv("ZUVED_FILTER") ? std::nullopt
                                         : std::optional<std::string>(ZUVED_FUZZ_FILTER)))),
-        codePages{cli::CodePage::load("cp437"), cli::CodePage::load("raw"),
-                  cli::CodePage::load("cp865")},
+        codePages{zuved::CodePage::load("cp437"), zuved::CodePage::load("raw"),
+                  zuved::CodePage::load("cp865")},
         scratch(std::filesystem::temp_directory_path() /
                 ("zuved-host-fuzzer-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(scratch);
@@ -135,7 +135,7 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
     return;  // refused as the command would refuse it: exit code 2
   }
   const unsigned page = (in.flags >> 2) & 3;
-  const cli::CodePage& codePage = fx.codePages[page == 3 ? 0 : page];
+  const zuved::CodePage& codePage = fx.codePages[page == 3 ? 0 : page];
   const cli::Table table = cli::buildTable("F", doc->columns(), codePage, "");
 
   cli::WriterOptions options;

@@ -30,13 +30,9 @@ int32_t load_date_time(CharFile*, const FieldDescriptor* d, int16_t kind, Docume
 
 int32_t load_choice(CharFile* file, const FieldDescriptor* d, DocumentContext* ctx) {
   FilterState* s = &ctx->state;
-  FieldBytes f;
-  if (fieldBytes(d, &f, s) != 0) return 1;
-  const int chosen = f.at(0);
-  if (chosen == 0) {
-    callFieldValue(nullptr, ctx);
-    return 0;
-  }
+  int chosen = 0;
+  if (chosenNumber(d, ctx, &chosen) != 0) return 1;
+  if (chosen == 0) return 0;
 
   uint32_t entry = s->choiceTablePos + static_cast<uint32_t>(kChoiceTableEntrySize * d->format);
   if (VwCharSeek(file, static_cast<int32_t>(entry), 0) != 0) return 1;

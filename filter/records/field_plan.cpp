@@ -102,13 +102,9 @@ int32_t plannedChoice(CharFile* file, const FieldDescriptor* d, int index, Docum
   ChoiceListPlan& c = s->plan.choices[index];
   if (c.state == kPlanUnbuilt) buildChoice(file, d, index, s);
   if (c.state != kPlanReady) return kNotPlanned;
-  FieldBytes f;
-  if (fieldBytes(d, &f, s) != 0) return 1;
-  const int chosen = f.at(0);
-  if (chosen == 0) {
-    callFieldValue(nullptr, ctx);
-    return 0;
-  }
+  int chosen = 0;
+  if (chosenNumber(d, ctx, &chosen) != 0) return 1;
+  if (chosen == 0) return 0;
   // A choice past the list's count, or past its buffered texts, is read
   // the ordinary way.
   if (chosen > c.count || chosen > c.usable) return kNotPlanned;

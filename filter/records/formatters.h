@@ -5,6 +5,7 @@
 #pragma once
 
 #include "filter_types.h"
+#include "interface/output_routines.h"
 #include "io/data_window.h"
 
 namespace zuved {
@@ -54,6 +55,17 @@ inline int32_t fieldBytes(const FieldDescriptor* d, FieldBytes* out, FilterState
   if (at < 0) return -1;
   out->data = s->window + at;
   out->len = d->dataLen;
+  return 0;
+}
+
+// A choice field's stored choice number into `chosen`: 1 when the field's
+// byte cannot be had; 0 otherwise, with a choice of 0 (none) already handed
+// over as null.
+inline int32_t chosenNumber(const FieldDescriptor* d, DocumentContext* ctx, int* chosen) {
+  FieldBytes f;
+  if (fieldBytes(d, &f, &ctx->state) != 0) return 1;
+  *chosen = f.at(0);
+  if (*chosen == 0) callFieldValue(nullptr, ctx);
   return 0;
 }
 

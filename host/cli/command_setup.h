@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "code_page.h"
 #include "commands.h"
+#include "zuved/code_page.h"
 #include "zuved/filter_library.h"
 
 namespace zuved::cli {

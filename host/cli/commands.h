@@ -14,11 +14,6 @@ struct CommonOptions {
   bool quiet = false;
 };
 
-// The default of --threads: the cores this process may run on, at most
-// kMaxDefaultThreads, since the writer's one thread limits what more buy.
-inline constexpr unsigned kMaxDefaultThreads = 8;
-unsigned defaultThreads();
-
 // Prints "zuved: <message>" on stderr.
 void printError(const std::string& message);
 

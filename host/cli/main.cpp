@@ -14,6 +14,7 @@
 #include "output_safety.h"
 #include "schema/schema_command.h"
 #include "view/view_command.h"
+#include "zuved/parallel_read.h"
 
 #ifndef ZUVED_VERSION
 #define ZUVED_VERSION "0"
@@ -99,7 +100,7 @@ void addExport(Commands& c) {
   exportCmd
       ->add_option("--threads", c.exp.threads,
                    "threads reading one database (default: the cores available, at most " +
-                       std::to_string(kMaxDefaultThreads) + "; 1 reads on one thread)")
+                       std::to_string(zuved::kMaxDefaultReadThreads) + "; 1 reads on one thread)")
       ->check(CLI::Range(1u, 256u));
   exportCmd->add_flag("--exact", c.exp.exact,
                       formatOptionHelp(FormatOption::Exact,

@@ -7,10 +7,14 @@
 #include <exception>
 #include <system_error>
 
+#include "column_roles.h"
 #include "document_registry.h"
+#include "read_ending.h"
 #include "record_assembly.h"
-#include "record_length.h"
 #include "zuved/error.h"
+#include "zuved/inspect/database_files.h"
+#include "zuved/inspect/definition_facts.h"
+#include "zuved/inspect/refusal_reason.h"
 
 namespace zuved {
 namespace {
@@ -51,6 +55,8 @@ struct DocumentState {
   std::string definitionPath;
   std::string dataPath;
   uint64_t dataSize = 0;
+  inspect::DefinitionFacts definition;  // read apart from the filter
+  bool fieldFacts = false;              // definition.fields: one per column
 
   RecordAssembly record;  // the record in hand
   RowSink* sink = nullptr;
@@ -154,7 +160,18 @@ struct DocumentState {
       dataPath = service->lastResolvedPath();
       dataSize = service->lastResolvedSize();
     }
+    explainEnd(r);
     return r;
+  }
+
+  void explainEnd(ReadResult& r) const {
+    DataFileProbe probe;
+    probe.path = memory != nullptr ? std::string() : dataPath;
+    probe.size = dataSize;
+    probe.recordLength =
+        definition.recordLength > 0 ? static_cast<uint32_t>(definition.recordLength) : 0;
+    probe.service = service;
+    detail::explainEnd(r, probe);
   }
 
   void beginRead(RowSink& s) {
@@ -246,8 +263,64 @@ std::string openFailureMessage(int32_t result, const std::string& path, const st
   }
 }
 
+// The code page names are shown through when the caller gives none.
+const CodePage& namesOf(const OpenOptions& options) {
+  static const CodePage kDefault = CodePage::load("cp437");
+  return options.names != nullptr ? *options.names : kDefault;
+}
+
+// The definition file's bytes as the inspection reads them: the file in
+// memory, or the first kDefinitionReadLimit bytes on disk; false when they
+// cannot be read.
+bool definitionBytes(const DocumentState& d, std::vector<uint8_t>& bytes, uint64_t& size,
+                     std::string& error) {
+  if (d.memory != nullptr) {
+    const std::vector<unsigned char>* held = d.memory->find(d.definitionPath);
+    if (held == nullptr) {
+      error = d.definitionPath + ": no such file in memory";
+      return false;
+    }
+    size = held->size();
+    bytes.assign(held->begin(), held->begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(
+                                                    held->size(), inspect::kDefinitionReadLimit)));
+    return true;
+  }
+  return inspect::readFilePrefix(d.definitionPath, inspect::kDefinitionReadLimit, bytes, size,
+                                 error);
+}
+
+// A refused definition file is named with the first reason found in it;
+// one that cannot be read again says why not.
+std::string refusalMessage(const DocumentState& d, const OpenOptions& options) {
+  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+  std::string error;
+  if (!definitionBytes(d, bytes, size, error)) return error;
+  return inspect::refusalMessage(d.definitionPath, bytes, size, namesOf(options));
+}
+
+// What the field table tells beyond the columns; the fields describe the
+// columns only when there is one per column.
+void examineDefinition(DocumentState& d, const OpenOptions& options) {
+  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+  std::string unread;
+  if (!definitionBytes(d, bytes, size, unread)) return;
+  std::vector<inspect::Finding> findings;
+  d.definition = inspect::examineDefinition(bytes, size, namesOf(options), findings);
+  d.fieldFacts = d.definition.fields.size() == d.columns.size();
+}
+
+// Each column's role, and the date rule its dates and times are read by.
+void describeColumns(DocumentState& d, const OpenOptions& options) {
+  examineDefinition(d, options);
+  detail::assignRoles(d.columns, d.fieldFacts ? &d.definition : nullptr);
+  d.record.reset(d.columns, options.dateRule, options.dateParts);
+}
+
 std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
-                                        const std::string& baseName, const std::string& directory) {
+                                        const std::string& baseName, const std::string& directory,
+                                        const OpenOptions& options) {
   const EntryPoints& e = *d->e;
   d->words = detail::registerDocument(d.get());
   d->registered = true;
@@ -275,6 +348,8 @@ std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
     ErrorCode code;
     std::string message =
         openFailureMessage(result, d->definitionPath, baseName, d->service, directory, code);
+    if (code == ErrorCode::NotDataEase || code == ErrorCode::DefinitionEmpty)
+      message = refusalMessage(*d, options);
     throw Error(code, d->definitionPath, message);
   }
   d->opened = true;
@@ -286,7 +361,7 @@ std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
   if (!d->columnsEnded)
     throw Error(ErrorCode::NotDataEase, d->definitionPath,
                 d->definitionPath + ": the field table cannot be read after the open");
-  d->record.reset(d->columns);
+  describeColumns(*d, options);
   return d;
 }
 
@@ -298,7 +373,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Document Document::open(std::shared_ptr<const FilterLibrary> filter,
-                        const std::filesystem::path& definitionPath) {
+                        const std::filesystem::path& definitionPath, const OpenOptions& options) {
   auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
@@ -316,11 +391,11 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter,
   if (d->hostFile == nullptr)
     throw Error(ErrorCode::CannotOpenFile, d->definitionPath,
                 d->definitionPath + ": cannot open: " + std::strerror(errno));
-  return Document(openWith(std::move(d), definitionPath.filename().string(), directory));
+  return Document(openWith(std::move(d), definitionPath.filename().string(), directory, options));
 }
 
 Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService& database,
-                        const std::string& definitionName) {
+                        const std::string& definitionName, const OpenOptions& options) {
   auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
@@ -331,7 +406,7 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenS
   if (d->hostFile == nullptr)
     throw Error(ErrorCode::CannotOpenFile, definitionName,
                 definitionName + ": no such file in memory");
-  return Document(openWith(std::move(d), definitionName, {}));
+  return Document(openWith(std::move(d), definitionName, {}, options));
 }
 
 const std::vector<Column>& Document::columns() const noexcept { return impl_->columns; }
@@ -340,11 +415,12 @@ const std::string& Document::definitionPath() const noexcept { return impl_->def
 const std::string& Document::dataPath() const noexcept { return impl_->dataPath; }
 uint64_t Document::dataFileSize() const noexcept { return impl_->dataSize; }
 
-uint32_t Document::recordLength() const {
-  if (impl_->memory == nullptr) return detail::recordLengthOfDefinitionFile(impl_->definitionPath);
-  const std::vector<unsigned char>* bytes = impl_->memory->find(impl_->definitionPath);
-  return bytes == nullptr ? 0 : detail::recordLengthOfDefinition(*bytes);
+uint32_t Document::recordLength() const noexcept {
+  return impl_->definition.recordLength > 0 ? static_cast<uint32_t>(impl_->definition.recordLength)
+                                            : 0;
 }
+const inspect::DefinitionFacts& Document::definition() const noexcept { return impl_->definition; }
+bool Document::hasFieldFacts() const noexcept { return impl_->fieldFacts; }
 
 ReadResult Document::read(RowSink& sink) {
   const uint32_t before = impl_->delivered;
@@ -359,6 +435,9 @@ ReadResult Document::readAt(uint32_t offset, RowSink& sink) {
   impl_->e->streamReadRecord(impl_->charFile, offset, impl_->ctx);
   return impl_->finishRead(before);
 }
+
+void Document::setDateRule(const DateRule& rule) { impl_->record.setDateRule(rule); }
+const DateRule& Document::dateRule() const noexcept { return impl_->record.dateRule(); }
 
 ZuvedPosition Document::position() const {
   ZuvedPosition pos{};

@@ -84,4 +84,10 @@ HostFile* MemoryOpenService::openBeside(std::string_view bareName) {
   return file;
 }
 
+int MemoryOpenService::readResolvedByte(uint64_t offset) const {
+  const std::vector<unsigned char>* bytes = find(lastResolvedPath_);
+  if (bytes == nullptr || offset >= bytes->size()) return -1;
+  return (*bytes)[static_cast<size_t>(offset)];
+}
+
 }  // namespace zuved

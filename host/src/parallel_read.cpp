@@ -2,6 +2,8 @@
 // and the result of one sequential read.
 #include "zuved/parallel_read.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -16,10 +18,7 @@ namespace {
 // How one range's read ended.
 struct RangeEnd {
   bool reachedNext = false;  // the next live record lies in a later range
-  ReadResult::End end = ReadResult::End::EndOfData;
-  uint32_t stopOffset = 0;
-  uint32_t damagedValues = 0;
-  bool definitionEnded = false;
+  ReadResult read;           // otherwise: how the table's read ended
 };
 
 // Hands a batch on with the data-file end of each of its rows and its size;
@@ -88,10 +87,7 @@ std::optional<RangeEnd> readRange(Document& doc, uint32_t from, uint32_t to, boo
   if (sink.reachedNext()) {
     end.reachedNext = true;
   } else {
-    end.end = r.end;
-    end.stopOffset = r.stopOffset;
-    end.damagedValues = r.damagedValues;
-    end.definitionEnded = r.definitionEnded;
+    end.read = r;
   }
   return end;
 }
@@ -99,8 +95,11 @@ std::optional<RangeEnd> readRange(Document& doc, uint32_t from, uint32_t to, boo
 // Hands batches to the consumer in table order and applies the limit.
 class Merger {
  public:
-  Merger(BatchConsumer& consumer, std::optional<uint64_t> limit)
-      : consumer_(consumer), limit_(limit) {}
+  Merger(BatchConsumer& consumer, std::optional<uint64_t> limit, const Document& first)
+      : consumer_(consumer),
+        limit_(limit),
+        recordLength_(first.recordLength()),
+        dataSize_(first.dataFileSize()) {}
 
   // False once the limit is reached.
   bool take(RowBatch& batch, const std::vector<uint32_t>& ends) {
@@ -117,17 +116,17 @@ class Merger {
 
   ReadResult result(const RangeEnd* end) const {
     ReadResult r;
-    r.records = static_cast<uint32_t>(rows_);
-    r.recordCount = static_cast<uint32_t>(rows_);
     if (full_ || end == nullptr) {
       r.end = ReadResult::End::Stopped;
+      r.reason = ReadResult::Reason::Stopped;
       r.stopOffset = lastEnd_;
+      r.recordLength = recordLength_;
+      r.dataSize = dataSize_;
     } else {
-      r.end = end->end;
-      r.stopOffset = end->stopOffset;
-      r.damagedValues = end->damagedValues;
-      r.definitionEnded = end->definitionEnded;
+      r = end->read;
     }
+    r.records = static_cast<uint32_t>(rows_);
+    r.recordCount = static_cast<uint32_t>(rows_);
     return r;
   }
 
@@ -137,6 +136,8 @@ class Merger {
   uint64_t rows_ = 0;
   uint32_t lastEnd_ = 0;
   bool full_ = false;
+  uint32_t recordLength_;
+  uint64_t dataSize_;
 };
 
 struct Batch {
@@ -271,100 +272,148 @@ uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelRead
       std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
 }
 
+// How the table is shared out: `ranges` ranges of `rangeBytes` each (the
+// last one unbounded), or one range, the whole table.
+struct RangePlan {
+  size_t ranges = 1;
+  uint32_t rangeBytes = 0;
+};
+
+RangePlan planRanges(uint32_t stride, uint64_t dataSize, unsigned threads,
+                     const ParallelReadOptions& options) {
+  RangePlan plan;
+  if (stride != 0 && threads > 1) {
+    plan.rangeBytes = chooseRangeBytes(dataSize, stride, options);
+    plan.ranges = static_cast<size_t>(
+        std::max<uint64_t>((dataSize + plan.rangeBytes - 1) / plan.rangeBytes, 1));
+    plan.ranges =
+        std::min<size_t>(plan.ranges, std::numeric_limits<uint32_t>::max() / plan.rangeBytes);
+  }
+  return plan;
+}
+
+// Nothing to share out: the whole table on this thread.
+ReadResult readOnThisThread(Document& first, BatchConsumer& consumer, Merger& merger,
+                            const ParallelReadOptions& options) {
+  std::unique_ptr<BatchBuilder> builder = consumer.makeBuilder();
+  const Emit emit = [&](std::unique_ptr<RowBatch> rows, std::vector<uint32_t>&& ends, size_t) {
+    return merger.take(*rows, ends);
+  };
+  const std::optional<RangeEnd> end = readRange(first, 0, 0, false, *builder, options, emit);
+  return merger.result(end ? &*end : nullptr);
+}
+
+// What the reading threads share: they outlive the threads, which the
+// Readers join before they go.
+struct ReadingWork {
+  const std::function<Document()>& open;
+  Pipeline& pipeline;
+  std::vector<std::unique_ptr<BatchBuilder>>& builders;  // one per thread
+  const ParallelReadOptions& options;
+  RangePlan plan;
+};
+
+// What reading thread `t` does: opens a document of its own unless it is
+// handed one, then reads the ranges the pipeline gives it until none is
+// left. A failure to open is the error of every range it takes.
+void readRanges(const ReadingWork& work, size_t t, std::optional<Document> doc) {
+  Pipeline& pipeline = work.pipeline;
+  std::exception_ptr openError;
+  if (!doc) {
+    try {
+      doc.emplace(work.open());
+    } catch (...) {
+      openError = std::current_exception();
+    }
+  }
+  while (std::optional<size_t> i = pipeline.next()) {
+    if (openError) {
+      pipeline.finish(*i, std::nullopt, openError);
+      continue;
+    }
+    const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows, std::vector<uint32_t>&& ends,
+                                      size_t bytes) {
+      return pipeline.push(range, Batch{std::move(rows), std::move(ends), bytes});
+    };
+    const uint32_t from = static_cast<uint32_t>(*i * work.plan.rangeBytes);
+    const bool bounded = *i + 1 < work.plan.ranges;
+    try {
+      const auto end = readRange(*doc, from, from + work.plan.rangeBytes, bounded,
+                                 *work.builders[t], work.options, emit);
+      pipeline.finish(*i, end, nullptr);
+    } catch (...) {
+      pipeline.finish(*i, std::nullopt, std::current_exception());
+    }
+  }
+}
+
+// Starts `workers` reading threads; the first one is handed `first`.
+void startReaders(Readers& readers, const ReadingWork& work, size_t workers, Document& first) {
+  for (size_t t = 0; t < workers; ++t) {
+    std::optional<Document> doc;
+    if (t == 0) doc.emplace(std::move(first));
+    readers.start([&work, t, d = std::make_shared<std::optional<Document>>(std::move(doc))] {
+      readRanges(work, t, std::move(*d));
+    });
+  }
+}
+
+// Hands the ranges' batches to the merger in table order. Returns how the
+// table's read ended, or nullopt when the merger wanted no more; rethrows
+// a range's error.
+std::optional<RangeEnd> mergeRanges(Pipeline& pipeline, Merger& merger, size_t ranges) {
+  for (size_t i = 0; i < ranges; ++i) {
+    pipeline.consume(i);
+    while (std::optional<Batch> b = pipeline.pop(i))
+      if (!merger.take(*b->rows, b->ends)) return std::nullopt;
+    const RangeState& state = pipeline.state(i);
+    if (state.error) std::rethrow_exception(state.error);
+    if (!state.end) break;  // cut short without an error: cannot happen
+    if (!state.end->reachedNext) return state.end;
+  }
+  return std::nullopt;
+}
+
+// The ranges read by several threads at once, merged on this one.
+ReadResult readOnThreads(const std::function<Document()>& open, Document& first,
+                         BatchConsumer& consumer, Merger& merger, const RangePlan& plan,
+                         unsigned threads, const ParallelReadOptions& options) {
+  const size_t workers = std::min<size_t>(threads, plan.ranges);
+  std::vector<std::unique_ptr<BatchBuilder>> builders;
+  for (size_t t = 0; t < workers; ++t) builders.push_back(consumer.makeBuilder());
+  Pipeline pipeline(plan.ranges, 4 * workers, std::max<size_t>(options.queuedBatches, 1),
+                    options.queuedBytes);
+  const ReadingWork work{open, pipeline, builders, options, plan};
+  std::optional<RangeEnd> terminal;
+  {
+    Readers readers(pipeline);
+    startReaders(readers, work, workers, first);
+    terminal = mergeRanges(pipeline, merger, plan.ranges);
+  }
+  return merger.result(terminal ? &*terminal : nullptr);
+}
+
 }  // namespace
+
+unsigned defaultReadThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  unsigned cores = 0;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cores == 0) cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, kMaxDefaultReadThreads);
+}
 
 ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
                           const ParallelReadOptions& options) {
   Document first = open();
-  const uint32_t stride = first.recordLength();
   const unsigned threads = std::max(1u, options.threads);
-  const uint64_t dataSize = first.dataFileSize();
-  Merger merger(consumer, options.limit);
+  Merger merger(consumer, options.limit, first);
   if (options.limit && *options.limit == 0) return merger.result(nullptr);
 
-  size_t ranges = 1;
-  uint32_t rangeBytes = 0;
-  if (stride != 0 && threads > 1) {
-    rangeBytes = chooseRangeBytes(dataSize, stride, options);
-    ranges = static_cast<size_t>(std::max<uint64_t>((dataSize + rangeBytes - 1) / rangeBytes, 1));
-    ranges = std::min<size_t>(ranges, std::numeric_limits<uint32_t>::max() / rangeBytes);
-  }
-  if (ranges <= 1) {
-    // Nothing to share out: the whole table on this thread.
-    std::unique_ptr<BatchBuilder> builder = consumer.makeBuilder();
-    const Emit emit = [&](std::unique_ptr<RowBatch> rows, std::vector<uint32_t>&& ends, size_t) {
-      return merger.take(*rows, ends);
-    };
-    const std::optional<RangeEnd> end = readRange(first, 0, 0, false, *builder, options, emit);
-    return merger.result(end ? &*end : nullptr);
-  }
-
-  const size_t workers = std::min<size_t>(threads, ranges);
-  std::vector<std::unique_ptr<BatchBuilder>> builders;
-  for (size_t t = 0; t < workers; ++t) builders.push_back(consumer.makeBuilder());
-  Pipeline pipeline(ranges, 4 * workers, std::max<size_t>(options.queuedBatches, 1),
-                    options.queuedBytes);
-  std::optional<RangeEnd> terminal;
-  // What a reading thread does; it outlives the threads, which the
-  // Readers join on the way out of the block below.
-  auto work = [&, rangeBytes, ranges](size_t t, std::optional<Document> doc) {
-    std::exception_ptr openError;
-    if (!doc) {
-      try {
-        doc.emplace(open());
-      } catch (...) {
-        openError = std::current_exception();
-      }
-    }
-    while (std::optional<size_t> i = pipeline.next()) {
-      if (openError) {
-        pipeline.finish(*i, std::nullopt, openError);
-        continue;
-      }
-      const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows,
-                                        std::vector<uint32_t>&& ends, size_t bytes) {
-        return pipeline.push(range, Batch{std::move(rows), std::move(ends), bytes});
-      };
-      const uint32_t from = static_cast<uint32_t>(*i * rangeBytes);
-      const bool bounded = *i + 1 < ranges;
-      try {
-        const auto end =
-            readRange(*doc, from, from + rangeBytes, bounded, *builders[t], options, emit);
-        pipeline.finish(*i, end, nullptr);
-      } catch (...) {
-        pipeline.finish(*i, std::nullopt, std::current_exception());
-      }
-    }
-  };
-  {
-    Readers readers(pipeline);
-    for (size_t t = 0; t < workers; ++t) {
-      std::optional<Document> doc;
-      if (t == 0) doc.emplace(std::move(first));
-      readers.start([&work, t, d = std::make_shared<std::optional<Document>>(std::move(doc))] {
-        work(t, std::move(*d));
-      });
-    }
-    for (size_t i = 0; i < ranges; ++i) {
-      pipeline.consume(i);
-      bool more = true;
-      while (std::optional<Batch> b = pipeline.pop(i)) {
-        if (!merger.take(*b->rows, b->ends)) {
-          more = false;
-          break;
-        }
-      }
-      if (!more) break;
-      const RangeState& state = pipeline.state(i);
-      if (state.error) std::rethrow_exception(state.error);
-      if (!state.end) break;  // cut short without an error: cannot happen
-      if (!state.end->reachedNext) {
-        terminal = state.end;
-        break;
-      }
-    }
-  }
-  return merger.result(terminal ? &*terminal : nullptr);
+  const RangePlan plan = planRanges(first.recordLength(), first.dataFileSize(), threads, options);
+  if (plan.ranges <= 1) return readOnThisThread(first, consumer, merger, options);
+  return readOnThreads(open, first, consumer, merger, plan, threads, options);
 }
 
 void OwnedRows::add(const Row& row) {

@@ -257,4 +257,17 @@ HostFile* DirectoryOpenService::openBeside(std::string_view bareName) {
   return detail::wrapShared(std::move(kept), this);
 }
 
+int DirectoryOpenService::readResolvedByte(uint64_t offset) const {
+  for (const auto& [name, kept] : kept_) {
+    if (kept->path != lastResolvedPath_) continue;
+    unsigned char byte = 0;
+    ssize_t n;
+    do {
+      n = ::pread(kept->fd, &byte, 1, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return n == 1 ? byte : -1;
+  }
+  return -1;
+}
+
 }  // namespace zuved

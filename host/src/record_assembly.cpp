@@ -8,10 +8,18 @@
 
 namespace zuved::detail {
 
-void RecordAssembly::reset(const std::vector<Column>& columns) {
+void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates, bool parts) {
   values_.assign(columns.size(), Value{});
   kinds_.clear();
-  for (const Column& c : columns) kinds_.push_back(c.kind);
+  parts_.clear();
+  for (const Column& c : columns) {
+    kinds_.push_back(c.kind);
+    Parts p = kNoParts;
+    if (parts && c.role == ColumnRole::Date) p = kDateParts;
+    if (parts && c.role == ColumnRole::Time) p = kTimeParts;
+    parts_.push_back(p);
+  }
+  dates_ = dates;
   textStart_.assign(columns.size(), 0);
   textLength_.assign(columns.size(), 0);
   arena_.resize(4096);
@@ -24,6 +32,8 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
   Value& v = values_[index];
   if (value == nullptr) {
     v.type = Value::Type::Null;
+    v.date = CalendarDate{};
+    v.seconds = -1;
     return;
   }
   const auto* bytes = static_cast<const unsigned char*>(value);
@@ -63,10 +73,18 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
       v.text = std::string_view(arena_.data() + arenaUsed_, len);
       arenaUsed_ += len;
       textLength_[index] = static_cast<uint32_t>(len);
+      if (parts_[index] != kNoParts) readParts(index, v);
       break;
     }
     case ValueKind::Other: v.type = Value::Type::Null; break;
   }
+}
+
+void RecordAssembly::readParts(uint32_t index, Value& v) const noexcept {
+  if (parts_[index] == kDateParts)
+    v.date = readDate(v.text, dates_).value_or(CalendarDate{});
+  else
+    v.seconds = readTime(v.text).value_or(-1);
 }
 
 std::span<const Value> RecordAssembly::finish() noexcept {

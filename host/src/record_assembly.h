@@ -16,13 +16,17 @@ namespace zuved::detail {
 // views of the record's earlier strings are moved with it.
 class RecordAssembly {
  public:
-  // Ready for records of these columns.
-  void reset(const std::vector<Column>& columns);
+  // Ready for records of these columns; with `parts`, the values of date
+  // and time columns carry their parts, dates read by `dates`.
+  void reset(const std::vector<Column>& columns, const DateRule& dates, bool parts);
 
   // The next value of the record in hand (null for an empty field). When
   // memory runs out, `pending` receives the failure (unless it already
   // holds one) and the record must not be handed on.
   void add(const void* value, std::exception_ptr& pending) noexcept;
+
+  void setDateRule(const DateRule& dates) noexcept { dates_ = dates; }
+  const DateRule& dateRule() const noexcept { return dates_; }
 
   // Values of the record in hand so far.
   uint32_t count() const noexcept { return count_; }
@@ -38,8 +42,15 @@ class RecordAssembly {
   }
 
  private:
+  // A date's calendar day, a time's seconds, from the text just taken.
+  void readParts(uint32_t index, Value& v) const noexcept;
+
+  enum Parts : uint8_t { kNoParts, kDateParts, kTimeParts };
+
   std::vector<Value> values_;
-  std::vector<ValueKind> kinds_;     // of the columns, in order
+  std::vector<ValueKind> kinds_;  // of the columns, in order
+  std::vector<Parts> parts_;      // of the columns, in order
+  DateRule dates_;
   std::vector<uint32_t> textStart_;  // of each string value in the arena
   std::vector<uint32_t> textLength_;
   std::vector<char> arena_;

@@ -16,6 +16,20 @@ const char* kindName(ValueKind kind) noexcept {
   return "other";
 }
 
+const char* roleName(ColumnRole role) noexcept {
+  switch (role) {
+    case ColumnRole::Text: return "text";
+    case ColumnRole::Digits: return "digits";
+    case ColumnRole::Integer: return "integer";
+    case ColumnRole::Float: return "float";
+    case ColumnRole::Date: return "date";
+    case ColumnRole::Time: return "time";
+    case ColumnRole::Choice: return "choice";
+    case ColumnRole::Empty: return "empty";
+  }
+  return "empty";
+}
+
 int Column::decimals() const noexcept {
   if (!isFloat()) return -1;
   return numberFormat == 4 ? extent : 0;

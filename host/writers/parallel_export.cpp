@@ -51,7 +51,7 @@ class FormattingBuilder final : public zuved::BatchBuilder {
  public:
   FormattingBuilder(const Writer& writer, const Table& table, const IsoDateRewriter* dates)
       : formatter_(writer.rowFormatter(out_)) {
-    if (dates != nullptr) dates_.emplace(table, dates->rule());
+    if (dates != nullptr) dates_.emplace(table);
     batch_ = std::make_unique<FormattedBatch>();
   }
 

@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "zuved/column_names.h"
+
 namespace zuved::cli {
 namespace {
 
@@ -30,27 +32,11 @@ std::vector<std::string> splitList(const std::string& list) {
 
 }  // namespace
 
-std::vector<std::string> outputNames(const std::vector<zuved::Column>& columns,
-                                     const CodePage& codePage) {
-  std::vector<std::string> names;
-  std::set<std::string> taken;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    std::string name;
-    codePage.append(columns[i].name, name);
-    if (name.empty()) name = "column_" + std::to_string(i + 1);
-    std::string unique = name;
-    for (int n = 2; taken.count(unique) != 0; ++n) unique = name + "_" + std::to_string(n);
-    taken.insert(unique);
-    names.push_back(std::move(unique));
-  }
-  return names;
-}
-
 Table buildTable(std::string tableName, const std::vector<zuved::Column>& columns,
                  const CodePage& codePage, const std::string& selection) {
   Table table;
   table.name = std::move(tableName);
-  std::vector<std::string> names = outputNames(columns, codePage);
+  std::vector<std::string> names = zuved::columnNames(columns, codePage);
   auto add = [&](size_t i) { table.columns.push_back(OutputColumn{names[i], &columns[i], i}); };
   if (selection.empty()) {
     for (size_t i = 0; i < columns.size(); ++i) add(i);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "code_page.h"
+#include "zuved/code_page.h"
 #include "zuved/value.h"
 
 namespace zuved::cli {

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "delivered_date_time.h"
 #include "iso_date.h"
 #include "number_text.h"
 #include "output_safety.h"
@@ -36,37 +35,6 @@ static_assert(kWorksheetRows == LXW_ROW_MAX);
 // filter button, never wider than this.
 constexpr double kMaxColumnWidth = 60;
 constexpr double kColumnPadding = 2;
-
-enum class CellKind : uint8_t { Plain, DateOrTime };
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-int digitsAt(std::string_view t, size_t at, size_t n) {
-  int v = 0;
-  for (size_t i = at; i < at + n; ++i) v = v * 10 + (t[i] - '0');
-  return v;
-}
-bool allDigits(std::string_view t, std::initializer_list<size_t> at) {
-  for (size_t i : at)
-    if (!isDigit(t[i])) return false;
-  return true;
-}
-
-// YYYY-MM-DD as the export command writes a valid date.
-std::optional<lxw_datetime> isoDate(std::string_view t) {
-  if (t.size() != kIsoDateLength || t[4] != '-' || t[7] != '-' ||
-      !allDigits(t, {0, 1, 2, 3, 5, 6, 8, 9}))
-    return std::nullopt;
-  return lxw_datetime{digitsAt(t, 0, 4), digitsAt(t, 5, 2), digitsAt(t, 8, 2), 0, 0, 0};
-}
-
-// hh:mm:ss as a fraction of a day, when it is a time of a clock.
-std::optional<double> clockTime(std::string_view t) {
-  const std::optional<format::DeliveredTime> time = format::parseDeliveredTime(t);
-  if (!time) return std::nullopt;
-  const int h = time->hours, m = time->minutes, s = time->seconds;
-  if (h > 23 || m > 59 || s > 59) return std::nullopt;
-  return (h * 3600 + m * 60 + s) / 86400.0;
-}
 
 std::string plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -115,13 +83,9 @@ class XlsxWriter final : public Writer {
     table_ = &table;
     sheetNames_.clear();
     invalidTimes_ = nonFinite_ = cutTexts_ = 0;
-    kinds_.clear();
     numberFormats_.clear();
     for (const OutputColumn& c : table.columns) {
       const zuved::Column& s = *c.source;
-      // Dates and times come only in string columns 8 wide with room for 8.
-      const bool dateOrTime = s.kind == zuved::ValueKind::String && s.width == 8 && s.extent == 8;
-      kinds_.push_back(dateOrTime ? CellKind::DateOrTime : CellKind::Plain);
       numberFormats_.push_back(s.isFloat() ? decimalsFormat(s.decimals()) : nullptr);
     }
     part_ = 1;
@@ -155,7 +119,7 @@ class XlsxWriter final : public Writer {
           }
           break;
         }
-        case zuved::Value::Type::String: stringValue(col, v.text, kinds_[i]); break;
+        case zuved::Value::Type::String: stringValue(col, v, columns[i].source->role); break;
       }
     }
     ++nextRow_;
@@ -218,7 +182,7 @@ class XlsxWriter final : public Writer {
       const auto col = static_cast<lxw_col_t>(i);
       const size_t shown =
           std::max<size_t>({columns[i].source->width, utf8Length(columns[i].name),
-                            kinds_[i] == CellKind::DateOrTime ? kIsoDateLength : 0});
+                            datedOrTimed(columns[i].source->role) ? zuved::kIsoDateLength : 0});
       const double width = std::min(kMaxColumnWidth, static_cast<double>(shown) + kColumnPadding);
       check(worksheet_set_column(sheet_, col, col, width, nullptr));
     }
@@ -240,7 +204,28 @@ class XlsxWriter final : public Writer {
     check(worksheet_write_number(sheet_, nextRow_, col, value, format));
   }
 
-  void stringValue(lxw_col_t col, std::string_view stored, CellKind kind) {
+  // Date and time columns are as wide as an ISO date.
+  static bool datedOrTimed(zuved::ColumnRole role) {
+    return role == zuved::ColumnRole::Date || role == zuved::ColumnRole::Time;
+  }
+
+  // Dates and times from the parts they were read as: a date that names a
+  // calendar day is a date cell, a time of day a time cell; any other value
+  // is text.
+  void stringValue(lxw_col_t col, const zuved::Value& v, zuved::ColumnRole role) {
+    if (role == zuved::ColumnRole::Date && v.date.valid()) {
+      lxw_datetime date{v.date.year, v.date.month, v.date.day, 0, 0, 0};
+      check(worksheet_write_datetime(sheet_, nextRow_, col, &date, dateFormat_));
+      return;
+    }
+    if (role == zuved::ColumnRole::Time) {
+      if (v.seconds >= 0) {
+        number(col, v.seconds / 86400.0, timeFormat_);
+        return;
+      }
+      ++invalidTimes_;
+    }
+    const std::string_view stored = v.text;
     const CodePage& codePage = *options_.text.codePage;
     std::string_view utf8 = stored;
     if (codePage.isRaw()) {
@@ -252,17 +237,6 @@ class XlsxWriter final : public Writer {
       converted_.clear();
       codePage.append(stored, converted_);
       utf8 = converted_;
-    }
-    if (kind == CellKind::DateOrTime) {
-      if (std::optional<lxw_datetime> date = isoDate(utf8)) {
-        check(worksheet_write_datetime(sheet_, nextRow_, col, &*date, dateFormat_));
-        return;
-      }
-      if (std::optional<double> time = clockTime(utf8)) {
-        number(col, *time, timeFormat_);
-        return;
-      }
-      if (format::hasDeliveredTimeShape(utf8)) ++invalidTimes_;
     }
     text(col, utf8);
   }
@@ -298,7 +272,6 @@ class XlsxWriter final : public Writer {
 
   // The table being written.
   const Table* table_ = nullptr;
-  std::vector<CellKind> kinds_;
   std::vector<lxw_format*> numberFormats_;
   std::vector<std::string> sheetNames_;
   unsigned part_ = 1;

@@ -5,14 +5,11 @@
 #include <limits>
 #include <stdexcept>
 
-#include "database_format.h"
-#include "delivered_date_time.h"
-#include "table_columns.h"
+#include "zuved/column_names.h"
+#include "zuved/dates.h"
 
 namespace zuved::python {
 namespace {
-
-namespace fmt = zuved::format;
 
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -23,46 +20,18 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t daysFromCivil(int year, int month, int day) {
-  year -= month <= 2;
-  const int era = (year >= 0 ? year : year - 399) / 400;
-  const int yoe = year - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<int64_t>(era) * 146097 + doe - 719468;
-}
-
-int digitsAt(const char* text, size_t at, size_t count) {
-  int n = 0;
-  for (size_t i = 0; i < count; ++i) n = n * 10 + (text[at + i] - '0');
-  return n;
-}
-
-// "hh:mm:ss" as seconds of the day, or kNotATime.
-int32_t secondsOfDay(std::string_view t) {
-  const std::optional<fmt::DeliveredTime> time = fmt::parseDeliveredTime(t);
-  if (!time) return kNotATime;
-  const int h = time->hours, m = time->minutes, s = time->seconds;
-  if (h > 23 || m > 59 || s > 59) return kNotATime;
-  return h * 3600 + m * 60 + s;
-}
-
-ColumnRole roleOf(const zuved::Column& column, const cli::check::FieldFacts* field, bool isoDates) {
-  switch (column.kind) {
-    case zuved::ValueKind::Int32: return ColumnRole::Integer;
-    case zuved::ValueKind::Float4:
-    case zuved::ValueKind::Float8: return ColumnRole::Float;
-    case zuved::ValueKind::Other: return ColumnRole::Empty;
-    case zuved::ValueKind::String: break;
+FrameKind kindOf(zuved::ColumnRole role, bool isoDates) {
+  switch (role) {
+    case zuved::ColumnRole::Integer: return FrameKind::Integer;
+    case zuved::ColumnRole::Float: return FrameKind::Float;
+    case zuved::ColumnRole::Choice: return FrameKind::Choice;
+    case zuved::ColumnRole::Date: return isoDates ? FrameKind::Date : FrameKind::Text;
+    case zuved::ColumnRole::Time: return FrameKind::Time;
+    case zuved::ColumnRole::Empty: return FrameKind::Empty;
+    case zuved::ColumnRole::Text:
+    case zuved::ColumnRole::Digits: break;
   }
-  if (field == nullptr) return ColumnRole::Text;
-  switch (field->record.type) {
-    case fmt::kTypeChoice: return ColumnRole::Choice;
-    case fmt::kTypeDate: return isoDates ? ColumnRole::Date : ColumnRole::Text;
-    case fmt::kTypeTime: return ColumnRole::Time;
-    default: return ColumnRole::Text;
-  }
+  return FrameKind::Text;
 }
 
 template <typename T>
@@ -81,18 +50,17 @@ struct ColumnBatch final : zuved::RowBatch {
 
 class BatchFiller final : public zuved::BatchBuilder {
  public:
-  BatchFiller(const std::vector<ColumnPlan>& plan, const cli::CodePage& codePage,
-              cli::IsoDateRule dateRule)
-      : plan_(plan), codePage_(codePage), dateRule_(dateRule) {
+  BatchFiller(const std::vector<ColumnPlan>& plan, const zuved::CodePage& codePage)
+      : plan_(plan), codePage_(codePage) {
     for (const ColumnPlan& c : plan_) {
-      switch (c.role) {
-        case ColumnRole::Integer: rowBytes_ += sizeof(int32_t) + 1; break;
-        case ColumnRole::Text: rowBytes_ += sizeof(uint64_t) + 1; break;
-        case ColumnRole::Float:
-        case ColumnRole::Date: rowBytes_ += 8; break;
-        case ColumnRole::Choice:
-        case ColumnRole::Time: rowBytes_ += sizeof(int32_t); break;
-        case ColumnRole::Empty: rowBytes_ += 1; break;
+      switch (c.kind) {
+        case FrameKind::Integer: rowBytes_ += sizeof(int32_t) + 1; break;
+        case FrameKind::Text: rowBytes_ += sizeof(uint64_t) + 1; break;
+        case FrameKind::Float:
+        case FrameKind::Date: rowBytes_ += 8; break;
+        case FrameKind::Choice:
+        case FrameKind::Time: rowBytes_ += sizeof(int32_t); break;
+        case FrameKind::Empty: rowBytes_ += 1; break;
       }
     }
     fresh();
@@ -120,8 +88,8 @@ class BatchFiller final : public zuved::BatchBuilder {
     batch_ = std::make_unique<ColumnBatch>();
     batch_->columns.resize(plan_.size());
     for (size_t k = 0; k < plan_.size(); ++k) {
-      batch_->columns[k].role = plan_[k].role;
-      if (plan_[k].role == ColumnRole::Text) batch_->columns[k].ends.push_back(0);
+      batch_->columns[k].kind = plan_[k].kind;
+      if (plan_[k].kind == FrameKind::Text) batch_->columns[k].ends.push_back(0);
     }
   }
 
@@ -129,12 +97,12 @@ class BatchFiller final : public zuved::BatchBuilder {
 
   void put(const ColumnPlan& plan, ColumnData& c, const zuved::Value& v) {
     using T = zuved::Value::Type;
-    switch (c.role) {
-      case ColumnRole::Integer:
+    switch (c.kind) {
+      case FrameKind::Integer:
         c.ints.push_back(v.type == T::Int32 ? v.i32 : 0);
         c.missing.push_back(v.type == T::Int32 ? 0 : 1);
         return;
-      case ColumnRole::Float: {
+      case FrameKind::Float: {
         double d = std::numeric_limits<double>::quiet_NaN();
         if (v.type == T::Float8)
           d = v.f64;
@@ -145,7 +113,7 @@ class BatchFiller final : public zuved::BatchBuilder {
         c.floats.push_back(d);
         return;
       }
-      case ColumnRole::Text: {
+      case FrameKind::Text: {
         const size_t before = c.text.size();
         if (v.type == T::String) codePage_.append(v.text, c.text);
         batch_->textBytes += c.text.size() - before;
@@ -153,7 +121,7 @@ class BatchFiller final : public zuved::BatchBuilder {
         c.ends.push_back(c.text.size());
         return;
       }
-      case ColumnRole::Choice: {
+      case FrameKind::Choice: {
         if (v.type != T::String) {
           c.ints.push_back(kNoValue);
           return;
@@ -171,35 +139,22 @@ class BatchFiller final : public zuved::BatchBuilder {
         c.ints.push_back(it->second);
         return;
       }
-      case ColumnRole::Date: {
-        char iso[cli::kIsoDateLength];
-        if (v.type != T::String) {
-          c.dates.push_back(kNoDate);
-        } else if (cli::toIsoDate(v.text, dateRule_, iso)) {
-          c.dates.push_back(
-              daysFromCivil(digitsAt(iso, 0, 4), digitsAt(iso, 5, 2), digitsAt(iso, 8, 2)));
-        } else {
-          c.dates.push_back(kNoDate);
-          invalid();
-        }
+      case FrameKind::Date:
+        // A date that names no calendar day is counted, and becomes NaT.
+        if (v.type == T::String && !v.date.valid()) invalid();
+        c.dates.push_back(v.type == T::String && v.date.valid() ? zuved::daysSinceEpoch(v.date)
+                                                                : kNoDate);
         return;
-      }
-      case ColumnRole::Time: {
-        int32_t s = v.type == T::String ? secondsOfDay(v.text) : kNoValue;
-        if (s == kNotATime) {
-          invalid();
-          s = kNoValue;
-        }
-        c.ints.push_back(s);
+      case FrameKind::Time:
+        if (v.type == T::String && v.seconds < 0) invalid();
+        c.ints.push_back(v.type == T::String && v.seconds >= 0 ? v.seconds : kNoValue);
         return;
-      }
-      case ColumnRole::Empty: c.missing.push_back(1); return;
+      case FrameKind::Empty: c.missing.push_back(1); return;
     }
   }
 
   const std::vector<ColumnPlan>& plan_;
-  const cli::CodePage& codePage_;
-  cli::IsoDateRule dateRule_;
+  const zuved::CodePage& codePage_;
   size_t rowBytes_ = 0;
   std::unique_ptr<ColumnBatch> batch_;
   std::string scratch_;
@@ -207,34 +162,29 @@ class BatchFiller final : public zuved::BatchBuilder {
 
 }  // namespace
 
-const char* roleName(ColumnRole role) noexcept {
-  switch (role) {
-    case ColumnRole::Integer: return "integer";
-    case ColumnRole::Float: return "float";
-    case ColumnRole::Text: return "text";
-    case ColumnRole::Choice: return "choice";
-    case ColumnRole::Date: return "date";
-    case ColumnRole::Time: return "time";
-    case ColumnRole::Empty: return "empty";
+const char* frameKindName(FrameKind kind) noexcept {
+  switch (kind) {
+    case FrameKind::Integer: return "integer";
+    case FrameKind::Float: return "float";
+    case FrameKind::Text: return "text";
+    case FrameKind::Choice: return "choice";
+    case FrameKind::Date: return "date";
+    case FrameKind::Time: return "time";
+    case FrameKind::Empty: return "empty";
   }
   return "empty";
 }
 
 std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column>& columns,
-                                    const std::vector<cli::check::FieldFacts>& fields,
-                                    const cli::CodePage& codePage, bool isoDates) {
-  std::vector<std::string> names = cli::outputNames(columns, codePage);
-  // The field records stand for the columns only when there is one per column.
-  const bool described = fields.size() == columns.size();
+                                    const zuved::CodePage& codePage, bool isoDates) {
+  std::vector<std::string> names = zuved::columnNames(columns, codePage);
   std::vector<ColumnPlan> plan(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
-    const cli::check::FieldFacts* field = described ? &fields[i] : nullptr;
     ColumnPlan& p = plan[i];
     p.source = i;
     p.name = std::move(names[i]);
-    p.role = roleOf(columns[i], field, isoDates);
-    if (p.role != ColumnRole::Choice) continue;
-    for (const std::string& stored : field->choices) {
+    p.kind = kindOf(columns[i].role, isoDates);
+    for (const std::string& stored : columns[i].choices) {
       std::string text;
       codePage.append(stored, text);
       if (p.codeOf.try_emplace(text, static_cast<int32_t>(p.categories.size())).second)
@@ -259,13 +209,12 @@ std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
   return chosen;
 }
 
-FrameBuilder::FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage& codePage,
-                           cli::IsoDateRule dateRule)
-    : plan_(std::move(plan)), codePage_(codePage), dateRule_(dateRule) {
+FrameBuilder::FrameBuilder(std::vector<ColumnPlan> plan, const zuved::CodePage& codePage)
+    : plan_(std::move(plan)), codePage_(codePage) {
   columns_.resize(plan_.size());
   for (size_t k = 0; k < plan_.size(); ++k) {
-    columns_[k].role = plan_[k].role;
-    if (plan_[k].role == ColumnRole::Text) columns_[k].ends.push_back(0);
+    columns_[k].kind = plan_[k].kind;
+    if (plan_[k].kind == FrameKind::Text) columns_[k].ends.push_back(0);
   }
 }
 
@@ -273,26 +222,26 @@ void FrameBuilder::reserve(uint64_t rows) {
   const auto n =
       static_cast<size_t>(std::min<uint64_t>(rows, std::numeric_limits<uint32_t>::max()));
   for (ColumnData& c : columns_) {
-    switch (c.role) {
-      case ColumnRole::Integer:
+    switch (c.kind) {
+      case FrameKind::Integer:
         c.ints.reserve(n);
         c.missing.reserve(n);
         break;
-      case ColumnRole::Float: c.floats.reserve(n); break;
-      case ColumnRole::Text:
+      case FrameKind::Float: c.floats.reserve(n); break;
+      case FrameKind::Text:
         c.missing.reserve(n);
         c.ends.reserve(n + 1);
         break;
-      case ColumnRole::Choice:
-      case ColumnRole::Time: c.ints.reserve(n); break;
-      case ColumnRole::Date: c.dates.reserve(n); break;
-      case ColumnRole::Empty: c.missing.reserve(n); break;
+      case FrameKind::Choice:
+      case FrameKind::Time: c.ints.reserve(n); break;
+      case FrameKind::Date: c.dates.reserve(n); break;
+      case FrameKind::Empty: c.missing.reserve(n); break;
     }
   }
 }
 
 std::unique_ptr<zuved::BatchBuilder> FrameBuilder::makeBuilder() {
-  return std::make_unique<BatchFiller>(plan_, codePage_, dateRule_);
+  return std::make_unique<BatchFiller>(plan_, codePage_);
 }
 
 void FrameBuilder::consume(zuved::RowBatch& rows, size_t n, const zuved::BatchPlace&) {
@@ -300,20 +249,20 @@ void FrameBuilder::consume(zuved::RowBatch& rows, size_t n, const zuved::BatchPl
   for (size_t k = 0; k < columns_.size(); ++k) {
     ColumnData& to = columns_[k];
     ColumnData& from = batch.columns[k];
-    switch (to.role) {
-      case ColumnRole::Integer:
+    switch (to.kind) {
+      case FrameKind::Integer:
         appendFirst(to.ints, from.ints, n);
         appendFirst(to.missing, from.missing, n);
         break;
-      case ColumnRole::Float: appendFirst(to.floats, from.floats, n); break;
-      case ColumnRole::Text: {
+      case FrameKind::Float: appendFirst(to.floats, from.floats, n); break;
+      case FrameKind::Text: {
         const uint64_t shift = to.text.size();
         to.text.append(from.text, 0, from.ends[n]);
         for (size_t r = 1; r <= n; ++r) to.ends.push_back(from.ends[r] + shift);
         appendFirst(to.missing, from.missing, n);
         break;
       }
-      case ColumnRole::Choice: {
+      case FrameKind::Choice: {
         const auto known = static_cast<int32_t>(plan_[k].categories.size());
         for (size_t r = 0; r < n; ++r) {
           int32_t code = from.ints[r];
@@ -328,9 +277,9 @@ void FrameBuilder::consume(zuved::RowBatch& rows, size_t n, const zuved::BatchPl
         }
         break;
       }
-      case ColumnRole::Date: appendFirst(to.dates, from.dates, n); break;
-      case ColumnRole::Time: appendFirst(to.ints, from.ints, n); break;
-      case ColumnRole::Empty: appendFirst(to.missing, from.missing, n); break;
+      case FrameKind::Date: appendFirst(to.dates, from.dates, n); break;
+      case FrameKind::Time: appendFirst(to.ints, from.ints, n); break;
+      case FrameKind::Empty: appendFirst(to.missing, from.missing, n); break;
     }
   }
   invalid_ += static_cast<uint64_t>(std::count_if(

@@ -10,16 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "check/check_report.h"
-#include "code_page.h"
-#include "iso_date.h"
+#include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/parallel_read.h"
 
 namespace zuved::python {
 
 // What a column becomes in Python.
-enum class ColumnRole : uint8_t {
+enum class FrameKind : uint8_t {
   Integer,  // nullable 32-bit integers
   Float,    // float64, the full stored value
   Text,     // str, text and digit strings as displayed
@@ -29,24 +27,22 @@ enum class ColumnRole : uint8_t {
   Empty,    // a value kind the filter does not document: every value null
 };
 
-const char* roleName(ColumnRole role) noexcept;
+const char* frameKindName(FrameKind kind) noexcept;
 
 struct ColumnPlan {
   size_t source = 0;  // index among the document's columns
   std::string name;   // UTF-8, unique
-  ColumnRole role = ColumnRole::Empty;
+  FrameKind kind = FrameKind::Empty;
   // Choice: the field's choice texts in UTF-8, in their order, each once
   // (two texts may read alike), and the code of each.
   std::vector<std::string> categories;
   std::unordered_map<std::string, int32_t> codeOf;
 };
 
-// The role of each column: from its value kind, and for string columns
-// from the field's type in the definition file, as the check reads it
-// (when `fields` has the column). Dates stay text unless `isoDates`.
+// What each column becomes, from its role; dates stay text unless
+// `isoDates`.
 std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column>& columns,
-                                    const std::vector<cli::check::FieldFacts>& fields,
-                                    const cli::CodePage& codePage, bool isoDates);
+                                    const zuved::CodePage& codePage, bool isoDates);
 
 // Only the columns named in `wanted`, in that order: a name matches
 // exactly, else ignoring ASCII case. Throws std::invalid_argument naming a
@@ -56,10 +52,9 @@ std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
 
 inline constexpr int64_t kNoDate = INT64_MIN;  // NaT
 inline constexpr int32_t kNoValue = -1;        // null time or choice
-inline constexpr int32_t kNotATime = -2;
 
 struct ColumnData {
-  ColumnRole role = ColumnRole::Empty;
+  FrameKind kind = FrameKind::Empty;
   std::vector<int32_t> ints;     // Integer; Time: seconds of the day; Choice: code
   std::vector<uint8_t> missing;  // Integer, Text, Empty: 1 where null
   std::vector<double> floats;    // Float
@@ -76,8 +71,7 @@ struct ColumnData {
 // SequentialFill of a document's own read.
 class FrameBuilder final : public zuved::BatchConsumer {
  public:
-  FrameBuilder(std::vector<ColumnPlan> plan, const cli::CodePage& codePage,
-               cli::IsoDateRule dateRule);
+  FrameBuilder(std::vector<ColumnPlan> plan, const zuved::CodePage& codePage);
 
   // Room for `rows` rows, so that the columns never move while they grow;
   // memory not written to costs nothing.
@@ -94,8 +88,7 @@ class FrameBuilder final : public zuved::BatchConsumer {
 
  private:
   std::vector<ColumnPlan> plan_;
-  const cli::CodePage& codePage_;
-  cli::IsoDateRule dateRule_;
+  const zuved::CodePage& codePage_;
   std::vector<ColumnData> columns_;
   uint64_t rows_ = 0;
   uint64_t invalid_ = 0;

@@ -11,20 +11,16 @@
 #include <optional>
 #include <stdexcept>
 
-#include "check/database_files.h"
-#include "check/definition_check.h"
-#include "check/refusal_reason.h"
-#include "code_page.h"
-#include "commands.h"
 #include "database_format.h"
 #include "frame_builder.h"
-#include "iso_date.h"
 #include "python_values.h"
+#include "zuved/code_page.h"
+#include "zuved/column_names.h"
+#include "zuved/dates.h"
 #include "zuved/host.h"
 #include "zuved/parallel_read.h"
 
 namespace py = pybind11;
-namespace check = zuved::cli::check;
 using namespace zuved::python;
 
 namespace {
@@ -66,8 +62,9 @@ struct ReadOptions {
   std::optional<uint64_t> limit;
   bool isoDates = true;
   std::string dateOrder = "mdy";
-  int centuryPivot = zuved::cli::kDefaultCenturyPivot;
+  int centuryPivot = zuved::kDefaultCenturyPivot;
   bool oneRecord = false;  // the next record's values, for iteration
+  std::string database;    // as the caller named it, for messages
   unsigned threads = 0;    // 0: as the command's --threads
 };
 
@@ -104,19 +101,7 @@ class Database {
     db->filter_ = filter.library;
     {
       py::gil_scoped_release released;
-      try {
-        db->document_.emplace(zuved::Document::open(filter.library, path));
-      } catch (const zuved::Error& err) {
-        throw zuved::Error(err.code(), err.path(), check::openFailureText(err, codePage));
-      }
-      std::vector<uint8_t> bytes;
-      uint64_t size = 0;
-      std::string unread;
-      // Read again as the check reads it; a file that cannot be read now
-      // leaves the columns without what only the field table tells.
-      if (check::readFilePrefix(db->document_->definitionPath(), check::kDefinitionReadLimit, bytes,
-                                size, unread))
-        db->examine(bytes, size, codePage);
+      db->document_.emplace(zuved::Document::open(filter.library, path, {&codePage}));
     }
     return db;
   }
@@ -139,18 +124,7 @@ class Database {
     }
     {
       py::gil_scoped_release released;
-      const auto* definition = db->memory_->find(name);
-      const std::span<const uint8_t> bytes =
-          definition ? std::span<const uint8_t>(*definition) : std::span<const uint8_t>();
-      const std::span<const uint8_t> examined =
-          bytes.first(std::min<size_t>(bytes.size(), check::kDefinitionReadLimit));
-      try {
-        db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name));
-      } catch (const zuved::Error& err) {
-        throw zuved::Error(err.code(), err.path(),
-                           check::openFailureText(err, examined, bytes.size(), codePage));
-      }
-      db->examine(examined, bytes.size(), codePage);
+      db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name, {&codePage}));
     }
     return db;
   }
@@ -174,7 +148,7 @@ class Database {
   py::list columns(const std::string& encoding) const {
     const auto codePage = loadCodePage(encoding);
     const auto& cols = document_->columns();
-    const std::vector<ColumnPlan> plan = planColumns(cols, fields(), codePage, true);
+    const std::vector<std::string> names = zuved::columnNames(cols, codePage);
     auto shown = [&](const std::string& stored) {
       std::string text;
       codePage.append(stored, text);
@@ -183,19 +157,18 @@ class Database {
     py::list out;
     for (size_t i = 0; i < cols.size(); ++i) {
       const zuved::Column& c = cols[i];
-      const check::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
-      const uint8_t type = f ? f->record.type : 0;
+      const zuved::inspect::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
       py::dict col;
-      col["name"] = decodeText(plan[i].name);
-      col["kind"] = type == zuved::format::kTypeDigits ? "digits" : roleName(plan[i].role);
+      col["name"] = decodeText(names[i]);
+      col["kind"] = zuved::roleName(c.role);
       col["value_kind"] = zuved::kindName(c.kind);
       col["width"] = c.width;
       col["decimals"] =
           c.decimals() < 0 ? py::object(py::none()) : py::object(py::int_(c.decimals()));
       col["data_length"] = f ? py::object(py::int_(f->record.dataLen)) : py::object(py::none());
-      col["field_type"] = f ? py::object(py::int_(type)) : py::object(py::none());
+      col["field_type"] = f ? py::object(py::int_(f->record.type)) : py::object(py::none());
       py::object digits = py::none();
-      if (type == zuved::format::kTypeDigits) {
+      if (c.role == zuved::ColumnRole::Digits && f != nullptr) {
         py::dict layout;
         layout["format"] = digitsFormatName(f->record.format);
         layout["mask"] = f->mask ? shown(*f->mask) : py::object(py::none());
@@ -203,9 +176,9 @@ class Database {
       }
       col["digits"] = digits;
       py::object choices = py::none();
-      if (type == zuved::format::kTypeChoice) {
+      if (c.role == zuved::ColumnRole::Choice) {
         py::list texts;
-        for (const std::string& text : f->choices) texts.append(shown(text));
+        for (const std::string& text : c.choices) texts.append(shown(text));
         choices = texts;
       }
       col["choices"] = choices;
@@ -216,25 +189,29 @@ class Database {
 
   py::dict read(const ReadOptions& options) {
     const auto codePage = loadCodePage(options.encoding);
-    const auto order = zuved::cli::parseDateOrder(options.dateOrder);
+    const auto order = zuved::parseDateOrder(options.dateOrder);
     if (!order) throw py::value_error("date_order must be \"mdy\", \"dmy\" or \"ymd\"");
     if (options.centuryPivot < 0 || options.centuryPivot > 100)
       throw py::value_error("century_pivot must lie in 0 to 100");
-    std::vector<ColumnPlan> plan =
-        planColumns(document_->columns(), fields(), codePage, options.isoDates);
+    std::vector<ColumnPlan> plan = planColumns(document_->columns(), codePage, options.isoDates);
+    zuved::ReadContext context;
+    context.database = options.database;
+    for (const ColumnPlan& c : plan) context.names.push_back(c.name);
     if (options.columns) plan = selectColumns(plan, *options.columns);
 
     const std::optional<uint64_t> limit =
         options.oneRecord ? std::optional<uint64_t>(1) : options.limit;
-    const zuved::cli::IsoDateRule rule{*order, options.centuryPivot};
-    FrameBuilder builder(std::move(plan), codePage, rule);
+    const zuved::DateRule rule{*order, options.centuryPivot};
+    FrameBuilder builder(std::move(plan), codePage);
     zuved::ReadResult result;
     {
       py::gil_scoped_release released;
       std::lock_guard<std::mutex> hold(lock_);
+      document_->setDateRule(rule);
       const ZuvedPosition at = document_->position();
       if (limit && *limit == 0) {
         result.end = zuved::ReadResult::End::Stopped;
+        result.reason = zuved::ReadResult::Reason::Stopped;
         result.stopOffset = at.recordPos;
         result.recordCount = at.recordCount;
       } else {
@@ -242,7 +219,7 @@ class Database {
           builder.reserve(
               std::min<uint64_t>(document_->dataFileSize() / length, limit.value_or(UINT64_MAX)));
         const unsigned threads =
-            options.threads > 0 ? options.threads : zuved::cli::defaultThreads();
+            options.threads > 0 ? options.threads : zuved::defaultReadThreads();
         // The host library's parallel read opens documents of its own, each
         // read from the first record: a database on disk read from there.
         // A database in memory is read on this thread: the documents would
@@ -263,6 +240,11 @@ class Database {
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
     out["end"] = endName(result.end);
+    out["reason"] = zuved::reasonWord(result.reason);
+    context.rowsRead = builder.rows();
+    const std::string shortfall = document_->shortfallMessage(result, context);
+    out["shortfall"] =
+        shortfall.empty() ? py::object(py::none()) : py::object(decodeText(shortfall));
     out["records"] = result.records;
     out["record_count"] = result.recordCount;
     out["stop_offset"] = result.stopOffset;
@@ -303,26 +285,14 @@ class Database {
  private:
   Database() = default;
 
-  // The definition file as the check reads it; its field records describe
-  // the columns only when there is one per column.
-  void examine(std::span<const uint8_t> bytes, uint64_t size, const zuved::cli::CodePage& names) {
-    std::vector<check::Finding> findings;
-    check::DefinitionFacts facts = check::examineDefinition(bytes, size, names, findings);
-    if (facts.fields.size() == document_->columns().size()) definition_ = std::move(facts);
+  // The field records describe the columns only when there is one per
+  // column.
+  const std::vector<zuved::inspect::FieldFacts>& fields() const {
+    static const std::vector<zuved::inspect::FieldFacts> kNone;
+    return document_->hasFieldFacts() ? document_->definition().fields : kNone;
   }
 
-  const std::vector<check::FieldFacts>& fields() const {
-    static const std::vector<check::FieldFacts> kNone;
-    return definition_ ? definition_->fields : kNone;
-  }
-
-  // The length of a data-file record, as the filter works it out; 0 when
-  // the field table was not read.
-  uint32_t recordLength() const {
-    return definition_ && definition_->recordLength > 0
-               ? static_cast<uint32_t>(definition_->recordLength)
-               : 0;
-  }
+  uint32_t recordLength() const { return document_->recordLength(); }
 
   // From the document's position on, on this thread.
   zuved::ReadResult readHere(FrameBuilder& builder, std::optional<uint64_t> limit) {
@@ -338,8 +308,10 @@ class Database {
                                    std::optional<uint64_t> limit) {
     const std::string path = document_->definitionPath();
     const std::vector<zuved::Column>& columns = document_->columns();
+    zuved::OpenOptions openOptions;
+    openOptions.dateRule = document_->dateRule();
     auto open = [&] {
-      zuved::Document doc = zuved::Document::open(filter_, path);
+      zuved::Document doc = zuved::Document::open(filter_, path, openOptions);
       if (doc.columns() != columns) throw DefinitionChanged(path);
       return doc;
     };
@@ -351,9 +323,9 @@ class Database {
     return result;
   }
 
-  static zuved::cli::CodePage loadCodePage(const std::string& name) {
+  static zuved::CodePage loadCodePage(const std::string& name) {
     try {
-      return zuved::cli::CodePage::load(name);
+      return zuved::CodePage::load(name);
     } catch (const std::invalid_argument& err) {
       throw py::value_error(std::string("encoding: ") + err.what());
     }
@@ -363,7 +335,6 @@ class Database {
   // Declared before the document, which reads through it until destroyed.
   std::unique_ptr<zuved::MemoryOpenService> memory_;
   std::optional<zuved::Document> document_;
-  std::optional<check::DefinitionFacts> definition_;
   std::mutex lock_;
 };
 
@@ -402,6 +373,7 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("date_order", &ReadOptions::dateOrder)
       .def_readwrite("century_pivot", &ReadOptions::centuryPivot)
       .def_readwrite("one_record", &ReadOptions::oneRecord)
+      .def_readwrite("database", &ReadOptions::database)
       .def_readwrite("threads", &ReadOptions::threads);
 
   py::class_<Database>(m, "Database")

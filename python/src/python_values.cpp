@@ -69,17 +69,17 @@ py::object decodeText(std::string_view utf8) {
 }
 
 py::tuple columnToPython(const ColumnPlan& plan, ColumnData& c) {
-  const char* role = roleName(c.role);
-  switch (c.role) {
-    case ColumnRole::Integer: {
+  const char* role = frameKindName(c.kind);
+  switch (c.kind) {
+    case FrameKind::Integer: {
       py::array values = arrayOwning(std::move(c.ints), py::dtype::of<int32_t>());
       py::array mask = arrayOwning(std::move(c.missing), py::dtype("bool"));
       return py::make_tuple(role, values, mask);
     }
-    case ColumnRole::Float:
+    case FrameKind::Float:
       return py::make_tuple(role, arrayOwning(std::move(c.floats), py::dtype::of<double>()),
                             py::none());
-    case ColumnRole::Text: {
+    case FrameKind::Text: {
       // Rows that hold the same text share one str, while that pays: the
       // cache stops growing at kMostSharedTexts and is given up once it
       // is full and saves less than half of the objects.
@@ -108,7 +108,7 @@ py::tuple columnToPython(const ColumnPlan& plan, ColumnData& c) {
       std::vector<uint64_t>().swap(c.ends);
       return py::make_tuple(role, values, py::none());
     }
-    case ColumnRole::Choice: {
+    case FrameKind::Choice: {
       // The field's choice texts, then any other text a record held.
       py::list categories;
       for (const std::string& text : plan.categories) categories.append(decodeText(text));
@@ -116,13 +116,13 @@ py::tuple columnToPython(const ColumnPlan& plan, ColumnData& c) {
       return py::make_tuple(role, arrayOwning(std::move(c.ints), py::dtype::of<int32_t>()),
                             categories);
     }
-    case ColumnRole::Date: {
+    case FrameKind::Date: {
       for (int64_t& d : c.dates)
         if (d != kNoDate) d *= kNanosPerDay;
       return py::make_tuple(role, arrayOwning(std::move(c.dates), py::dtype::of<int64_t>()),
                             py::none());
     }
-    case ColumnRole::Time: {
+    case FrameKind::Time: {
       // At most one object per second of the day, shared by its rows.
       std::vector<py::object> seen(kSecondsPerDay);
       py::array values = objectArray(c.ints.size(), [&](size_t i) -> PyObject* {
@@ -133,7 +133,7 @@ py::tuple columnToPython(const ColumnPlan& plan, ColumnData& c) {
       });
       return py::make_tuple(role, values, py::none());
     }
-    case ColumnRole::Empty:
+    case FrameKind::Empty:
       return py::make_tuple(role, objectArray(c.missing.size(), [](size_t) { return nullptr; }),
                             py::none());
   }
@@ -141,23 +141,23 @@ py::tuple columnToPython(const ColumnPlan& plan, ColumnData& c) {
 }
 
 py::object cellToPython(const ColumnPlan& plan, const ColumnData& c, size_t i) {
-  switch (c.role) {
-    case ColumnRole::Integer: return c.missing[i] ? py::none() : py::object(py::int_(c.ints[i]));
-    case ColumnRole::Float: return py::float_(c.floats[i]);
-    case ColumnRole::Text: {
+  switch (c.kind) {
+    case FrameKind::Integer: return c.missing[i] ? py::none() : py::object(py::int_(c.ints[i]));
+    case FrameKind::Float: return py::float_(c.floats[i]);
+    case FrameKind::Text: {
       PyObject* text = textAt(c, i);
       if (text == nullptr && PyErr_Occurred()) throw py::error_already_set();
       return text ? py::reinterpret_steal<py::object>(text) : py::none();
     }
-    case ColumnRole::Choice: {
+    case FrameKind::Choice: {
       const int32_t code = c.ints[i];
       if (code < 0) return py::none();
       const auto known = static_cast<int32_t>(plan.categories.size());
       return decodeText(code < known ? plan.categories[code] : c.extras[code - known]);
     }
-    case ColumnRole::Date: return c.dates[i] == kNoDate ? py::none() : dateOf(c.dates[i]);
-    case ColumnRole::Time: return c.ints[i] < 0 ? py::none() : timeOf(c.ints[i]);
-    case ColumnRole::Empty: return py::none();
+    case FrameKind::Date: return c.dates[i] == kNoDate ? py::none() : dateOf(c.dates[i]);
+    case FrameKind::Time: return c.ints[i] < 0 ? py::none() : timeOf(c.ints[i]);
+    case FrameKind::Empty: return py::none();
   }
   return py::none();
 }

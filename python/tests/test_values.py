@@ -226,3 +226,24 @@ def test_many_distinct_texts(zuved_cli, tmp_path):
     db = zuved_cli.make(tmp_path, "MANY", [{"name": "T", "type": "text", "dataLen": 8}],
                         [["T"]] + [[t] for t in texts])
     assert zuved.read_dataframe(db)["T"].tolist() == texts
+
+
+def test_a_column_is_what_its_field_is(zuved_cli, tmp_path):
+    # A text field 8 wide holding what looks like a date or a time stays
+    # text; a date field is a date and a time field a time, as in every
+    # output of the command.
+    fields = [{"name": "Looks", "type": "text", "dataLen": 8},
+              {"name": "Day", "type": "date"},
+              {"name": "At", "type": "time"},
+              {"name": "Clock", "type": "text", "dataLen": 8}]
+    db = zuved_cli.make(tmp_path, "ROLES", fields,
+                        [["Looks", "Day", "At", "Clock"], ["12/10/85", "12/10/85", "09:30:00",
+                                                           "09:30:00"]])
+    frame = zuved.read_dataframe(db)
+    assert list(frame["Looks"]) == ["12/10/85"]
+    assert list(frame["Day"]) == [pd.Timestamp("1985-12-10")]
+    assert list(frame["At"]) == [datetime.time(9, 30)]
+    assert list(frame["Clock"]) == ["09:30:00"]
+    assert [c["kind"] for c in zuved.read_meta(db)["columns"]] == ["text", "date", "time", "text"]
+    header, rows = zuved_cli.export_csv(db, "--dates", "iso")
+    assert rows == [["12/10/85", "1985-12-10", "09:30:00", "09:30:00"]]

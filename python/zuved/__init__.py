@@ -8,7 +8,6 @@
 ...         print(record)
 """
 
-import builtins
 import os
 import threading
 import warnings
@@ -58,10 +57,6 @@ def _the_filter():
         return _filter
 
 
-def _records(n):
-    return f"{n} record" if n == 1 else f"{n} records"
-
-
 def _check_choice(name, value, allowed):
     if value not in allowed:
         raise ValueError(f"{name} must be " + " or ".join(f'"{a}"' for a in allowed))
@@ -78,7 +73,7 @@ class Reader:
     ``to_dataframe()`` reads from the current position on.
     """
 
-    def __init__(self, database, name, on_disk, encoding="cp437", dates="iso",
+    def __init__(self, database, name, encoding="cp437", dates="iso",
                  date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise",
                  threads=None):
         _check_choice("dates", dates, ("iso", "text"))
@@ -89,10 +84,6 @@ class Reader:
         _check_choice("on_damaged", on_damaged, ("raise", "stop"))
         self._db = database
         self._name = name
-        self._on_disk = on_disk
-        # A database in memory: its data file's bytes, to tell an end mark
-        # from a record cut short where reading stopped.
-        self._data_bytes = None
         self._info = database.info()
         self._encoding = encoding
         self._dates = dates
@@ -164,44 +155,18 @@ class Reader:
         options.date_order = self._date_order
         options.century_pivot = int(self._century_pivot)
         options.threads = self._threads
+        options.database = self._name
         result = self._database().read(options)
         self._check(result)
         return result
 
     def _check(self, result):
-        """Raises or warns for a damaged record, a data file that shrank and
+        """Raises or warns for a read that fell short (a damaged record, a
+        data file that shrank, reading that stopped before the end) and for
         values that are not dates, as the command reports them."""
         db = self._name
         data = self._info["data_path"] or db
-        message = None
-        if result["end"] == "damaged" and result["definition_ended"]:
-            # The record's own bytes were there: what it needed from the
-            # definition file was not.
-            names = [c["name"] for c in self._meta]
-            column = result["damaged_values"]
-            message = (f"{db}: the value of column \"{names[column] if column < len(names) else '?'}"
-                       f"\" in the record at offset {result['stop_offset']} of {data} cannot be "
-                       "read: its choice text or digit mask lies past the end of the definition "
-                       f"file {self._info['definition_path']}, after {_records(result['rows'])}")
-        elif result["end"] == "damaged":
-            message = (f"{db}: damaged record at offset {result['stop_offset']} of {data}, after "
-                       f"{_records(result['record_count'])}; {result['damaged_values']} of its "
-                       "values had been read")
-        elif result["end"] == "end_of_data" and self._on_disk:
-            opened = self._info["data_file_size"]
-            try:
-                now = os.stat(self._info["data_path"]).st_size
-            except OSError:
-                now = None
-            if now is None or now < opened:
-                message = (f"{db}: {data} changed during the read ({opened} bytes when opened, "
-                           + ("gone" if now is None else f"{now} bytes")
-                           + f" at the end), after {_records(result['rows'])}")
-            elif result["stop_offset"] < opened:
-                message = self._shortfall(result, opened)
-        elif (result["end"] == "end_of_data" and self._data_bytes is not None
-              and result["stop_offset"] < self._info["data_file_size"]):
-            message = self._shortfall(result, self._info["data_file_size"])
+        message = result["shortfall"]
         if message is not None:
             if self._on_damaged == "raise":
                 raise DamagedRecordError(message, data)
@@ -215,32 +180,6 @@ class Reader:
                     "(invalid_dates=\"nat\" reads them as NaT, dates=\"text\" as delivered)", data)
             warnings.warn(f"{db}: {what} not a calendar date or time of the day and became NaT",
                           RuntimeWarning, stacklevel=4)
-
-    def _shortfall(self, result, size):
-        """The command's message when reading stopped before the end of the
-        data file at a byte that is not an end mark (a record cut short,
-        records that cannot be read), else None."""
-        stop = result["stop_offset"]
-        if self._data_bytes is not None:
-            first = bytes(self._data_bytes[stop:stop + 1])
-        else:
-            try:
-                with builtins.open(self._info["data_path"], "rb") as f:
-                    f.seek(stop)
-                    first = f.read(1)
-            except OSError:
-                first = b""
-        status = first[0] if first else 0
-        if status >= 16:  # an end mark: the data ends there
-            return None
-        left = size - stop
-        length = self._info["record_length"] or 0
-        what = (f"a record cut short, {left} of its {length} bytes" if length > left
-                else "records that cannot be read")
-        return (f"{self._name}: reading stopped at offset {stop} of {self._info['data_path']} "
-                f"({size} bytes), after {_records(result['rows'])}: {left} "
-                + ("byte" if left == 1 else "bytes")
-                + f" left that begin with status byte 0x{status:02x}, not an end mark: {what}")
 
     def __iter__(self):
         return self
@@ -269,7 +208,7 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     are those of :func:`read_dataframe`."""
     path = os.fspath(path)
     database = _Database.open_path(_the_filter(), path, encoding)
-    return Reader(database, path, True, encoding, dates, date_order, century_pivot, invalid_dates,
+    return Reader(database, path, encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged, threads)
 
 
@@ -282,14 +221,8 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     blobs = {str(k): bytes(v) for k, v in files.items()}
     database = _Database.open_memory(_the_filter(), blobs, str(name), encoding)
     del blobs
-    reader = Reader(database, str(name), False, encoding, dates, date_order, century_pivot,
-                    invalid_dates, on_damaged)
-    data_name = reader._info["data_path"]
-    keys = [k for k in files if str(k) == data_name] or \
-        [k for k in files if str(k).lower() == str(data_name).lower()]
-    if keys:
-        reader._data_bytes = files[keys[0]]
-    return reader
+    return Reader(database, str(name), encoding, dates, date_order, century_pivot, invalid_dates,
+                  on_damaged)
 
 
 def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="iso",

@@ -1,5 +1,5 @@
 // code_page_test.cpp - DOS code pages into UTF-8.
-#include "code_page.h"
+#include "zuved/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -194,8 +194,9 @@ TEST(Document, OpenErrorsNameTheFileAndWhatIsWrong) {
     ErrorCode code;
     const char* words;
   } cases[] = {
-      {"EMPTY.DBA", ErrorCode::DefinitionEmpty, "empty or its header cannot be read"},
-      {"BAD.DBA", ErrorCode::NotDataEase, "not a \"DataEase 4.x\" definition file"},
+      // A refused definition file is named with the first reason found in it.
+      {"EMPTY.DBA", ErrorCode::DefinitionEmpty, "the definition file is empty"},
+      {"BAD.DBA", ErrorCode::NotDataEase, "field 2 \"N\" has type 9 (0x09)"},
       {"ALONE.DBA", ErrorCode::NoDataFile, "looked for ALONE.dbm"},
       {"NOEXT", ErrorCode::NoDataFile, "no extension"},
       {"MISSING.DBA", ErrorCode::CannotOpenFile, "No such file"},

@@ -78,12 +78,17 @@ void expectSameResult(const ReadResult& a, const ReadResult& b) {
   EXPECT_EQ(a.recordCount, b.recordCount);
   EXPECT_EQ(a.stopOffset, b.stopOffset);
   EXPECT_EQ(a.damagedValues, b.damagedValues);
+  EXPECT_EQ(reasonWord(a.reason), reasonWord(b.reason));
+  EXPECT_EQ(a.statusByte, b.statusByte);
+  EXPECT_EQ(a.recordLength, b.recordLength);
+  EXPECT_EQ(a.dataSize, b.dataSize);
 }
 
 struct TableCase {
   const char* name;
   test::TableEnd end;
   int at;
+  ReadResult::Reason reason;  // of the whole table's read
 };
 
 class ParallelRead : public ::testing::TestWithParam<TableCase> {
@@ -118,6 +123,12 @@ TEST_P(ParallelRead, GivesTheRowsAndResultOfOneSequentialRead) {
     Sequential expected;
     expected.limit = limit;
     const ReadResult want = doc.read(expected);
+    if (!limit || *limit > 300) {
+      EXPECT_EQ(reasonWord(want.reason), reasonWord(GetParam().reason));
+      EXPECT_EQ(want.recordLength, length_);
+      EXPECT_EQ(want.complete(), GetParam().reason == ReadResult::Reason::EndMark ||
+                                     GetParam().reason == ReadResult::Reason::EndOfFile);
+    }
     // Ranges of one record, of a few (edges inside and outside the runs of
     // deleted records), and as chosen by the size of the data.
     for (uint32_t records : {1u, 3u, 8u, 0u}) {
@@ -141,13 +152,15 @@ TEST_P(ParallelRead, GivesTheRowsAndResultOfOneSequentialRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, ParallelRead,
-    ::testing::Values(TableCase{"EndMark", test::TableEnd::EndMark, 0},
-                      TableCase{"EndMarkInside", test::TableEnd::EndMarkThenData, 140},
-                      TableCase{"EndMarkFirst", test::TableEnd::EndMarkThenData, 0},
-                      TableCase{"Damaged", test::TableEnd::Damaged, 171},
-                      TableCase{"DamagedFirst", test::TableEnd::Damaged, 0},
-                      TableCase{"CutLastRecord", test::TableEnd::CutLastRecord, 0},
-                      TableCase{"DeletedAtEnd", test::TableEnd::DeletedAtEnd, 0}),
+    ::testing::Values(
+        TableCase{"EndMark", test::TableEnd::EndMark, 0, ReadResult::Reason::EndMark},
+        TableCase{"EndMarkInside", test::TableEnd::EndMarkThenData, 140,
+                  ReadResult::Reason::EndMark},
+        TableCase{"EndMarkFirst", test::TableEnd::EndMarkThenData, 0, ReadResult::Reason::EndMark},
+        TableCase{"Damaged", test::TableEnd::Damaged, 171, ReadResult::Reason::Damaged},
+        TableCase{"DamagedFirst", test::TableEnd::Damaged, 0, ReadResult::Reason::Damaged},
+        TableCase{"CutLastRecord", test::TableEnd::CutLastRecord, 0, ReadResult::Reason::CutRecord},
+        TableCase{"DeletedAtEnd", test::TableEnd::DeletedAtEnd, 0, ReadResult::Reason::EndOfFile}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The ranges are cut at multiples of the record length that the definition

@@ -6,12 +6,12 @@
 
 #include <stdexcept>
 
-#include "code_page.h"
 #include "format_registry.h"
 #include "iso_date.h"
 #include "parallel_export.h"
 #include "sample_databases.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
@@ -70,7 +70,7 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
         target.stream = &out;
         std::unique_ptr<Writer> writer = info->make(options, target);
         writer->begin(table);
-        IsoDateRewriter dates(table, IsoDateRule{});
+        IsoDateRewriter dates(table);
         if (parallel) {
           ParallelExport px{*writer, table, doc.columns(), &dates, {}};
           zuved::ParallelReadOptions ro;

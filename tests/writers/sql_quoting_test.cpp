@@ -60,8 +60,14 @@ TEST(SqlQuoting, Utf8Validity) {
   for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
 }
 
+zuved::Column columnOf(zuved::ValueKind kind) {
+  zuved::Column c;
+  c.kind = kind;
+  return c;
+}
+
 Table tableOf(std::vector<std::string> names, std::string tableName = "T") {
-  static const zuved::Column text{.name = "", .kind = zuved::ValueKind::String};
+  static const zuved::Column text = columnOf(zuved::ValueKind::String);
   Table t;
   t.name = std::move(tableName);
   for (size_t i = 0; i < names.size(); ++i) t.columns.push_back({names[i], &text, i});
@@ -92,11 +98,11 @@ TEST(SqlNames, PostgresNamesFitItsLimitAtACharacterBoundary) {
 }
 
 TEST(SqlTable, CreateTableQuotesEveryNameAndTypesByKind) {
-  const zuved::Column i{.name = "", .kind = zuved::ValueKind::Int32};
-  const zuved::Column f4{.name = "", .kind = zuved::ValueKind::Float4};
-  const zuved::Column f8{.name = "", .kind = zuved::ValueKind::Float8};
-  const zuved::Column s{.name = "", .kind = zuved::ValueKind::String};
-  const zuved::Column other{.name = "", .kind = zuved::ValueKind::Other};
+  const zuved::Column i = columnOf(zuved::ValueKind::Int32);
+  const zuved::Column f4 = columnOf(zuved::ValueKind::Float4);
+  const zuved::Column f8 = columnOf(zuved::ValueKind::Float8);
+  const zuved::Column s = columnOf(zuved::ValueKind::String);
+  const zuved::Column other = columnOf(zuved::ValueKind::Other);
   Table t;
   t.name = "a\"b";
   t.columns = {{"n", &i, 0}, {"f", &f4, 1}, {"d", &f8, 2}, {"s;", &s, 3}, {"o", &other, 4}};

@@ -8,11 +8,11 @@
 
 #include "check/check_database.h"
 #include "check/check_output.h"
-#include "check/database_files.h"
-#include "code_page.h"
 #include "command_setup.h"
 #include "exit_codes.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
+#include "zuved/inspect/database_files.h"
 
 namespace zuved::cli {
 namespace {
@@ -44,7 +44,8 @@ check::CheckReport checkOnDisk(const std::string& database, const CodePage& name
     return report;
   }
   check::DatabaseInput input = inputFrom(database, files);
-  if (filter) input.openThroughLibrary = [&] { return zuved::Document::open(filter, database); };
+  if (filter)
+    input.openThroughLibrary = [&] { return zuved::Document::open(filter, database, {&names}); };
   return check::checkDatabase(input, names, candidates);
 }
 

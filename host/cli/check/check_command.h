@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
 #include "commands.h"
+#include "zuved/code_page.h"
 
 namespace zuved::cli {
 

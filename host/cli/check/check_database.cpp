@@ -3,9 +3,9 @@
 // says which live record to look for), then the data file and the hint.
 #include "check/check_database.h"
 
-#include "check/data_check.h"
-#include "check/definition_check.h"
 #include "zuved/error.h"
+#include "zuved/inspect/data_facts.h"
+#include "zuved/inspect/definition_facts.h"
 
 namespace zuved::cli::check {
 namespace {
@@ -71,15 +71,6 @@ void reconcile(const CheckReport& report, LibraryView& view, std::vector<Finding
 }
 
 }  // namespace
-
-const char* severityName(Severity severity) noexcept {
-  switch (severity) {
-    case Severity::Note: return "note";
-    case Severity::Problem: return "problem";
-    case Severity::Refused: return "refused";
-  }
-  return "problem";
-}
 
 bool CheckReport::sound() const {
   if (!readable) return false;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "check/check_report.h"
-#include "check/code_page_hint.h"
-#include "code_page.h"
+#include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/error.h"
+#include "zuved/inspect/code_page_hint.h"
 
 namespace zuved::cli::check {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check/check_report.h"
-#include "code_page.h"
+#include "zuved/code_page.h"
 
 namespace zuved::cli::check {
 

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "check/refusal_reason.h"
 #include "database_format.h"
 #include "exit_codes.h"
 #include "iso_date.h"
 #include "output_safety.h"
 #include "parallel_export.h"
 #include "table_columns.h"
+#include "zuved/column_names.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
@@ -31,24 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string records(uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
-
-// The status byte of the record at `offset`, or -1.
-int statusByteAt(const std::string& path, uint64_t offset) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  unsigned char byte = 0;
-  const ssize_t n = ::pread(fd, &byte, 1, static_cast<off_t>(offset));
-  ::close(fd);
-  return n == 1 ? byte : -1;
-}
-
-// The data file's size on disk now, or -1 when it cannot be told (a
-// database in memory, or a file that has gone).
-int64_t currentSize(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
 
 // Counts records into the writer; stops at --limit; feeds the progress bar.
 class ExportSink final : public zuved::RowSink {
@@ -102,15 +84,23 @@ class DatabaseExport {
 
  private:
   void say(const std::string& line) const { run_.progress.message("zuved: " + line); }
-  bool damaged() const { return result_.end == zuved::ReadResult::End::Damaged; }
+  // Names in messages through the code page; dates read by --date-order
+  // and --century-pivot where the format or --dates iso types them.
+  zuved::OpenOptions openOptions() const {
+    const zuved::DateRule dates{
+        zuved::parseDateOrder(options_.dateOrder).value_or(zuved::DateOrder::MonthDayYear),
+        options_.centuryPivot};
+    return zuved::OpenOptions(&run_.codePage, dates, options_.isoDates || run_.format.typedDates);
+  }
+  bool fellShort() const { return !result_.complete(); }
 
   // The document, the table of the columns asked for, the date rule; an
   // exit code when the database cannot be exported at all.
   std::optional<int> open() {
     try {
-      doc_.emplace(zuved::Document::open(run_.filter, job_.database));
+      doc_.emplace(zuved::Document::open(run_.filter, job_.database, openOptions()));
     } catch (const zuved::Error& err) {
-      say(check::openFailureText(err, run_.codePage));
+      say(err.what());
       return kExitCannotOpen;
     }
     run_.progress.setTotal(index_, doc_->dataFileSize());
@@ -127,10 +117,7 @@ class DatabaseExport {
       say(job_.database + ": " + err.what());
       return kExitUsage;
     }
-    if (options_.isoDates || run_.format.typedDates)
-      dates_.emplace(table_,
-                     IsoDateRule{*parseDateOrder(options_.dateOrder), options_.centuryPivot});
-    dataPath_ = doc_->dataPath().empty() ? job_.database : doc_->dataPath();
+    if (options_.isoDates || run_.format.typedDates) dates_.emplace(table_);
     size_ = doc_->dataFileSize();
     return std::nullopt;
   }
@@ -166,7 +153,7 @@ class DatabaseExport {
     const bool wanted = !options_.limit || *options_.limit > 0;
     // A format that builds a file of its own takes every row on this
     // thread; handing it rows copied on others cost more than it saved.
-    const unsigned threads = options_.threads == 0 ? defaultThreads() : options_.threads;
+    const unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
     if (wanted && threads > 1 && run_.format.byteStream) {
       ParallelExport target{
           *writer_, table_, doc_->columns(), dates,
@@ -174,41 +161,23 @@ class DatabaseExport {
       zuved::ParallelReadOptions readOptions;
       readOptions.threads = threads;
       readOptions.limit = options_.limit;
-      result_ = exportInParallel([&] { return zuved::Document::open(run_.filter, job_.database); },
-                                 target, readOptions);
+      result_ = exportInParallel(
+          [&] { return zuved::Document::open(run_.filter, job_.database, openOptions()); }, target,
+          readOptions);
     } else if (wanted) {
       result_ = doc_->read(sink);
     } else {
       result_.end = zuved::ReadResult::End::Stopped;
+      result_.reason = zuved::ReadResult::Reason::Stopped;
       const ZuvedPosition pos = doc_->position();
       result_.stopOffset = pos.recordPos;
     }
     written_ = sink.written();
     run_.progress.update(index_, written_, result_.stopOffset);
-    judgeEnd();
-  }
-
-  // Whether the data ended where the data file does, or at an end mark.
-  void judgeEnd() {
-    if (result_.end != zuved::ReadResult::End::EndOfData || doc_->dataPath().empty()) return;
-    // A data file cut short while it was read ends the data early, and
-    // what was read would pass for the whole table: refuse it like a
-    // damaged one.
-    const int64_t now = currentSize(doc_->dataPath());
-    if (now < static_cast<int64_t>(size_)) {
-      shrunkTo_ = now;
-      result_.end = zuved::ReadResult::End::Damaged;
-    } else if (result_.stopOffset < size_) {
-      // Reading stopped before the end, and not at an end mark: a record
-      // cut short, or records that cannot be read. What was read is not
-      // the whole table.
-      stopStatus_ = statusByteAt(dataPath_, result_.stopOffset);
-      shortfall_ = stopStatus_ < format::kStatusEndOfData;
-    }
   }
 
   void commitOrAbandon() {
-    putInPlace_ = !(shortfall_ || damaged()) || options_.partial;
+    putInPlace_ = !fellShort() || options_.partial;
     if (putInPlace_) {
       if (ownWriter_) ownWriter_->finish();
       writerNote_ = writer_->summaryNote();
@@ -234,48 +203,21 @@ class DatabaseExport {
     // one in place (which then stays as it was).
     const bool ownFile = file_ || (!run_.format.byteStream && !options_.append);
     if (ownFile && !putInPlace_) return "; " + job_.outputPath + " was not written";
-    if (ownFile && options_.partial && (damaged() || shortfall_))
+    if (ownFile && options_.partial && fellShort())
       return "; what was read is in " + job_.outputPath + " (--partial)";
     return "";
   }
 
   // Why reading fell short, if it did.
   void tellShortfall() const {
-    const std::string notWritten = outputFate();
-    if (damaged() && shrunkTo_) {
-      say(job_.database + ": " + dataPath_ + " changed during the export (" +
-          std::to_string(size_) + " bytes when opened, " +
-          (*shrunkTo_ < 0 ? std::string("gone") : std::to_string(*shrunkTo_) + " bytes") +
-          " at the end), after " + records(written_) + notWritten);
-    } else if (result_.definitionEnded && (damaged() || shortfall_)) {
-      // The record's own bytes were there: what it needed from the
-      // definition file was not.
-      const size_t column = damaged() ? result_.damagedValues : 0;
-      const std::vector<std::string> names = outputNames(doc_->columns(), run_.codePage);
-      say(job_.database + ": the value of column \"" +
-          (column < names.size() ? names[column] : "?") + "\" in the record at offset " +
-          std::to_string(result_.stopOffset) + " of " + dataPath_ +
-          " cannot be read: its choice text or digit mask lies past the end of the definition "
-          "file " +
-          doc_->definitionPath() + ", after " + records(written_) + notWritten);
-    } else if (damaged()) {
-      say(job_.database + ": damaged record at offset " + std::to_string(result_.stopOffset) +
-          " of " + dataPath_ + ", after " + records(result_.recordCount) + "; " +
-          std::to_string(result_.damagedValues) + " of its values had been read" + notWritten);
-    } else if (shortfall_) {
-      const uint64_t left = size_ - result_.stopOffset;
-      const uint64_t recordLength = doc_->recordLength();  // 0: unknown
-      char status[16];
-      std::snprintf(status, sizeof status, "0x%02x", stopStatus_ < 0 ? 0 : stopStatus_);
-      say(job_.database + ": reading stopped at offset " + std::to_string(result_.stopOffset) +
-          " of " + dataPath_ + " (" + std::to_string(size_) + " bytes), after " +
-          records(written_) + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
-          " left that begin with status byte " + status + ", not an end mark: " +
-          (recordLength > left ? "a record cut short, " + std::to_string(left) + " of its " +
-                                     std::to_string(recordLength) + " bytes"
-                               : std::string("records that cannot be read")) +
-          notWritten);
-    }
+    if (!fellShort()) return;
+    zuved::ReadContext context;
+    context.database = job_.database;
+    context.activity = "export";
+    context.rowsRead = written_;
+    if (result_.reason == zuved::ReadResult::Reason::DefinitionEnded)
+      context.names = zuved::columnNames(doc_->columns(), run_.codePage);
+    say(doc_->shortfallMessage(result_, context) + outputFate());
   }
 
   int summary() const {
@@ -283,20 +225,19 @@ class DatabaseExport {
     if (dates_ && dates_->invalidCount() > 0)
       say(job_.database + ": " + invalidDatesWarning(dates_->invalidCount()));
     for (const std::string& warning : writerWarnings_) say(job_.database + ": " + warning);
-    const bool fellShort = damaged() || shortfall_;
     if (!run_.common.quiet) {
       std::string line = job_.database + ": " + records(written_) +
-                         (fellShort ? " read" : " exported") + "; data file " +
+                         (fellShort() ? " read" : " exported") + "; data file " +
                          std::to_string(size_) + " bytes; reading stopped at offset " +
                          std::to_string(result_.stopOffset);
-      if (result_.end == zuved::ReadResult::End::Stopped) {
+      if (result_.reason == zuved::ReadResult::Reason::Stopped) {
         line += " (--limit reached)";
-      } else if (!fellShort && result_.stopOffset < size_) {
+      } else if (result_.reason == zuved::ReadResult::Reason::EndMark) {
         line += " (end mark)";
       }
       say(line + writerNote_);
     }
-    return fellShort ? kExitDamaged : kExitOk;
+    return fellShort() ? kExitDamaged : kExitOk;
   }
 
   const ExportRun& run_;
@@ -309,8 +250,7 @@ class DatabaseExport {
   std::optional<zuved::Document> doc_;
   Table table_;
   std::optional<IsoDateRewriter> dates_;
-  std::string dataPath_;  // the data file, or the database's name in memory
-  uint64_t size_ = 0;     // of the data file when opened
+  uint64_t size_ = 0;  // of the data file when opened
 
   // target: destroyed after the writer, which may still flush into them
   std::unique_ptr<AtomicFile> file_;
@@ -322,9 +262,6 @@ class DatabaseExport {
   Writer* writer_ = nullptr;
   zuved::ReadResult result_;
   uint64_t written_ = 0;
-  std::optional<int64_t> shrunkTo_;
-  int stopStatus_ = -1;  // the status byte where reading stopped short, or -1
-  bool shortfall_ = false;
 
   // commit or abandon
   bool putInPlace_ = false;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "code_page.h"
 #include "export_command.h"
 #include "format_registry.h"
 #include "progress.h"
+#include "zuved/code_page.h"
 #include "zuved/filter_library.h"
 
 namespace zuved::cli {

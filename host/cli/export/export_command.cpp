@@ -17,7 +17,6 @@
 #include <system_error>
 #include <thread>
 
-#include "code_page.h"
 #include "command_setup.h"
 #include "csv_delimiter.h"
 #include "database_export.h"
@@ -27,6 +26,7 @@
 #include "iso_date.h"
 #include "output_safety.h"
 #include "progress.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
 #include "zuved/host_files.h"
 

@@ -20,7 +20,7 @@ struct ExportOptions {
   std::optional<uint64_t> limit;
   std::string columns;
   unsigned jobs = 1;
-  unsigned threads = 0;  // --threads; 0: defaultThreads()
+  unsigned threads = 0;  // --threads; 0: zuved::defaultReadThreads()
   bool exact = false;
   std::string sqlDialect = "sqlite";  // --dialect
   bool append = false;                // --append: the rows added to an existing file

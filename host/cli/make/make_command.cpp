@@ -16,7 +16,6 @@
 #include <system_error>
 
 #include "atomic_file.h"
-#include "code_page.h"
 #include "commands.h"
 #include "csv_delimiter.h"
 #include "database_format.h"
@@ -29,6 +28,7 @@
 #include "make/text_encoder.h"
 #include "output_buffer.h"
 #include "output_safety.h"
+#include "zuved/code_page.h"
 #include "zuved/maker/data_file_name.h"
 
 namespace zuved::cli {
@@ -108,18 +108,19 @@ struct Outcome {
   std::string data;
 };
 
-Outcome makeDatabase(const MakeOptions& options) {
-  if (!usableDelimiter(options.delimiter))
-    throw make::badInput(std::string("--delimiter takes ") + kDelimiterRule);
-  CodePage page;
+// The code page the rows' text is stored in.
+CodePage storedCodePage(const std::string& encoding) {
   try {
-    page = CodePage::load(options.encoding);
+    return CodePage::load(encoding);
   } catch (const std::invalid_argument& e) {
     throw make::badInput(std::string("--encoding: ") + e.what());
   }
-  const make::TextEncoder encoder(page);
+}
 
-  const std::filesystem::path output(options.output);
+// The two files to make: the definition file --output names, and the data
+// file beside it.
+Outcome outputFiles(const std::string& outputOption) {
+  const std::filesystem::path output(outputOption);
   const std::string fileName = output.filename().string();
   std::string dataName;
   try {
@@ -133,20 +134,77 @@ Outcome makeDatabase(const MakeOptions& options) {
   Outcome outcome;
   outcome.definition = output.string();
   outcome.data = (output.parent_path() / dataName).string();
+  return outcome;
+}
 
-  {
-    // Neither output may be one of the inputs: it would be gone once the
-    // new file is renamed over it.
-    InputFiles inputs;
-    inputs.add(options.schema);
-    inputs.add(options.rows);
-    try {
-      inputs.refuseAsOutput(outcome.definition);
-      inputs.refuseAsOutput(outcome.data);
-    } catch (const RefusedOutput& e) {
-      throw make::badInput("--output: " + std::string(e.what()));
-    }
+// Neither output may be one of the inputs: it would be gone once the new
+// file is renamed over it.
+void refuseInputsAsOutputs(const MakeOptions& options, const Outcome& outcome) {
+  InputFiles inputs;
+  inputs.add(options.schema);
+  inputs.add(options.rows);
+  try {
+    inputs.refuseAsOutput(outcome.definition);
+    inputs.refuseAsOutput(outcome.data);
+  } catch (const RefusedOutput& e) {
+    throw make::badInput("--output: " + std::string(e.what()));
   }
+}
+
+std::unique_ptr<AtomicFile> createTarget(const std::string& path) {
+  try {
+    return std::make_unique<AtomicFile>(path);
+  } catch (const std::system_error& e) {
+    throw MakeError(MakeError::Kind::File, std::string(e.what()));
+  }
+}
+
+// Writes one record per row into `sink`, counting them into `outcome`.
+void writeRecords(make::RowsReader& rows, const make::CsvReader& csv, uint32_t recordLength,
+                  const std::string& rowsPath, FdOutput& sink, Outcome& outcome) {
+  std::vector<uint8_t> record(recordLength);
+  uint64_t size = 0;
+  while (rows.next(record)) {
+    size += record.size();
+    if (size > kLargestDataFile)
+      throw make::badInput(rowsPath + ": line " + std::to_string(csv.line()) +
+                           ": the data file would pass the 4 GiB that a reader's positions reach");
+    put(sink, record);
+    ++outcome.records;
+    if (format::statusDeleted(rows.status())) ++outcome.deleted;
+  }
+}
+
+// Both targets are checked (a directory is refused) before anything is
+// written; both are abandoned (their temporary files removed) if anything
+// below throws; only the renames at the end make them appear.
+void writeBoth(make::RowsReader& rows, const make::CsvReader& csv, uint32_t recordLength,
+               const std::vector<uint8_t>& definition, const std::string& rowsPath,
+               Outcome& outcome) {
+  auto dataFile = createTarget(outcome.data);
+  auto definitionFile = createTarget(outcome.definition);
+  try {
+    {  // both written before either is synced and closed
+      FdOutput sink(dataFile->fd(), outcome.data);
+      writeRecords(rows, csv, recordLength, rowsPath, sink, outcome);
+      sink.flush();
+      FdOutput definitionOut(definitionFile->fd(), outcome.definition);
+      put(definitionOut, definition);
+      definitionOut.flush();
+    }
+    publishBoth(*dataFile, *definitionFile);
+  } catch (const WriteError& e) {
+    throw MakeError(MakeError::Kind::Write, std::string(e.what()));
+  }
+}
+
+Outcome makeDatabase(const MakeOptions& options) {
+  if (!usableDelimiter(options.delimiter))
+    throw make::badInput(std::string("--delimiter takes ") + kDelimiterRule);
+  const CodePage page = storedCodePage(options.encoding);
+  const make::TextEncoder encoder(page);
+  Outcome outcome = outputFiles(options.output);
+  refuseInputsAsOutputs(options, outcome);
 
   const make::Schema schema = make::readSchema(readWhole(options.schema), options.schema, encoder);
   const maker::DatabaseBuilder db = make::composeDefinition(schema, options.schema);
@@ -160,43 +218,7 @@ Outcome makeDatabase(const MakeOptions& options) {
   make::CsvReader csv(rowsIn, options.rows, options.delimiter[0]);
   make::RowsReader rows(csv, schema, layout.fields, layout.recordLength, encoder,
                         {.header = !options.noHeader, .nullText = options.nullText});
-
-  auto create = [](const std::string& path) {
-    try {
-      return std::make_unique<AtomicFile>(path);
-    } catch (const std::system_error& e) {
-      throw MakeError(MakeError::Kind::File, std::string(e.what()));
-    }
-  };
-  // Both targets are checked (a directory is refused) before anything is
-  // written; both are abandoned (their temporary files removed) if anything
-  // below throws; only the renames at the end make them appear.
-  auto dataFile = create(outcome.data);
-  auto definitionFile = create(outcome.definition);
-  try {
-    {  // both written before either is synced and closed
-      FdOutput sink(dataFile->fd(), outcome.data);
-      std::vector<uint8_t> record(layout.recordLength);
-      uint64_t size = 0;
-      while (rows.next(record)) {
-        size += record.size();
-        if (size > kLargestDataFile)
-          throw make::badInput(
-              options.rows + ": line " + std::to_string(csv.line()) +
-              ": the data file would pass the 4 GiB that a reader's positions reach");
-        put(sink, record);
-        ++outcome.records;
-        if (format::statusDeleted(rows.status())) ++outcome.deleted;
-      }
-      sink.flush();
-      FdOutput definitionOut(definitionFile->fd(), outcome.definition);
-      put(definitionOut, definition);
-      definitionOut.flush();
-    }
-    publishBoth(*dataFile, *definitionFile);
-  } catch (const WriteError& e) {
-    throw MakeError(MakeError::Kind::Write, std::string(e.what()));
-  }
+  writeBoth(rows, csv, layout.recordLength, definition, options.rows, outcome);
   return outcome;
 }
 

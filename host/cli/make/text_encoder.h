@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "code_page.h"
+#include "zuved/code_page.h"
 
 namespace zuved::cli::make {
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "check/check_command.h"
-#include "check/refusal_reason.h"
-#include "code_page.h"
 #include "command_setup.h"
 #include "exit_codes.h"
 #include "sql_table.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
+#include "zuved/column_names.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
@@ -35,9 +35,9 @@ int openDatabase(const CommonOptions& common, const std::string& database, Opene
   out.filter = loadFilter(common);
   if (!out.filter) return kExitCannotOpen;
   try {
-    out.doc.emplace(zuved::Document::open(out.filter, database));
+    out.doc.emplace(zuved::Document::open(out.filter, database, {&*out.codePage}));
   } catch (const zuved::Error& err) {
-    printError(check::openFailureText(err, *out.codePage));
+    printError(err.what());
     return kExitCannotOpen;
   }
   return kExitOk;
@@ -49,7 +49,7 @@ std::string decimalsText(const zuved::Column& c) {
 }
 
 void printColumnTable(const zuved::Document& doc, const CodePage& codePage) {
-  const auto names = outputNames(doc.columns(), codePage);
+  const auto names = zuved::columnNames(doc.columns(), codePage);
   size_t nameWidth = 4;
   for (const auto& n : names) nameWidth = std::max(nameWidth, n.size());
   std::printf("%3s  %-*s  %-6s  %5s  %6s  %8s\n", "#", static_cast<int>(nameWidth), "name", "kind",
@@ -103,7 +103,7 @@ int runSchema(const CommonOptions& common, const SchemaOptions& options) {
     printColumnTable(*o.doc, *o.codePage);
     return finishOutput();
   }
-  const auto names = outputNames(o.doc->columns(), *o.codePage);
+  const auto names = zuved::columnNames(o.doc->columns(), *o.codePage);
   nlohmann::ordered_json columns = nlohmann::ordered_json::array();
   for (size_t i = 0; i < names.size(); ++i) {
     const zuved::Column& c = o.doc->columns()[i];

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
 #include "value_text.h"
+#include "zuved/code_page.h"
 #include "zuved/document.h"
 
 namespace zuved::cli::view {

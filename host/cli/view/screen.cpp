@@ -268,101 +268,114 @@ void Screen::search(bool forward) {
   }
 }
 
+Screen::Count Screen::takeCount() {
+  Count count;
+  count.given = !count_.empty();
+  count.value = count_.empty() ? 0 : std::stoull(count_);
+  count_.clear();
+  count.times = count.given ? static_cast<int64_t>(std::max<uint64_t>(count.value, 1)) : 1;
+  return count;
+}
+
 bool Screen::handleKey(int key, bool isKeyCode) {
   // Digits typed before a command are its count (NG goes to record N).
   if (!isKeyCode && key >= '0' && key <= '9') {
     if (count_.size() < 18) count_ += static_cast<char>(key);
     return true;
   }
-  const uint64_t count = count_.empty() ? 0 : std::stoull(count_);
-  const bool hasCount = !count_.empty();
-  count_.clear();
-  const int64_t times = hasCount ? static_cast<int64_t>(std::max<uint64_t>(count, 1)) : 1;
-  bool whole = true;
-  if (isKeyCode) {
-    switch (key) {
-      case KEY_DOWN: whole = pager_.moveBy(times, progress("moving")); break;
-      case KEY_UP: pager_.moveBy(-times); break;
-      case KEY_NPAGE: whole = pager_.pageDown(progress("moving")); break;
-      case KEY_PPAGE: pager_.pageUp(); break;
-      case KEY_HOME: pager_.home(); break;
-      case KEY_END: whole = pager_.end(progress("going to the end")); break;
-      case KEY_LEFT: pager_.columnBy(-1); break;
-      case KEY_RIGHT: pager_.columnBy(1); break;
-      case KEY_ENTER: whole = pager_.moveBy(times, progress("moving")); break;
-      case KEY_RESIZE: break;  // drawn again at the new size
-      case KEY_MOUSE: {
-        MEVENT event{};
-        if (getmouse(&event) == OK) {
-          if (event.bstate & BUTTON4_PRESSED) pager_.scrollBy(-kWheelLines);
-          if (event.bstate & BUTTON5_PRESSED)
-            whole = pager_.scrollBy(kWheelLines, progress("moving"));
-        }
-        break;
-      }
-      default: break;
-    }
-  } else {
-    switch (key) {
-      case 'q':
-      case kCtrlC: return false;
-      case 'j':
-      case '\r':
-      case '\n': whole = pager_.moveBy(times, progress("moving")); break;
-      case 'k': pager_.moveBy(-times); break;
-      case ' ':
-      case 'f':
-      case kCtrlF: whole = pager_.pageDown(progress("moving")); break;
-      case 'b':
-      case kCtrlB: pager_.pageUp(); break;
-      case 'h': pager_.columnBy(-1); break;
-      case 'l': pager_.columnBy(1); break;
-      case 'g':
-      case '<':
-        if (hasCount)
-          whole = pager_.goTo(count > 0 ? count - 1 : 0, progress("going to the record"));
-        else
-          pager_.home();
-        break;
-      case 'G':
-      case '>':
-        if (hasCount)
-          whole = pager_.goTo(count > 0 ? count - 1 : 0, progress("going to the record"));
-        else
-          whole = pager_.end(progress("going to the end"));
-        break;
-      case ':': {
-        std::string text;
-        if (prompt(":", text) && !text.empty()) {
-          char* end = nullptr;
-          const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
-          if (end == nullptr || *end != '\0' || text[0] == '-')
-            message_ = "not a record number: " + text;
-          else
-            whole = pager_.goTo(n > 0 ? n - 1 : 0, progress("going to the record"));
-        }
-        break;
-      }
-      case '/':
-      case '?': {
-        std::string text;
-        if (prompt(key == '/' ? "/" : "?", text) && !text.empty()) {
-          lastSearch_ = text;
-          lastForward_ = key == '/';
-          search(lastForward_);
-        }
-        break;
-      }
-      case 'n': search(lastForward_); break;
-      case 'N': search(!lastForward_); break;
-      case kCtrlL: clearok(stdscr, TRUE); break;
-      case kEscape: break;
-      default: break;
-    }
-  }
+  const Count count = takeCount();
+  if (!isKeyCode && (key == 'q' || key == kCtrlC)) return false;
+  const bool whole = isKeyCode ? handleKeyCode(key, count) : handleCharacter(key, count);
   if (!whole && message_.empty())
     message_ = "stopped at " + withSeparators(store_.counted()) + " records counted";
   return !quit_;
+}
+
+bool Screen::handleKeyCode(int key, const Count& count) {
+  switch (key) {
+    case KEY_DOWN: return pager_.moveBy(count.times, progress("moving"));
+    case KEY_UP: pager_.moveBy(-count.times); break;
+    case KEY_NPAGE: return pager_.pageDown(progress("moving"));
+    case KEY_PPAGE: pager_.pageUp(); break;
+    case KEY_HOME: pager_.home(); break;
+    case KEY_END: return pager_.end(progress("going to the end"));
+    case KEY_LEFT: pager_.columnBy(-1); break;
+    case KEY_RIGHT: pager_.columnBy(1); break;
+    case KEY_ENTER: return pager_.moveBy(count.times, progress("moving"));
+    case KEY_RESIZE: break;  // drawn again at the new size
+    case KEY_MOUSE: return wheel();
+    default: break;
+  }
+  return true;
+}
+
+bool Screen::wheel() {
+  MEVENT event{};
+  bool whole = true;
+  if (getmouse(&event) == OK) {
+    if (event.bstate & BUTTON4_PRESSED) pager_.scrollBy(-kWheelLines);
+    if (event.bstate & BUTTON5_PRESSED) whole = pager_.scrollBy(kWheelLines, progress("moving"));
+  }
+  return whole;
+}
+
+bool Screen::handleCharacter(int key, const Count& count) {
+  switch (key) {
+    case 'j':
+    case '\r':
+    case '\n': return pager_.moveBy(count.times, progress("moving"));
+    case 'k': pager_.moveBy(-count.times); break;
+    case ' ':
+    case 'f':
+    case kCtrlF: return pager_.pageDown(progress("moving"));
+    case 'b':
+    case kCtrlB: pager_.pageUp(); break;
+    case 'h': pager_.columnBy(-1); break;
+    case 'l': pager_.columnBy(1); break;
+    case 'g':
+    case '<':
+      if (count.given) return goToRecord(count.value);
+      pager_.home();
+      break;
+    case 'G':
+    case '>':
+      if (count.given) return goToRecord(count.value);
+      return pager_.end(progress("going to the end"));
+    case ':': return goToTypedRecord();
+    case '/':
+    case '?': searchTyped(key == '/'); break;
+    case 'n': search(lastForward_); break;
+    case 'N': search(!lastForward_); break;
+    case kCtrlL: clearok(stdscr, TRUE); break;
+    case kEscape: break;
+    default: break;
+  }
+  return true;
+}
+
+bool Screen::goToRecord(uint64_t number) {
+  return pager_.goTo(number > 0 ? number - 1 : 0, progress("going to the record"));
+}
+
+bool Screen::goToTypedRecord() {
+  std::string text;
+  if (!prompt(":", text) || text.empty()) return true;
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+  if (end == nullptr || *end != '\0' || text[0] == '-') {
+    message_ = "not a record number: " + text;
+    return true;
+  }
+  return goToRecord(n);
+}
+
+void Screen::searchTyped(bool forward) {
+  std::string text;
+  if (prompt(forward ? "/" : "?", text) && !text.empty()) {
+    lastSearch_ = text;
+    lastForward_ = forward;
+    search(lastForward_);
+  }
 }
 
 bool Screen::run(std::string& error) {

@@ -38,6 +38,24 @@ class Screen {
   ReadProgress progress(const char* what);
   bool handleKey(int key, bool isKeyCode);
 
+  // The count typed before a command; taking it clears it.
+  struct Count {
+    bool given = false;
+    uint64_t value = 0;
+    int64_t times = 1;  // for a move: the count, at least 1
+  };
+  Count takeCount();
+  // These return false when a long read was stopped before it was done.
+  bool handleKeyCode(int key, const Count& count);
+  bool handleCharacter(int key, const Count& count);
+  bool wheel();
+  // Goes to the record numbered from 1 (0 is taken as 1).
+  bool goToRecord(uint64_t number);
+  // The ':' command: a record number typed at the prompt.
+  bool goToTypedRecord();
+  // The '/' and '?' commands: a text typed at the prompt, searched for.
+  void searchTyped(bool forward);
+
   RecordStore& store_;
   ScreenSetup setup_;
   std::vector<size_t> widths_;

@@ -1,6 +1,5 @@
 // zuved view DB: opens the database and hands it to the screen.
 #include "view_command.h"
-#include "check/refusal_reason.h"
 #include "command_setup.h"
 
 #include <unistd.h>
@@ -9,11 +8,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "code_page.h"
 #include "exit_codes.h"
 #include "record_store.h"
 #include "screen.h"
 #include "table_columns.h"
+#include "zuved/code_page.h"
+#include "zuved/column_names.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
@@ -32,9 +32,9 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
   if (!filter) return kExitCannotOpen;
   std::optional<zuved::Document> doc;
   try {
-    doc.emplace(zuved::Document::open(filter, options.database));
+    doc.emplace(zuved::Document::open(filter, options.database, {&*codePage}));
   } catch (const zuved::Error& err) {
-    printError(check::openFailureText(err, *codePage));
+    printError(err.what());
     return kExitCannotOpen;
   }
 
@@ -46,7 +46,7 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
   setup.dataPath = doc->dataPath();
   setup.codePage = codePage->name();
   setup.columns = doc->columns();
-  setup.names = outputNames(doc->columns(), *codePage);
+  setup.names = zuved::columnNames(doc->columns(), *codePage);
   std::string error;
   try {
     view::Screen screen(store, std::move(setup));

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "zuved/code_page.h"
 #include "zuved/filter_library.h"
 #include "zuved/host_files.h"
+#include "zuved/inspect/facts.h"
 #include "zuved/value.h"
 
 namespace zuved {
@@ -31,7 +33,20 @@ struct ReadResult {
     Stopped,    // the sink asked to stop
     Damaged,    // a record failed after some of its values had arrived
   };
+  // Why reading ended, told from the data file itself where the filter
+  // says only that the data ended.
+  enum class Reason : uint8_t {
+    Stopped,          // the sink asked to stop
+    EndMark,          // a record whose status byte ends the data
+    EndOfFile,        // the data file ends after its last whole record
+    CutRecord,        // the data file ends inside a record
+    Unreadable,       // whole records are left that the filter does not read
+    Damaged,          // a record failed part-way (damagedValues of it arrived)
+    DefinitionEnded,  // a choice text or mask lies past the definition file's end
+    DataFileChanged,  // the data file shrank or went while it was read
+  };
   End end = End::EndOfData;
+  Reason reason = Reason::EndOfFile;
   uint32_t records = 0;          // records delivered by this read
   uint32_t recordCount = 0;      // the filter's count since the open
   uint32_t stopOffset = 0;       // where the next scan would begin; for a
@@ -39,18 +54,58 @@ struct ReadResult {
   uint32_t damagedValues = 0;    // values of the damaged record that arrived
   bool definitionEnded = false;  // the definition file ended under a read
                                  // (a choice text or a mask cut short)
+  int16_t statusByte = -1;       // at stopOffset, when reading ended there
+                                 // with bytes left: -1 when not read
+  uint32_t recordLength = 0;     // of the data file's records; 0 unknown
+  uint64_t dataSize = 0;         // of the data file when it was opened
+  int64_t dataSizeAtEnd = -1;    // DataFileChanged: its size then, -1 gone
+
+  // Whether the rows read are the whole table, up to where the read was
+  // asked to stop.
+  bool complete() const noexcept {
+    return reason == Reason::Stopped || reason == Reason::EndMark || reason == Reason::EndOfFile;
+  }
+};
+
+// A word for each reason, for scripts and logs: "end-mark", "cut-record", ...
+const char* reasonWord(ReadResult::Reason reason) noexcept;
+
+// Who is reading, for the message that tells why a read fell short.
+struct ReadContext {
+  std::string database;            // as the user named it
+  std::string activity = "read";   // what the data file changed during
+  std::vector<std::string> names;  // the columns' names as shown (UTF-8)
+  uint64_t rowsRead = 0;           // rows the caller took
+};
+
+struct OpenOptions {
+  OpenOptions() = default;
+  OpenOptions(const CodePage* shownIn, DateRule dates = {}, bool parts = true)
+      : names(shownIn), dateRule(dates), dateParts(parts) {}
+
+  // The code page that field names in messages are shown through; null:
+  // cp437.
+  const CodePage* names = nullptr;
+  // How the values of date columns name their days.
+  DateRule dateRule;
+  // Whether the values of date and time columns carry their parts
+  // (Value::date, Value::seconds); a reader that shows them only as
+  // delivered is spared reading them.
+  bool dateParts = true;
 };
 
 class Document {
  public:
   // Opens the database whose definition file is `definitionPath`. Throws
-  // Error with a message naming the file.
+  // Error with a message naming the file; for a definition file the filter
+  // refuses, the message gives the first reason found in the file.
   static Document open(std::shared_ptr<const FilterLibrary> filter,
-                       const std::filesystem::path& definitionPath);
+                       const std::filesystem::path& definitionPath,
+                       const OpenOptions& options = {});
   // Opens `definitionName` out of a database held in memory; the service
   // must outlive the document.
   static Document open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService& database,
-                       const std::string& definitionName);
+                       const std::string& definitionName, const OpenOptions& options = {});
 
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
@@ -64,8 +119,18 @@ class Document {
   const std::string& dataPath() const noexcept;
   uint64_t dataFileSize() const noexcept;
   // The length of the data file's records, as the definition file's field
-  // table gives it (read again from the file); 0 when it gives none.
-  uint32_t recordLength() const;
+  // table gives it; 0 when it gives none.
+  uint32_t recordLength() const noexcept;
+  // The definition file as the host library reads it by the format's own
+  // description, apart from the filter: each field's record (type, class,
+  // layout), name, choices and mask. Its fields are one per column when
+  // hasFieldFacts().
+  const inspect::DefinitionFacts& definition() const noexcept;
+  bool hasFieldFacts() const noexcept;
+
+  // Why `result`, a read of this document, fell short, with the rows read
+  // and the places: empty when the read is complete.
+  std::string shortfallMessage(const ReadResult& result, const ReadContext& context) const;
 
   // Streams records from the current position until the data ends, the
   // sink says stop, or a record is damaged. No allocation per value.
@@ -74,6 +139,11 @@ class Document {
   // Delivers the record at `offset` (or the first live one after it) and
   // nothing else. A record delivered whole ends the call as Stopped.
   ReadResult readAt(uint32_t offset, RowSink& sink);
+
+  // How the values of date columns name their days from the next read on
+  // (the open's OpenOptions::dateRule until then).
+  void setDateRule(const DateRule& rule);
+  const DateRule& dateRule() const noexcept;
 
   ZuvedPosition position() const;
   void setPosition(const ZuvedPosition& position);

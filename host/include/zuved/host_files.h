@@ -30,6 +30,9 @@ struct OpenService {
   virtual ~OpenService() = default;
   // Returns a new HostFile for `bareName`, or null.
   virtual HostFile* openBeside(std::string_view bareName) = 0;
+  // The byte at `offset` of the file resolved last, read through what this
+  // service holds open for it (never opened again); -1 when there is none.
+  virtual int readResolvedByte(uint64_t offset) const = 0;
 
   // The entry that answered last, and its size.
   const std::string& lastResolvedPath() const noexcept { return lastResolvedPath_; }
@@ -72,6 +75,7 @@ class DirectoryOpenService final : public OpenService {
   DirectoryOpenService& operator=(const DirectoryOpenService&) = delete;
 
   HostFile* openBeside(std::string_view bareName) override;
+  int readResolvedByte(uint64_t offset) const override;
   // The entry name of the directory that `bareName` stands for, or empty.
   std::string resolve(std::string_view bareName);
   const std::string& directory() const noexcept { return directory_; }
@@ -98,6 +102,7 @@ class MemoryOpenService final : public OpenService {
   void add(std::string name, std::vector<unsigned char> bytes);
   const std::vector<unsigned char>* find(std::string_view name) const;
   HostFile* openBeside(std::string_view bareName) override;
+  int readResolvedByte(uint64_t offset) const override;
   // A file over the bytes of `name`, with this service; null if absent.
   HostFile* openFile(std::string_view name);
 

@@ -64,6 +64,11 @@ struct ParallelReadOptions {
   size_t queuedBytes = 3 << 20;   // waiting in the ranges ahead of it
 };
 
+// The threads a read uses by default: the cores this process may run on,
+// at most kMaxDefaultReadThreads, since one consumer limits what more buy.
+inline constexpr unsigned kMaxDefaultReadThreads = 8;
+unsigned defaultReadThreads();
+
 // The table of the document that `open` gives, read from its first record
 // on. `open` is called once per reading thread, from that thread; every
 // call must give a document of the same database that shares nothing

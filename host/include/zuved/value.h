@@ -5,6 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "zuved/dates.h"
 
 namespace zuved {
 
@@ -14,6 +17,22 @@ enum class ValueKind : uint8_t { Int32, Float4, Float8, String, Other };
 
 const char* kindName(ValueKind kind) noexcept;
 
+// What a column holds, from its field's type in the definition file: the
+// one rule every output takes a column's meaning from.
+enum class ColumnRole : uint8_t {
+  Text,     // text (and the field types without a formatter of their own)
+  Digits,   // a digit string, in its layout
+  Integer,  // a whole number
+  Float,    // a floating-point number
+  Date,     // a date: its values carry their calendar date
+  Time,     // a time: its values carry their seconds of the day
+  Choice,   // one of the field's choice texts
+  Empty,    // values that cannot be delivered; always null
+};
+
+// "text", "digits", "integer", "float", "date", "time", "choice", "empty".
+const char* roleName(ColumnRole role) noexcept;
+
 struct Column {
   std::string name;    // the field's name, bytes as stored (code page)
   uint32_t width = 0;  // display length
@@ -22,6 +41,10 @@ struct Column {
   uint16_t numberFormat = 0;  // meaningful for number columns only
   uint16_t extent = 0;
   uint16_t numberFlag = 0;
+  ColumnRole role = ColumnRole::Empty;
+  // A choice column: its field's choice texts in their order, bytes as
+  // stored (repeats included).
+  std::vector<std::string> choices;
 
   bool isFloat() const noexcept { return kind == ValueKind::Float4 || kind == ValueKind::Float8; }
   // Digits after the point as the database shows the column: the extent of a
@@ -39,6 +62,12 @@ struct Value {
   float f32 = 0;
   double f64 = 0;
   std::string_view text;  // bytes as stored; valid during the row call only
+  // A date column's value that names a calendar day, by the document's
+  // date rule (not valid() for any other); a time column's value that is a
+  // time of day, as its seconds (-1 for any other). The text stays as
+  // delivered.
+  CalendarDate date;
+  int32_t seconds = -1;
 
   bool isNull() const noexcept { return type == Type::Null; }
 };

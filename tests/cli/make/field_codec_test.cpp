@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "code_page.h"
+#include "zuved/code_page.h"
 
 namespace zuved::cli::make {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "cell_text.h"
-#include "code_page.h"
 #include "pager.h"
 #include "record_store.h"
 #include "sample_databases.h"
+#include "zuved/code_page.h"
 #include "zuved/host.h"
 
 namespace zuved::cli::view {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "check/check_report.h"
-#include "code_page.h"
+#include "zuved/code_page.h"
+#include "zuved/inspect/facts.h"
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 
 // The bytes above 127 in the text of a database, and for each candidate
 // code page how many of them stand in words that it reads as words: every
@@ -39,4 +39,4 @@ DataFacts examineData(std::FILE* file, uint64_t size, const DefinitionFacts& def
                       std::optional<uint64_t> liveIndex, TextEvidence& text,
                       std::vector<Finding>& findings);
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::inspect

@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "check/code_page_hint.h"
-#include "check/definition_check.h"
-#include "check/refusal_reason.h"
 #include "check_support.h"
 #include "damaged_database_builder.h"
 #include "sample_databases.h"
+#include "zuved/inspect/code_page_hint.h"
+#include "zuved/inspect/database_files.h"
+#include "zuved/inspect/definition_facts.h"
+#include "zuved/inspect/refusal_reason.h"
 
 namespace zuved::test {
 namespace {
@@ -319,18 +320,22 @@ TEST(Check, RefusalWithoutAReasonSaysSo) {
   DamagedDatabaseBuilder refused = twoFields();
   refused.fieldAt(0).fieldClass(7);
   refused.writeTo(dir, "BAD.DBA");
-  const cli::CodePage names = cli::CodePage::load("cp437");
+  const CodePage names = CodePage::load("cp437");
   const std::string sound = (dir / "SOUND.DBA").string(), bad = (dir / "BAD.DBA").string();
-  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NotDataEase, sound, "generic"), names),
+  auto refusal = [&](const std::string& path) {
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    std::string error;
+    EXPECT_TRUE(inspect::readFilePrefix(path, inspect::kDefinitionReadLimit, bytes, size, error));
+    return inspect::refusalMessage(path, bytes, size, names);
+  };
+  EXPECT_EQ(refusal(sound),
             sound +
                 ": the filter refused the definition file, and zuved check finds no reason for it "
                 "in the file");
   EXPECT_EQ(
-      cli::check::openFailureText(Error(ErrorCode::NotDataEase, bad, "generic"), names),
+      refusal(bad),
       bad + ": field 1 \"NAME\" has field class 7 (0x07); this reader reads field classes 0 to 4");
-  // Other errors keep their own words.
-  EXPECT_EQ(cli::check::openFailureText(Error(ErrorCode::NoDataFile, bad, "no data file"), names),
-            "no data file");
 }
 
 TEST(Check, SoundDatabasesOfEveryShapeAgreeWithTheLibrary) {
@@ -491,13 +496,13 @@ TEST(Check, ChoiceTextsAndMasksAsTheReaderTakesThem) {
   db.choice("C", {"Red", std::string(300, 'G'), "", "Blue"});
   db.mask("TEL", "000-0000").displayLen(5);
   db.mask("EXT", "ext. 000");
-  const cli::CodePage names = cli::CodePage::load("cp437");
+  const CodePage names = CodePage::load("cp437");
   auto examine = [&](const std::vector<uint8_t>& bytes) {
-    std::vector<cli::check::Finding> findings;
-    return cli::check::examineDefinition(bytes, bytes.size(), names, findings);
+    std::vector<inspect::Finding> findings;
+    return inspect::examineDefinition(bytes, bytes.size(), names, findings);
   };
   const std::vector<uint8_t> whole = db.definitionFile();
-  cli::check::DefinitionFacts facts = examine(whole);
+  inspect::DefinitionFacts facts = examine(whole);
   ASSERT_EQ(facts.fields.size(), 3u);
   // In their order, a long text cut as it is delivered, an empty one kept.
   EXPECT_EQ(facts.fields[0].choices,
@@ -529,11 +534,11 @@ TEST(Check, AnyBytesGetAReport) {
       std::vector<uint8_t>(40, 0xFF),
       std::vector<uint8_t>(300, 0x80),
   };
-  const cli::CodePage names = cli::CodePage::load("cp437");
+  const CodePage names = CodePage::load("cp437");
   for (const auto& bytes : files) {
-    std::vector<cli::check::Finding> findings;
-    const cli::check::DefinitionFacts facts =
-        cli::check::examineDefinition(bytes, bytes.size(), names, findings);
+    std::vector<inspect::Finding> findings;
+    const inspect::DefinitionFacts facts =
+        inspect::examineDefinition(bytes, bytes.size(), names, findings);
     EXPECT_NE(facts.openResult, 0) << bytes.size();
     EXPECT_FALSE(facts.refusal.empty());
   }

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "check/check_report.h"
-#include "code_page.h"
+#include "zuved/code_page.h"
+#include "zuved/inspect/facts.h"
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 class TextEvidence;
 }
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 
 // The pages offered, loaded once; cp437 first, as the default of --encoding.
 class CodePageCandidates {
@@ -33,4 +33,4 @@ LetterCase letterCase(std::string_view utf8) noexcept;
 
 CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates& candidates);
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::inspect

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zuved::cli {
+namespace zuved {
 
 class CodePage {
  public:
@@ -37,4 +37,4 @@ class CodePage {
   std::array<Entry, 256> entries_{};
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved

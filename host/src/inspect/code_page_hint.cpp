@@ -1,13 +1,13 @@
 // The code-page hint: each candidate page scores the high bytes standing
 // within words that it turns into letters; the best score is suggested.
-#include "check/code_page_hint.h"
+#include "zuved/inspect/code_page_hint.h"
 
-#include "check/data_check.h"
+#include "zuved/inspect/data_facts.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 namespace {
 
 constexpr const char* kCandidateNames[] = {"cp437", "cp850", "cp865", "cp852", "cp866"};
@@ -100,4 +100,4 @@ CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates&
   return hint;
 }
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::inspect

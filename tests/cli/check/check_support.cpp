@@ -12,7 +12,7 @@ namespace zuved::test {
 
 Checked checkBuilt(const maker::DatabaseBuilder& db, bool withData) {
   static const auto filter = zuved::FilterLibrary::load(ZUVED_TEST_FILTER);
-  static const cli::CodePage names = cli::CodePage::load("cp437");
+  static const CodePage names = CodePage::load("cp437");
   static const cli::check::CodePageCandidates candidates;
 
   const maker::BuiltDatabase built = db.build();

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "check/check_report.h"
-#include "code_page.h"
+#include "zuved/code_page.h"
+#include "zuved/inspect/facts.h"
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 
 // The most of a definition file the check reads. Every position the format
 // can name lies far below this; the rest of a bigger file is not examined.
@@ -26,4 +26,4 @@ DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileS
 // name is empty or cannot be read).
 std::string fieldLabel(const FieldFacts& field, const CodePage& names);
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::inspect

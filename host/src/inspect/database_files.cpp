@@ -1,6 +1,6 @@
 // The check's own reading of the files on disk; nothing here is sized by a
 // number taken from inside a file.
-#include "check/database_files.h"
+#include "zuved/inspect/database_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +10,10 @@
 
 #include <sys/stat.h>
 
-#include "check/definition_check.h"
 #include "zuved/host_files.h"
+#include "zuved/inspect/definition_facts.h"
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 
 DatabaseFiles::~DatabaseFiles() {
   if (data != nullptr) std::fclose(data);
@@ -87,4 +87,4 @@ void openDatabaseFiles(const std::string& definitionPath, DatabaseFiles& out) {
   }
 }
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::inspect

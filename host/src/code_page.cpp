@@ -1,12 +1,12 @@
 // code_page.cpp - the 256-entry tables from a DOS code page to UTF-8, built once through iconv.
-#include "code_page.h"
+#include "zuved/code_page.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <stdexcept>
 
-namespace zuved::cli {
+namespace zuved {
 
 CodePage CodePage::load(const std::string& name) {
   CodePage page;
@@ -69,4 +69,4 @@ void CodePage::append(std::string_view bytes, std::string& out) const {
   }
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved

@@ -1,22 +1,16 @@
-// Reads the refused definition file again, the check's way, to say why.
-#include "check/refusal_reason.h"
+// The definition file the filter refused, read the inspection's way to say why.
+#include "zuved/inspect/refusal_reason.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <vector>
 
-#include "check/database_files.h"
-#include "check/definition_check.h"
 #include "zuved/host_files.h"
+#include "zuved/inspect/definition_facts.h"
 
-namespace zuved::cli::check {
+namespace zuved::inspect {
 namespace {
-
-bool isRefusal(const zuved::Error& error) {
-  return error.code() == zuved::ErrorCode::NotDataEase ||
-         error.code() == zuved::ErrorCode::DefinitionEmpty;
-}
 
 // A data file named in place of its definition file is refused for
 // whatever its first bytes hold; say what the likelier mistake is.
@@ -32,20 +26,8 @@ std::string dataFileHint(const std::string& path) {
 
 }  // namespace
 
-std::string openFailureText(const zuved::Error& error, const CodePage& names) {
-  const std::string& path = error.path();
-  if (!isRefusal(error) || path.empty()) return error.what();
-  std::vector<uint8_t> bytes;
-  uint64_t size = 0;
-  std::string readError;
-  if (!readFilePrefix(path, kDefinitionReadLimit, bytes, size, readError)) return readError;
-  return openFailureText(error, bytes, size, names);
-}
-
-std::string openFailureText(const zuved::Error& error, std::span<const uint8_t> definition,
-                            uint64_t size, const CodePage& names) {
-  if (!isRefusal(error)) return error.what();
-  const std::string& path = error.path();
+std::string refusalMessage(const std::string& path, std::span<const uint8_t> definition,
+                           uint64_t size, const CodePage& names) {
   std::vector<Finding> findings;
   const DefinitionFacts facts = examineDefinition(definition, size, names, findings);
   if (facts.openResult != 0) return path + ": " + facts.refusal + dataFileHint(path);
@@ -55,4 +37,4 @@ std::string openFailureText(const zuved::Error& error, std::span<const uint8_t> 
          dataFileHint(path);
 }
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::inspect
