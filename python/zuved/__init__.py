@@ -16,6 +16,7 @@ from . import _frame
 from ._zuved import Database as _Database
 from ._zuved import Filter as _Filter
 from ._zuved import ReadOptions as _ReadOptions
+from ._version import __version__
 from .errors import (
     CannotOpenFileError,
     DamagedRecordError,
@@ -33,6 +34,7 @@ from .errors import (
 )
 
 __all__ = [
+    "__version__",
     "read_dataframe", "read_meta", "open", "open_bytes", "Reader",
     "Error", "FilterError", "FilterNotLoadableError", "NotTheFilterError",
     "OpenError", "CannotOpenFileError", "DefinitionEmptyError", "NotDataEaseError",
