@@ -67,8 +67,7 @@ void subcommandCase(std::ostream& out, const CLI::App& cmd, const std::string& f
         << "; return ;;\n";
   }
   out << "      esac\n"
-      << "      if [[ $cur == -* ]]; then _zuved_words \"" << joined(all, " ")
-      << "\"; return; fi\n"
+      << "      if [[ $cur == -* ]]; then _zuved_words \"" << joined(all, " ") << "\"; return; fi\n"
       << "      args=$(_zuved_arguments \"" << joined(valued, " ") << "\")\n"
       << "      case $args in\n";
   std::vector<const CLI::Option*> args = positionals(cmd);
@@ -89,8 +88,7 @@ std::string bashCompletion(const CLI::App& app, std::span<const std::string_view
   std::ostringstream out;
   out << "# bash completion for zuved; made by `zuved _docs` from the command's option\n"
       << "# definitions.\n\n"
-      << kHelpers
-      << "# The arguments before the cursor that are no option and no option's value;\n"
+      << kHelpers << "# The arguments before the cursor that are no option and no option's value;\n"
       << "# $1: the options that take a value.\n"
       << "_zuved_arguments() {\n"
       << "  local i n=0 skip=0\n"

@@ -79,7 +79,8 @@ std::string synopsis(const CLI::App* sub) {
            ".B zuved\n\\fB\\-\\-version\\fR | \\fB\\-\\-help\\fR\n";
   std::string out = ".B zuved " + sub->get_name() + "\n[\\fIOPTIONS\\fR]";
   for (const CLI::Option* p : positionals(*sub)) {
-    std::string arg = "\\fI" + p->get_name() + "\\fR" + (p->get_items_expected_max() > 1 ? "..." : "");
+    std::string arg =
+        "\\fI" + p->get_name() + "\\fR" + (p->get_items_expected_max() > 1 ? "..." : "");
     out += p->get_required() ? " " + arg : " [" + arg + "]";
   }
   return out + "\n";
@@ -159,8 +160,10 @@ std::string manualPage(const CLI::App& app, const CLI::App* sub, std::string_vie
   std::ostringstream out;
   out << ".\\\" Made by zuved _docs from the command's option definitions.\n"
       << ".TH " << upper(name) << " 1 \"\" \"zuved " << version << "\" \"User Commands\"\n"
-      << ".SH NAME\n" << roff(name) << " \\- " << roff(summary) << "\n.SH SYNOPSIS\n"
-      << synopsis(sub) << ".SH DESCRIPTION\n" << roff(sentence(summary)) << "\n";
+      << ".SH NAME\n"
+      << roff(name) << " \\- " << roff(summary) << "\n.SH SYNOPSIS\n"
+      << synopsis(sub) << ".SH DESCRIPTION\n"
+      << roff(sentence(summary)) << "\n";
   const FooterParts footer = splitFooter(cmd);
   if (!footer.notes.empty()) out << ".PP\n" << roff(footer.notes) << "\n";
   if (sub == nullptr) commandsSection(out, app);
