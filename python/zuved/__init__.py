@@ -34,7 +34,6 @@ from .errors import (
 )
 
 __all__ = [
-    "__version__",
     "read_dataframe", "read_meta", "open", "open_bytes", "Reader",
     "Error", "FilterError", "FilterNotLoadableError", "NotTheFilterError",
     "OpenError", "CannotOpenFileError", "DefinitionEmptyError", "NotDataEaseError",
