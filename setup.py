@@ -4,6 +4,7 @@ and the filter library into the package."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -12,6 +13,16 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
+
+
+def project_version():
+    """The version of project(zuved VERSION ...) in CMakeLists.txt, the one
+    place it is kept."""
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"project\(\s*zuved\s+VERSION\s+([0-9.]+)", f.read())
+    if not found:
+        raise RuntimeError("no project(zuved VERSION ...) in CMakeLists.txt")
+    return found.group(1)
 
 
 class CMakeBuild(build_ext):
@@ -37,10 +48,12 @@ class CMakeBuild(build_ext):
         target = os.path.dirname(os.path.abspath(self.get_ext_fullpath(ext.name)))
         os.makedirs(target, exist_ok=True)
         shutil.copy2(modules[0], self.get_ext_fullpath(ext.name))
-        shutil.copy2(os.path.join(package, "libzuved_oza.so"), os.path.join(target, "libzuved_oza.so"))
+        for made in ("libzuved_oza.so", "_version.py"):
+            shutil.copy2(os.path.join(package, made), os.path.join(target, made))
 
 
 setup(
+    version=project_version(),
     ext_modules=[Extension("zuved._zuved", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": "build-pip"}, "egg_info": {"egg_base": "build-pip"}},

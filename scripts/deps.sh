@@ -12,6 +12,7 @@ packages=(
   python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
   python3-pytest python3-setuptools python3-wheel python3-pip
   libxlsxwriter-dev python3-openpyxl
+  man-db python3-venv lintian dpkg-dev
 )
 
 missing=()

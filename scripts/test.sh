@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds and runs every test: the normal build, the filter alone, every
+# Checks the formatting, then builds and runs every test: the normal build, the Debian
+# packages installed and removed again, the filter alone, every
 # other combination of the build options, a build with warnings as errors,
 # then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (LeakSanitizer included, also in the zuved processes the end-to-end tests
@@ -18,6 +19,9 @@ scripts/format.sh --check
 echo "== build and test"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the Debian packages: built, installed with apt-get, used, removed (as root, once)"
+ZUVED_TEST_PACKAGE=1 ctest --test-dir build --output-on-failure -R '^package\.debian$'
 
 echo "== the filter alone (no host library, no command)"
 scripts/build.sh build-filter-only -DZUVED_BUILD_HOST=OFF

@@ -7,6 +7,7 @@
 
 #include "check/check_command.h"
 #include "commands.h"
+#include "docs/docs_command.h"
 #include "exit_codes.h"
 #include "export/export_command.h"
 #include "export/format_help.h"
@@ -205,8 +206,9 @@ std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) 
   std::string known;
   bool isCommand = false;
   for (CLI::App* sub : app.get_subcommands({})) {
-    known += (known.empty() ? "" : ", ") + sub->get_name();
     if (argc > 1 && sub->check_name(argv[1])) isCommand = true;
+    if (sub->get_group().empty()) continue;  // hidden: not offered
+    known += (known.empty() ? "" : ", ") + sub->get_name();
   }
   if (argc > 1 && argv[1][0] != '-' && !isCommand)
     return std::string("unknown command \"") + argv[1] + "\"; the commands are " + known;
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
   addCheck(c);
   addMake(c);
   addView(c);
+  addDocsCommand(app, ZUVED_VERSION, c.run);  // hidden; walks the commands above
 
   if (std::optional<std::string> refusal = unknownCommand(app, argc, argv)) {
     printError(*refusal);

@@ -9,7 +9,7 @@ from pathlib import Path
 
 SOURCE_DIR = Path(os.environ.get("ZUVED_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 
-READ = ("import zuved, sys; print(zuved.__file__); "
+READ = ("import zuved, sys; print(zuved.__file__, zuved.__version__); "
         "sys.stdout.write(zuved.read_dataframe(sys.argv[1]).to_csv())")
 
 
@@ -27,8 +27,11 @@ def test_pip_installs_a_working_package(tmp_path):
     installed = subprocess.run([sys.executable, "-c", READ, sample], cwd=tmp_path,
                                env=dict(env, PYTHONPATH=str(target)), capture_output=True,
                                text=True, check=True).stdout
-    where, _, frame = installed.partition("\n")
+    first, _, frame = installed.partition("\n")
+    where, version = first.rsplit(" ", 1)
     assert Path(where).resolve().parent == package.resolve()
+    assert version == subprocess.run([sys.executable, "-c", "import zuved; print(zuved.__version__)"],
+                                     capture_output=True, text=True, check=True).stdout.strip()
     built = subprocess.run([sys.executable, "-c", READ, sample], capture_output=True, text=True,
                            check=True).stdout.partition("\n")[2]
     assert frame == built and "Ada Lovelace" in frame

@@ -16,6 +16,7 @@ from . import _frame
 from ._zuved import Database as _Database
 from ._zuved import Filter as _Filter
 from ._zuved import ReadOptions as _ReadOptions
+from ._version import __version__
 from .errors import (
     CannotOpenFileError,
     DamagedRecordError,

@@ -21,6 +21,8 @@ from .errors import (
     UnknownOpenResultError as UnknownOpenResultError,
 )
 
+__version__: str
+
 _Path = Union[str, os.PathLike[str]]
 _Dates = Literal["iso", "text"]
 _DateOrder = Literal["mdy", "dmy", "ymd"]

@@ -1,0 +1,177 @@
+#include "manual_pages.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include "command_tree.h"
+#include "manual_examples.h"
+
+namespace zuved::cli::docs {
+
+namespace {
+
+// Text as roff shows it: backslashes and dashes escaped, a line that would
+// begin with a control character guarded, line breaks kept.
+std::string roff(std::string_view text) {
+  std::string out;
+  bool lineStart = true;
+  for (char ch : text) {
+    if (lineStart && (ch == '.' || ch == '\'')) out += "\\&";
+    lineStart = false;
+    if (ch == '\\') {
+      out += "\\e";
+    } else if (ch == '-') {
+      out += "\\-";
+    } else if (ch == '\n') {
+      out += "\n.br\n";
+      lineStart = true;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// A description as a sentence: a capital first letter and a full stop.
+std::string sentence(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(line)};
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Refuses an example whose options the subcommand it runs does not have.
+void checkExample(const CLI::App& app, const Example& example) {
+  std::vector<std::string> w = words(example.command);
+  const CLI::App* cmd = &app;
+  for (size_t i = 1; i < w.size(); ++i) {
+    if (cmd == &app && w[i][0] != '-') {
+      cmd = app.get_subcommand(w[i]);  // throws for an unknown one
+      continue;
+    }
+    if (w[i].size() < 2 || w[i][0] != '-') continue;
+    const std::string name = w[i].substr(0, w[i].find('='));
+    bool known = false;
+    for (const CLI::Option* o : cmd->get_options())
+      for (const std::string& spelling : optionSpellings(*o)) known = known || spelling == name;
+    if (!known)
+      throw std::runtime_error("the example \"" + std::string(example.command) + "\" names " +
+                               name + ", which " + cmd->get_name() + " does not take");
+  }
+}
+
+std::string synopsis(const CLI::App* sub) {
+  if (sub == nullptr)
+    return ".B zuved\n\\fICOMMAND\\fR [\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n.br\n"
+           ".B zuved\n\\fB\\-\\-version\\fR | \\fB\\-\\-help\\fR\n";
+  std::string out = ".B zuved " + sub->get_name() + "\n[\\fIOPTIONS\\fR]";
+  for (const CLI::Option* p : positionals(*sub)) {
+    std::string arg =
+        "\\fI" + p->get_name() + "\\fR" + (p->get_items_expected_max() > 1 ? "..." : "");
+    out += p->get_required() ? " " + arg : " [" + arg + "]";
+  }
+  return out + "\n";
+}
+
+void optionsSection(std::ostream& out, const CLI::App& cmd) {
+  out << ".SH OPTIONS\n";
+  for (const CLI::Option* o : namedOptions(cmd)) {
+    out << ".TP\n";
+    std::string names;
+    for (const std::string& s : optionSpellings(*o))
+      names += (names.empty() ? "" : ", ") + ("\\fB" + roff(s) + "\\fR");
+    out << names;
+    if (takesValue(*o)) out << " \\fI" << roff(valueName(*o)) << "\\fR";
+    out << (o->get_required() ? " (required)" : "") << "\n" << roff(o->get_description()) << "\n";
+  }
+  for (const CLI::Option* p : positionals(cmd))
+    out << ".TP\n\\fI" << p->get_name() << "\\fR\n" << roff(p->get_description()) << "\n";
+}
+
+// "0 success; 1 usage error; ..." as a list: each code in bold, then what
+// it means.
+void exitStatusSection(std::ostream& out, std::string codes) {
+  std::replace(codes.begin(), codes.end(), '\n', ' ');
+  out << ".SH EXIT STATUS\n";
+  for (size_t start = 0; start < codes.size();) {
+    size_t end = std::min(codes.find("; ", start), codes.size());
+    std::string item = codes.substr(start, end - start);
+    size_t meaning = item.find_first_not_of("0123456789, ");
+    if (meaning == std::string::npos) meaning = item.size();
+    std::string code = item.substr(0, meaning);
+    while (!code.empty() && (code.back() == ' ' || code.back() == ',')) code.pop_back();
+    out << ".TP\n\\fB" << code << "\\fR\n" << roff(item.substr(meaning)) << "\n";
+    start = end + 2;
+  }
+}
+
+void commandsSection(std::ostream& out, const CLI::App& app) {
+  out << ".SH COMMANDS\n";
+  for (const CLI::App* sub : visibleSubcommands(app))
+    out << ".TP\n\\fB" << sub->get_name() << "\\fR\n"
+        << roff(sub->get_description()) << "; see \\fB" << pageName(sub) << "\\fR(1)\n";
+}
+
+void examplesSection(std::ostream& out, const CLI::App& app, std::string_view name) {
+  std::span<const Example> examples = examplesOf(name);
+  if (examples.empty()) return;
+  out << ".SH EXAMPLES\n";
+  for (const Example& e : examples) {
+    checkExample(app, e);
+    out << ".TP\n.B " << roff(e.command) << "\n" << roff(e.what) << "\n";
+  }
+}
+
+void seeAlso(std::ostream& out, const CLI::App& app, const CLI::App* sub) {
+  out << ".SH SEE ALSO\n";
+  std::string list;
+  if (sub != nullptr) list = "\\fBzuved\\fR(1)";
+  for (const CLI::App* other : visibleSubcommands(app))
+    if (other != sub) list += (list.empty() ? "" : ", ") + ("\\fB" + pageName(other) + "\\fR(1)");
+  out << list << "\n";
+}
+
+}  // namespace
+
+std::string pageName(const CLI::App* sub) {
+  return sub == nullptr ? "zuved" : "zuved-" + sub->get_name();
+}
+
+std::string manualPage(const CLI::App& app, const CLI::App* sub, std::string_view version) {
+  const CLI::App& cmd = sub == nullptr ? app : *sub;
+  const std::string name = pageName(sub);
+  // zuved's own description begins with its name: "zuved - reads ...".
+  std::string summary = cmd.get_description();
+  if (sub == nullptr && summary.find(" - ") != std::string::npos)
+    summary = summary.substr(summary.find(" - ") + 3);
+  std::ostringstream out;
+  out << ".\\\" Made by zuved _docs from the command's option definitions.\n"
+      << ".TH " << upper(name) << " 1 \"\" \"zuved " << version << "\" \"User Commands\"\n"
+      << ".SH NAME\n"
+      << roff(name) << " \\- " << roff(summary) << "\n.SH SYNOPSIS\n"
+      << synopsis(sub) << ".SH DESCRIPTION\n"
+      << roff(sentence(summary)) << "\n";
+  const FooterParts footer = splitFooter(cmd);
+  if (!footer.notes.empty()) out << ".PP\n" << roff(footer.notes) << "\n";
+  if (sub == nullptr) commandsSection(out, app);
+  optionsSection(out, cmd);
+  if (!footer.exitCodes.empty()) exitStatusSection(out, footer.exitCodes);
+  examplesSection(out, app, sub == nullptr ? "" : sub->get_name());
+  seeAlso(out, app, sub);
+  return out.str();
+}
+
+}  // namespace zuved::cli::docs

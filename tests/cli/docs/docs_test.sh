@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Makes the manual pages and the completion afresh with `zuved _docs`, then
+# checks them against `zuved <command> --help`: every option listed there is
+# in the page, the pages render without a warning, and the completion
+# offers the commands, options, formats and definition files first.
+set -euo pipefail
+zuved="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$zuved" _docs --man "$work" --completion "$work/completion"
+commands="$("$zuved" --help | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && /^  [a-z]/ {print $1}')"
+[ -n "$commands" ] || fail "no commands in zuved --help"
+"$zuved" --help | grep -q _docs && fail "the hidden _docs is listed in --help"
+
+for page in zuved $(printf 'zuved-%s ' $commands); do
+  [ -f "$work/$page.1" ] || fail "no page $page.1"
+  warnings="$(MANWIDTH=80 man --warnings -l -Tutf8 "$work/$page.1" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
+  for section in NAME SYNOPSIS OPTIONS 'EXIT STATUS' EXAMPLES; do
+    grep -q "^\.SH $section" "$work/$page.1" || fail "$page.1 has no $section"
+  done
+done
+for cmd in $commands; do
+  for opt in $("$zuved" "$cmd" --help | grep -oE '^ +(-[a-zA-Z],)?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+'); do
+    grep -qF -- "\\fB${opt//-/\\-}\\fR" "$work/zuved-$cmd.1" || fail "zuved-$cmd.1 lacks $opt"
+  done
+done
+
+# The completion, as bash runs it (without errexit): COMP_WORDS up to the
+# cursor.
+set +e
+source "$work/completion"
+complete -p zuved >/dev/null || fail "the completion does not register for zuved"
+offers() {  # offers EXPECTED WORD...: completes the last word, EXPECTED among the offers
+  local expected="$1"; shift
+  COMP_WORDS=(zuved "$@"); COMP_CWORD=$(($# )); COMPREPLY=()
+  _zuved
+  printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$expected" ||
+    fail "zuved $* <TAB> offers '${COMPREPLY[*]}', not $expected"
+}
+offers export ex
+offers --format export --fo
+offers sqlite export -f sq
+offers postgres schema X.DBA --sql p
+offers cp850 view --encoding cp8
+for cmd in $commands; do offers "$cmd" "${cmd:0:3}"; done
+
+mkdir "$work/dir" && cd "$work/dir" && touch CUST.DBA notes.txt orders.dba
+COMP_WORDS=(zuved export ''); COMP_CWORD=2; _zuved
+[ "$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')" = "CUST.DBA orders.dba " ] ||
+  fail "zuved export <TAB> offers '${COMPREPLY[*]}', not the definition files"
+COMP_WORDS=(zuved export -o ''); COMP_CWORD=3; _zuved
+[ "${#COMPREPLY[@]}" -eq 3 ] || fail "zuved export -o <TAB> offers '${COMPREPLY[*]}', not every file"
+COMP_WORDS=(zuved make s.json ''); COMP_CWORD=3; touch s.json rows.csv; _zuved
+[ "${COMPREPLY[*]}" = rows.csv ] || fail "zuved make SCHEMA <TAB> offers '${COMPREPLY[*]}', not rows.csv"
+echo "manual pages and completion agree with zuved --help"

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds the Debian packages, installs them with apt-get, uses what they
+# installed from a directory outside the tree (the command, its manual page
+# and completion, the Python package, the headers and libraries), checks
+# them with lintian, then removes them and checks that none of their files
+# is left. The packages are removed even when a check fails.
+#   package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
+# Runs only with ZUVED_TEST_PACKAGE=1, as root: it installs system-wide.
+set -euo pipefail
+source_dir="$1"
+build_dir="$2"
+packages=(zuved python3-zuved libzuved-dev libzuved-oza0)
+
+if [ "${ZUVED_TEST_PACKAGE:-}" != 1 ]; then
+  echo "skipped: installs the packages system-wide; run with ZUVED_TEST_PACKAGE=1 (scripts/test.sh does)"
+  exit 77
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: installing the packages needs root"
+  exit 77
+fi
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for p in "${packages[@]}"; do
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    fail "$p is installed already; this test would remove it"
+  fi
+done
+
+"$source_dir/scripts/package.sh" "$build_dir"
+debs=()
+for p in "${packages[@]}"; do debs+=("$(ls "$build_dir/${p}"_*.deb)"); done
+
+echo "== lintian"
+lintian_out="$(lintian --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v 'running with root privileges')" || true
+echo "$lintian_out"
+! grep -q '^E: ' <<<"$lintian_out" || fail "lintian reports errors"
+
+work="$(mktemp -d)"
+remove() {
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap remove EXIT
+
+echo "== install"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}"
+for p in "${packages[@]}"; do dpkg -L "$p"; done | sort -u >"$work/files"
+
+echo "== use, from $work"
+cp "$source_dir/examples/SAMPLE.DBA" "$source_dir/examples/SAMPLE.dbm" "$work/"
+cd "$work"
+unset ZUVED_FILTER PYTHONPATH
+version="$(sed -n 's/^project(zuved VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
+[ "$(/usr/bin/zuved --version)" = "zuved $version" ] || fail "zuved --version: $(/usr/bin/zuved --version)"
+[ "$(command -v zuved)" = /usr/bin/zuved ] || fail "zuved on PATH is $(command -v zuved)"
+zuved export SAMPLE.DBA | grep -q "Ada Lovelace" || fail "zuved export of the sample"
+/usr/bin/python3 -c "import zuved; print(zuved.read_dataframe('SAMPLE.DBA')); print(zuved.__version__, zuved.__file__)" \
+  >python.out || fail "the Python package"
+grep -q "Ada Lovelace" python.out && grep -q "^$version /usr/lib/python3/dist-packages/zuved/" python.out ||
+  fail "the Python package read: $(cat python.out)"
+for page in zuved zuved-export zuved-check zuved-view zuved-make zuved-info zuved-schema; do
+  [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page"
+done
+bash -c 'source /usr/share/bash-completion/completions/zuved
+         COMP_WORDS=(zuved ex); COMP_CWORD=1; _zuved; [ "${COMPREPLY[*]}" = export ]' ||
+  fail "the bash completion"
+# The development files: the C example host built with pkg-config against
+# the installed header, driving the installed library.
+cc -o host "$source_dir/examples/host.c" $(pkg-config --cflags zuved_oza) -ldl
+./host "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libzuved_oza.so" SAMPLE.DBA | grep -q "Ada Lovelace" ||
+  fail "the example host on the installed library"
+printf '#include <zuved/host.h>\nint main() { return 0; }\n' >host.cpp
+g++ -std=c++20 -o hostpp host.cpp $(pkg-config --cflags --libs zuved) || fail "compiling against zuved.pc"
+cd /
+
+echo "== remove"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}"
+left=()
+while read -r f; do
+  if [ -e "$f" ] && [ ! -d "$f" ] || [ -L "$f" ]; then left+=("$f"); fi
+done <"$work/files"
+((${#left[@]} == 0)) || fail "left behind: ${left[*]}"
+for p in "${packages[@]}"; do
+  ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || fail "$p still installed"
+done
+echo "packages built, installed, used and removed"
