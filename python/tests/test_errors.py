@@ -97,7 +97,7 @@ def test_a_data_file_cut_inside_a_record_raises_or_stops(zuved_cli, database):
     data = database.with_suffix(".dbm")
     data.write_bytes(data.read_bytes()[:-3])
     message = command_message(zuved_cli, database)
-    assert "not an end mark: a record cut short" in message
+    assert "no end mark: a record cut short" in message
     with pytest.raises(zuved.DamagedRecordError) as caught:
         zuved.read_dataframe(database)
     assert str(caught.value) == message

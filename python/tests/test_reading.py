@@ -38,7 +38,7 @@ def test_reading_from_memory(sample):
     files = {"SAMPLE.DBA": sample.read_bytes(),
              "SAMPLE.DBM": bytearray(sample.with_suffix(".dbm").read_bytes())}
     with zuved.open_bytes(files, "SAMPLE.DBA") as db:
-        assert db.data_path == "SAMPLE.dbm"
+        assert db.data_path == "SAMPLE.DBM"  # the key found, as on disk the entry found
         pd.testing.assert_frame_equal(db.to_dataframe(), zuved.read_dataframe(sample))
     with pytest.raises(zuved.NoDataFileError):
         zuved.open_bytes({"SAMPLE.DBA": sample.read_bytes()}, "SAMPLE.DBA")
