@@ -33,8 +33,8 @@ TEST(CliTrust, AnOutputByADataFilesNameInAnyCaseIsRefused) {
   fs::create_directory(dir / "real");
   fs::create_symlink("../sample.dbm", dir / "real" / "via-link.csv");
   const std::string db = (dir / "SAMPLE.DBA").string();
-  for (const fs::path& out :
-       {dir / "SAMPLE.dbm", dir / "sample.DbM", dir / "." / "SAMPLE.dbm", dir / "real" / "via-link.csv"}) {
+  for (const fs::path& out : {dir / "SAMPLE.dbm", dir / "sample.DbM", dir / "." / "SAMPLE.dbm",
+                              dir / "real" / "via-link.csv"}) {
     const CliResult r = runZuved({"export", db, "-o", out.string()});
     EXPECT_EQ(r.exitCode, 1) << out << r.err;
     EXPECT_TRUE(contains(r.err, "has the name of the data file of " + db)) << r.err;
@@ -83,7 +83,8 @@ TEST(CliTrust, AnOutputThroughASymlinkReplacesItsTargetAndKeepsTheLink) {
   for (const auto& e : fs::directory_iterator(dir / "real"))
     EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
   // A dangling link creates the file it names.
-  const CliResult r = runZuved({"export", db, "-q", "-f", "json", "-o", (dir / "dangling.csv").string()});
+  const CliResult r =
+      runZuved({"export", db, "-q", "-f", "json", "-o", (dir / "dangling.csv").string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
   EXPECT_TRUE(contains(readFile((dir / "real" / "new.csv").string()), "R2"));
@@ -104,9 +105,9 @@ TEST(CliTrust, FilesThatAreNotRegularAreToldAsSuchAndNeverWaitedOn) {
   } cases[] = {
       {"F.DBA", {": cannot open: not a regular file (a FIFO)", "not a regular file (a FIFO)"}},
       {"P.DBA",
-       {"cannot be opened: not a regular file (a FIFO)",
-        "data-file-unreadable: the data file " + (dir / "P.dbm").string() +
-            " is not a regular file (a FIFO)"}},
+       {"cannot be opened: not a regular file (a FIFO)", "data-file-unreadable: the data file " +
+                                                             (dir / "P.dbm").string() +
+                                                             " is not a regular file (a FIFO)"}},
       {"D.DBA",
        {"cannot be opened: not a regular file (a directory)",
         "data-file-unreadable: the data file " + (dir / "D.DBM").string() +
