@@ -30,13 +30,39 @@ std::string temporaryNameFor(const std::string& finalPath, unsigned attempt) {
   return dir + "." + base + suffix;
 }
 
+}  // namespace
+
+std::string followLinks(std::string path) {
+  // A link to a device or a pipe (/dev/stdout, /proc/self/fd/1) is written
+  // through as it is: its target may be no path at all ("pipe:[123]").
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size())
+      throw std::system_error(n < 0 ? errno : ENAMETOOLONG, std::generic_category(),
+                              "cannot follow the link " + path);
+    target.resize(static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    path = (!target.empty() && target.front() == '/') || slash == std::string::npos
+               ? target
+               : path.substr(0, slash + 1) + target;
+  }
+  throw std::system_error(ELOOP, std::generic_category(), "cannot follow the link " + path);
+}
+
+namespace {
+
 [[noreturn]] void writeFailed(const std::string& what, const std::string& path) {
   throw WriteError(what + " " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+AtomicFile::AtomicFile(std::string finalPath) : finalPath_(followLinks(std::move(finalPath))) {
   struct stat st {};
   const bool exists = ::stat(finalPath_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode))

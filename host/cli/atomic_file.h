@@ -3,12 +3,21 @@
 // by commit. Destroyed without a commit, or interrupted by a signal, it
 // leaves nothing behind. A file it replaces keeps its mode (and, for root,
 // its owner). A final path that names a device or a pipe is written
-// directly instead.
+// directly instead. A final path that is a symbolic link is the file the
+// link names: the link stays, and its target is replaced (or created).
 #pragma once
 
 #include <string>
 
 namespace zuved::cli {
+
+// The file `path` names once the symbolic links of its last part are
+// followed, link after link (a relative target is taken from the link's
+// directory): an output through a link replaces what the link names and
+// keeps the link, as cp and editors do. A dangling link gives the path it
+// points to, which the output then creates. Throws std::system_error for a
+// loop of links.
+std::string followLinks(std::string path);
 
 class AtomicFile {
  public:
@@ -21,6 +30,7 @@ class AtomicFile {
 
   int fd() const noexcept { return fd_; }
   const std::string& temporaryPath() const noexcept { return tempPath_; }
+  // The file that appears: the named path, its links followed.
   const std::string& finalPath() const noexcept { return finalPath_; }
   // Makes the file durable and gives it its final name; throws WriteError.
   void commit();

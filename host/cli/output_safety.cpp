@@ -1,6 +1,9 @@
 // Input identities, and the interrupt handler that removes temporary files.
 #include "output_safety.h"
 
+#include "atomic_file.h"
+#include "zuved/host_files.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -23,13 +26,46 @@ void InputFiles::add(const std::string& path) {
   files_.push_back(Id{st.st_dev, st.st_ino, path});
 }
 
-void InputFiles::refuseAsOutput(const std::string& output) const {
+void InputFiles::addDataName(const std::string& directory, const std::string& name,
+                             const std::string& database) {
   struct stat st {};
-  if (output.empty() || ::stat(output.c_str(), &st) != 0) return;
-  for (const Id& id : files_)
-    if (id.dev == st.st_dev && id.ino == st.st_ino)
-      throw RefusedOutput("the output " + output + " is the input " + id.path +
-                          "; it would be destroyed: name another output");
+  if (name.empty() || ::stat(directory.empty() ? "." : directory.c_str(), &st) != 0) return;
+  dataNames_.push_back(DataName{st.st_dev, st.st_ino, name, database});
+}
+
+// An output under a data file's name in another case would be read as the
+// database's data once it exists (a reader prefers the exact name), or be
+// that very file where case is ignored.
+void InputFiles::refuseAsDataName(const std::string& output, const std::string& named) const {
+  const std::filesystem::path path(output);
+  const std::string parent = path.has_parent_path() ? path.parent_path().string() : ".";
+  struct stat dir {};
+  if (::stat(parent.c_str(), &dir) != 0) return;
+  const std::string name = path.filename().string();
+  for (const DataName& d : dataNames_)
+    if (d.dev == dir.st_dev && d.ino == dir.st_ino && zuved::sameIgnoringAsciiCase(name, d.name))
+      throw RefusedOutput("the output " + named + " has the name of the data file of " +
+                          d.database + " (" + d.name +
+                          ", in any case): it would be read as that database's data; name "
+                          "another output");
+}
+
+void InputFiles::refuseAsOutput(const std::string& output) const {
+  if (output.empty()) return;
+  struct stat st {};
+  if (::stat(output.c_str(), &st) == 0)
+    for (const Id& id : files_)
+      if (id.dev == st.st_dev && id.ino == st.st_ino)
+        throw RefusedOutput("the output " + output + " is the input " + id.path +
+                            "; it would be destroyed: name another output");
+  refuseAsDataName(output, output);
+  std::string target;
+  try {
+    target = followLinks(output);
+  } catch (const std::system_error&) {
+    return;  // the output's own open tells why
+  }
+  if (target != output) refuseAsDataName(target, output + " (a link to " + target + ")");
 }
 
 namespace interrupts {

@@ -25,11 +25,17 @@ class RefusedOutput : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The files a run reads, by device and inode (symlinks followed).
+// The files a run reads, by device and inode (symlinks followed), and the
+// names a reader would take as a data file in any case.
 class InputFiles {
  public:
   void add(const std::string& path);
-  // Throws RefusedOutput when `output` (if it exists) is one of them.
+  // `name` in `directory`, in any case, is read as the data file of
+  // `database`, whether or not such a file exists yet.
+  void addDataName(const std::string& directory, const std::string& name,
+                   const std::string& database);
+  // Throws RefusedOutput when `output` (if it exists) is one of the files,
+  // or when it (or the file its links name) has one of the data names.
   void refuseAsOutput(const std::string& output) const;
 
  private:
@@ -38,7 +44,15 @@ class InputFiles {
     ino_t ino;
     std::string path;
   };
+  struct DataName {
+    dev_t dev;  // of the directory
+    ino_t ino;
+    std::string name;
+    std::string database;
+  };
+  void refuseAsDataName(const std::string& output, const std::string& named) const;
   std::vector<Id> files_;
+  std::vector<DataName> dataNames_;
 };
 
 // Interrupts: SIGINT, SIGTERM and SIGHUP remove every registered temporary

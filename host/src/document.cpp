@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <system_error>
 
 #include "column_roles.h"
@@ -55,8 +56,9 @@ struct DocumentState {
   std::string definitionPath;
   std::string dataPath;
   uint64_t dataSize = 0;
-  inspect::DefinitionFacts definition;  // read apart from the filter
-  bool fieldFacts = false;              // definition.fields: one per column
+  std::optional<FileIdentity> dataIdentity;  // of the data file when opened
+  inspect::DefinitionFacts definition;       // read apart from the filter
+  bool fieldFacts = false;                   // definition.fields: one per column
 
   RecordAssembly record;  // the record in hand
   RowSink* sink = nullptr;
@@ -159,20 +161,24 @@ struct DocumentState {
     if (service != nullptr && !service->lastResolvedPath().empty()) {
       dataPath = service->lastResolvedPath();
       dataSize = service->lastResolvedSize();
+      dataIdentity = service->lastResolvedIdentity();
     }
     explainEnd(r);
     return r;
   }
 
-  void explainEnd(ReadResult& r) const {
-    DataFileProbe probe;
-    probe.path = memory != nullptr ? std::string() : dataPath;
-    probe.size = dataSize;
-    probe.recordLength =
+  DataFileProbe probe() const {
+    DataFileProbe p;
+    p.path = memory != nullptr ? std::string() : dataPath;
+    p.size = dataSize;
+    p.identity = dataIdentity;
+    p.recordLength =
         definition.recordLength > 0 ? static_cast<uint32_t>(definition.recordLength) : 0;
-    probe.service = service;
-    detail::explainEnd(r, probe);
+    p.service = service;
+    return p;
   }
+
+  void explainEnd(ReadResult& r) const { detail::explainEnd(r, probe()); }
 
   void beginRead(RowSink& s) {
     sink = &s;
@@ -250,7 +256,7 @@ std::string openFailureMessage(int32_t result, const std::string& path, const st
         return path + ": no data file name can be formed, since the name has no extension";
       if (service != nullptr && service->lastOpenErrno() != 0)
         return path + ": its data file " + service->lastUnopenedPath() +
-               " cannot be opened: " + std::strerror(service->lastOpenErrno());
+               " cannot be opened: " + service->lastOpenFailure();
       std::string message = path + ": no data file beside it: looked for " + dataName;
       if (!directory.empty()) message += " in " + directory;
       message += " (also ignoring case)";
@@ -355,6 +361,7 @@ std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
   d->opened = true;
   d->dataPath = d->service->lastResolvedPath();
   d->dataSize = d->service->lastResolvedSize();
+  d->dataIdentity = d->service->lastResolvedIdentity();
 
   e.streamSection(d->charFile, d->ctx);
   if (d->pending) std::rethrow_exception(d->pending);
@@ -387,10 +394,11 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter,
                 d->definitionPath + ": cannot open its directory: " + err.code().message());
   }
   d->service = d->ownService.get();
-  d->hostFile = openPosixHostFile(d->definitionPath, d->service);
+  std::string why;
+  d->hostFile = openPosixHostFile(d->definitionPath, d->service, &why);
   if (d->hostFile == nullptr)
     throw Error(ErrorCode::CannotOpenFile, d->definitionPath,
-                d->definitionPath + ": cannot open: " + std::strerror(errno));
+                d->definitionPath + ": cannot open: " + why);
   return Document(openWith(std::move(d), definitionPath.filename().string(), directory, options));
 }
 
@@ -406,7 +414,13 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenS
   if (d->hostFile == nullptr)
     throw Error(ErrorCode::CannotOpenFile, definitionName,
                 definitionName + ": no such file in memory");
-  return Document(openWith(std::move(d), definitionName, {}, options));
+  // As on disk: the filter is given the entry, and the data file is found
+  // in the definition file's directory.
+  const size_t slash = definitionName.rfind('/');
+  const std::string entry =
+      slash == std::string::npos ? definitionName : definitionName.substr(slash + 1);
+  const std::string directory = slash == std::string::npos ? "" : definitionName.substr(0, slash);
+  return Document(openWith(std::move(d), entry, directory, options));
 }
 
 const std::vector<Column>& Document::columns() const noexcept { return impl_->columns; }
@@ -414,6 +428,9 @@ const FilterInfo& Document::filterInfo() const noexcept { return impl_->info; }
 const std::string& Document::definitionPath() const noexcept { return impl_->definitionPath; }
 const std::string& Document::dataPath() const noexcept { return impl_->dataPath; }
 uint64_t Document::dataFileSize() const noexcept { return impl_->dataSize; }
+const std::optional<FileIdentity>& Document::dataFileIdentity() const noexcept {
+  return impl_->dataIdentity;
+}
 
 uint32_t Document::recordLength() const noexcept {
   return impl_->definition.recordLength > 0 ? static_cast<uint32_t>(impl_->definition.recordLength)

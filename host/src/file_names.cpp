@@ -19,8 +19,26 @@ std::string dataFileNameFor(std::string_view definitionName) {
 bool isAcceptableBareName(std::string_view name) noexcept {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name)
-    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+    if (c == '/' || c == '\0') return false;
   return true;
+}
+
+namespace {
+
+// What the filter keeps of a name it asks for beside the reference: the
+// part after the last '\\', '/' or ':', unless that is the first character.
+std::string_view barePartOf(std::string_view name) {
+  for (size_t i = name.size(); i-- > 1;)
+    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') return name.substr(i + 1);
+  return name;
+}
+
+}  // namespace
+
+std::string entryAskedFor(std::string_view referenceEntry, std::string_view bareName) {
+  const std::string data = dataFileNameFor(referenceEntry);
+  if (!data.empty() && data != bareName && barePartOf(data) == bareName) return data;
+  return std::string(bareName);
 }
 
 }  // namespace zuved

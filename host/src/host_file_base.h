@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "zuved/host_files.h"
@@ -12,12 +13,19 @@ namespace zuved::detail {
 struct HostFileBase {
   HostFile routines;  // must stay first: the filter sees only this
   OpenService* service = nullptr;
+  // This file's name as its service gave it (its entry on disk, its key in
+  // memory), kept by the file: what a kind 9 name is looked for beside.
+  std::string_view name;
 };
 
 // Slot 6 of every HostFile made here. Kind 9 is looked for beside the
 // reference through its service; kind 1 only as an absolute path, since a
 // relative name has no directory to be found in but the process's own.
 int32_t openServiceRoutine(HostFile** out, uint32_t kind, const void* name, uint32_t mode);
+
+// Keeps `fd` (made blocking again) when it is a regular file; else closes
+// it and returns -1 with errno set and `why` telling what it is.
+int keepIfRegular(int fd, std::string& why);
 
 // Opens an absolute path as a POSIX HostFile with no service, or null.
 HostFile* openAbsolutePath(const char* path);
@@ -49,18 +57,7 @@ inline int32_t tellOwnPosition(uint64_t pos, uint32_t* position) {
   return 0;
 }
 
-// File names compared as the open services find them: ASCII letters in
-// either case.
-inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using zuved::sameIgnoringAsciiCase;
 
 inline OpenService* serviceOf(HostFile* file) {
   return file == nullptr ? nullptr : reinterpret_cast<HostFileBase*>(file)->service;

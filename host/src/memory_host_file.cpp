@@ -1,6 +1,7 @@
 // memory_host_file.cpp - HostFiles over bytes in memory, and the open service over them.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "host_file_base.h"
 
@@ -49,20 +50,58 @@ void MemoryOpenService::add(std::string name, std::vector<unsigned char> bytes) 
 }
 
 const std::vector<unsigned char>* MemoryOpenService::find(std::string_view name) const {
-  if (auto hit = files_.find(name); hit != files_.end()) return &hit->second;
-  const std::vector<unsigned char>* match = nullptr;
+  const std::string* key = keyOf(name);
+  return key == nullptr ? nullptr : &files_.find(*key)->second;
+}
+
+namespace {
+
+// The directory part of a name in memory, up to and with its last '/'.
+std::string_view directoryOf(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+}
+
+}  // namespace
+
+const std::string* MemoryOpenService::keyOf(std::string_view name) const {
+  if (auto hit = files_.find(name); hit != files_.end()) return &hit->first;
+  const std::string* match = nullptr;
   for (const auto& [entry, bytes] : files_) {
     if (!detail::sameIgnoringAsciiCase(entry, name)) continue;
     if (match != nullptr) return nullptr;  // two candidates: ambiguous
-    match = &bytes;
+    match = &entry;
+  }
+  return match;
+}
+
+// Beside the reference as on disk: in its directory, the entry as named,
+// else the one entry there that matches ignoring ASCII case.
+const std::string* MemoryOpenService::keyBeside(std::string_view reference,
+                                                std::string_view entry) const {
+  const std::string_view directory = directoryOf(reference);
+  const std::string exact = std::string(directory) + std::string(entry);
+  if (auto hit = files_.find(exact); hit != files_.end()) return &hit->first;
+  const std::string* match = nullptr;
+  for (const auto& [key, bytes] : files_) {
+    if (key.size() != exact.size() || key.compare(0, directory.size(), directory) != 0) continue;
+    if (!detail::sameIgnoringAsciiCase(std::string_view(key).substr(directory.size()), entry))
+      continue;
+    if (match != nullptr) return nullptr;
+    match = &key;
   }
   return match;
 }
 
 HostFile* MemoryOpenService::openFile(std::string_view name) {
-  const std::vector<unsigned char>* bytes = find(name);
-  if (bytes == nullptr) return nullptr;
+  const std::string* key = keyOf(name);
+  return key == nullptr ? nullptr : openKey(*key);
+}
+
+HostFile* MemoryOpenService::openKey(const std::string& key) {
+  const std::vector<unsigned char>* bytes = &files_.find(key)->second;
   auto* f = new detail::MemoryFile();
+  f->base.name = key;
   f->base.routines.close = detail::memoryClose;
   f->base.routines.read = detail::memoryRead;
   f->base.routines.seek = detail::memorySeek;
@@ -74,20 +113,24 @@ HostFile* MemoryOpenService::openFile(std::string_view name) {
   return &f->base.routines;
 }
 
-HostFile* MemoryOpenService::openBeside(std::string_view bareName) {
+HostFile* MemoryOpenService::openBeside(std::string_view bareName, std::string_view reference) {
   if (!isAcceptableBareName(bareName)) return nullptr;
-  HostFile* file = openFile(bareName);
-  if (file != nullptr) {
-    lastResolvedPath_.assign(bareName);
-    lastResolvedSize_ = find(bareName)->size();
-  }
-  return file;
+  const size_t slash = reference.rfind('/');
+  const std::string entry = entryAskedFor(
+      slash == std::string_view::npos ? reference : reference.substr(slash + 1), bareName);
+  const std::string* key = keyBeside(reference, entry);
+  if (key == nullptr) return nullptr;
+  lastResolvedPath_ = *key;
+  lastResolvedSize_ = files_.find(*key)->second.size();
+  return openKey(*key);
 }
 
-int MemoryOpenService::readResolvedByte(uint64_t offset) const {
+size_t MemoryOpenService::readResolved(uint64_t offset, unsigned char* out, size_t wanted) const {
   const std::vector<unsigned char>* bytes = find(lastResolvedPath_);
-  if (bytes == nullptr || offset >= bytes->size()) return -1;
-  return (*bytes)[static_cast<size_t>(offset)];
+  if (bytes == nullptr || offset >= bytes->size()) return 0;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(wanted, bytes->size() - offset));
+  std::memcpy(out, bytes->data() + offset, n);
+  return n;
 }
 
 }  // namespace zuved

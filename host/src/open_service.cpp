@@ -15,7 +15,8 @@ int32_t openServiceRoutine(HostFile** out, uint32_t kind, const void* name,
       OpenService* service = serviceOf(spec->reference);
       const size_t len = strnlen(spec->bareName, sizeof spec->bareName);
       if (service == nullptr || len == sizeof spec->bareName) return -1;
-      opened = service->openBeside(std::string_view(spec->bareName, len));
+      opened = service->openBeside(std::string_view(spec->bareName, len),
+                                   reinterpret_cast<const HostFileBase*>(spec->reference)->name);
     } else if (kind == ZUVED_OPEN_PATH) {
       const char* path = static_cast<const char*>(name);
       if (path[0] != '/') return -1;

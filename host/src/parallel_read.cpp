@@ -2,6 +2,8 @@
 // and the result of one sequential read.
 #include "zuved/parallel_read.h"
 
+#include "read_ending.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -413,7 +415,15 @@ ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& 
 
   const RangePlan plan = planRanges(first.recordLength(), first.dataFileSize(), threads, options);
   if (plan.ranges <= 1) return readOnThisThread(first, consumer, merger, options);
-  return readOnThreads(open, first, consumer, merger, plan, threads, options);
+  // Each range's document looks at the data file when its own read ends;
+  // the table's read ends only when the last of them has.
+  detail::DataFileProbe probe;
+  probe.path = first.dataFileIdentity() ? first.dataPath() : std::string();
+  probe.identity = first.dataFileIdentity();
+  probe.size = first.dataFileSize();
+  ReadResult r = readOnThreads(open, first, consumer, merger, plan, threads, options);
+  if (r.complete()) detail::markChanged(r, probe);
+  return r;
 }
 
 void OwnedRows::add(const Row& row) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,8 +21,9 @@ namespace detail {
 // when the service and the last of those files are gone.
 struct KeptDescriptor {
   int fd = -1;
-  uint64_t size = 0;  // when it was opened
-  std::string path;   // as lastResolvedPath reports it
+  uint64_t size = 0;                     // when it was opened
+  std::optional<FileIdentity> identity;  // when it was opened
+  std::string path;                      // as lastResolvedPath reports it
   ~KeptDescriptor() {
     if (fd >= 0) ::close(fd);
   }
@@ -28,9 +31,20 @@ struct KeptDescriptor {
 
 namespace {
 
+FileIdentity identityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.inode = static_cast<uint64_t>(st.st_ino);
+  id.size = static_cast<uint64_t>(st.st_size);
+  id.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
 struct PosixFile {
   HostFileBase base;
   int fd = -1;
+  std::string entry;  // base.name: the entry of the reference file
 };
 
 PosixFile* self(HostFile* file) { return reinterpret_cast<PosixFile*>(file); }
@@ -143,8 +157,10 @@ int32_t posixTell(HostFile* file, uint32_t* position) {
   return 0;
 }
 
-HostFile* wrapFd(int fd, OpenService* service) {
+HostFile* wrapFd(int fd, OpenService* service, std::string entry = {}) {
   auto* f = new PosixFile();
+  f->entry = std::move(entry);
+  f->base.name = f->entry;
   f->base.routines.close = posixClose;
   f->base.routines.read = posixRead;
   f->base.routines.seek = posixSeek;
@@ -157,6 +173,26 @@ HostFile* wrapFd(int fd, OpenService* service) {
 
 }  // namespace
 
+int keepIfRegular(int fd, std::string& why) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int saved = errno;
+    why = std::strerror(saved);
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = notRegularFileWords(st.st_mode);
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 HostFile* openAbsolutePath(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -165,17 +201,36 @@ HostFile* openAbsolutePath(const char* path) {
 
 }  // namespace detail
 
-HostFile* openPosixHostFile(const std::string& path, OpenService* service) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int saved = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    errno = saved;
+std::string notRegularFileWords(unsigned mode) {
+  const char* what = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : nullptr;
+  return what == nullptr ? "not a regular file" : std::string("not a regular file (") + what + ")";
+}
+
+int openRegularFile(const std::string& path, std::string& why) {
+  // Without O_NONBLOCK the open of a FIFO waits for a writer that may
+  // never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  return detail::keepIfRegular(fd, why);
+}
+
+HostFile* openPosixHostFile(const std::string& path, OpenService* service, std::string* why) {
+  std::string cause;
+  const int fd = openRegularFile(path, cause);
+  if (fd < 0) {
+    if (why != nullptr) *why = cause;
     return nullptr;
   }
-  return detail::wrapFd(fd, service);
+  const size_t slash = path.rfind('/');
+  return detail::wrapFd(fd, service, slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 void closeHostFile(HostFile* file) noexcept {
@@ -193,6 +248,35 @@ DirectoryOpenService::~DirectoryOpenService() {
   if (dirFd_ >= 0) ::close(dirFd_);
 }
 
+namespace detail {
+
+// The one entry of `dirFd` that matches `wanted` ignoring ASCII case and is
+// (or is not) a regular file; empty when none or several do.
+std::string matchIgnoringCase(int dirFd, const std::string& wanted, bool regular) {
+  const int scanFd = ::dup(dirFd);
+  if (scanFd < 0) return {};
+  DIR* dir = ::fdopendir(scanFd);
+  if (dir == nullptr) {
+    ::close(scanFd);
+    return {};
+  }
+  ::rewinddir(dir);
+  std::string match;
+  int matches = 0;
+  struct stat st {};
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (!sameIgnoringAsciiCase(candidate, wanted)) continue;
+    if (::fstatat(dirFd, entry->d_name, &st, 0) != 0 || S_ISREG(st.st_mode) != regular) continue;
+    match.assign(candidate);
+    ++matches;
+  }
+  ::closedir(dir);
+  return matches == 1 ? match : std::string();
+}
+
+}  // namespace detail
+
 std::string DirectoryOpenService::resolve(std::string_view bareName) {
   if (!isAcceptableBareName(bareName)) return {};
   if (auto hit = resolved_.find(bareName); hit != resolved_.end()) return hit->second;
@@ -205,69 +289,96 @@ std::string DirectoryOpenService::resolve(std::string_view bareName) {
   }
   // Copied from DOS, names keep their old case: look for the one entry that
   // matches ignoring ASCII case. Two such entries leave the name unresolved.
-  const int scanFd = ::dup(dirFd_);
-  if (scanFd < 0) return {};
-  DIR* dir = ::fdopendir(scanFd);
-  if (dir == nullptr) {
-    ::close(scanFd);
-    return {};
-  }
-  ::rewinddir(dir);
-  std::string match;
-  int matches = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view candidate(entry->d_name);
-    if (!detail::sameIgnoringAsciiCase(candidate, wanted)) continue;
-    if (::fstatat(dirFd_, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    match.assign(candidate);
-    ++matches;
-  }
-  ::closedir(dir);
-  if (matches != 1) return {};
+  std::string match = detail::matchIgnoringCase(dirFd_, wanted, true);
+  if (match.empty()) return {};
   resolved_.emplace(wanted, match);
   return match;
 }
 
-HostFile* DirectoryOpenService::openBeside(std::string_view bareName) {
+std::optional<std::pair<std::string, std::string>> DirectoryOpenService::otherEntry(
+    std::string_view bareName) {
+  if (!isAcceptableBareName(bareName) || !resolve(bareName).empty()) return std::nullopt;
+  std::string entry(bareName);
+  struct stat st {};
+  if (::fstatat(dirFd_, entry.c_str(), &st, 0) != 0) {
+    entry = detail::matchIgnoringCase(dirFd_, entry, false);
+    if (entry.empty() || ::fstatat(dirFd_, entry.c_str(), &st, 0) != 0) return std::nullopt;
+  }
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  return std::make_pair(entry, notRegularFileWords(st.st_mode));
+}
+
+HostFile* DirectoryOpenService::openBeside(std::string_view asked, std::string_view reference) {
+  const std::string bareName = entryAskedFor(reference, asked);
   // The filter opens the data file again for every refill of its window:
   // a name opened once is served from the descriptor kept for it.
   if (auto hit = kept_.find(bareName); hit != kept_.end()) {
     const detail::KeptDescriptor& kept = *hit->second;
     if (lastResolvedPath_ != kept.path) lastResolvedPath_ = kept.path;
     lastResolvedSize_ = kept.size;
+    lastResolvedIdentity_ = kept.identity;
     return detail::wrapShared(hit->second, this);
   }
   lastUnopenedPath_.clear();
   lastOpenErrno_ = 0;
+  lastOpenFailure_.clear();
   const std::string entry = resolve(bareName);
-  if (entry.empty()) return nullptr;
+  if (entry.empty()) {
+    // A FIFO, a directory or a device by the data file's name is there,
+    // and is told as what it is, not as missing.
+    if (auto other = otherEntry(bareName)) {
+      lastOpenErrno_ = EINVAL;
+      lastUnopenedPath_ = directory_ + "/" + other->first;
+      lastOpenFailure_ = other->second;
+    }
+    return nullptr;
+  }
   auto kept = std::make_shared<detail::KeptDescriptor>();
-  kept->fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not waiting on a FIFO put there since the name was resolved.
+  kept->fd = ::openat(dirFd_, entry.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (kept->fd >= 0)
+    kept->fd = detail::keepIfRegular(kept->fd, lastOpenFailure_);
+  else
+    lastOpenFailure_ = std::strerror(errno);
   if (kept->fd < 0) {
     lastOpenErrno_ = errno;
     lastUnopenedPath_ = directory_ + "/" + entry;
     return nullptr;
   }
   struct stat st {};
-  kept->size = ::fstat(kept->fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  if (::fstat(kept->fd, &st) == 0) {
+    kept->size = static_cast<uint64_t>(st.st_size);
+    kept->identity = detail::identityOf(st);
+  }
   kept->path = directory_ + "/" + entry;
-  kept_.emplace(std::string(bareName), kept);
+  kept_.emplace(bareName, kept);
   lastResolvedSize_ = kept->size;
+  lastResolvedIdentity_ = kept->identity;
   lastResolvedPath_ = kept->path;
   return detail::wrapShared(std::move(kept), this);
 }
 
-int DirectoryOpenService::readResolvedByte(uint64_t offset) const {
+size_t DirectoryOpenService::readResolved(uint64_t offset, unsigned char* out,
+                                          size_t wanted) const {
   for (const auto& [name, kept] : kept_) {
     if (kept->path != lastResolvedPath_) continue;
-    unsigned char byte = 0;
-    ssize_t n;
-    do {
-      n = ::pread(kept->fd, &byte, 1, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
-    return n == 1 ? byte : -1;
+    size_t total = 0;
+    while (total < wanted) {
+      const ssize_t n =
+          ::pread(kept->fd, out + total, wanted - total, static_cast<off_t>(offset + total));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      total += static_cast<size_t>(n);
+    }
+    return total;
   }
-  return -1;
+  return 0;
+}
+
+std::optional<FileIdentity> identityOfPath(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return detail::identityOf(st);
 }
 
 }  // namespace zuved

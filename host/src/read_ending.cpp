@@ -2,9 +2,8 @@
 // why it fell short.
 #include "read_ending.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <algorithm>
+#include <vector>
 
 #include "database_format.h"
 
@@ -12,19 +11,47 @@ namespace zuved {
 namespace detail {
 namespace {
 
-// The data file's size now, or -1 when it has gone.
-int64_t sizeNow(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
+// Whole records after the end mark at `endMark` whose status byte reads as
+// live, counted as the check counts them; read a block of records at a time.
+uint64_t liveAfter(uint64_t endMark, const DataFileProbe& probe) {
+  const uint32_t length = probe.recordLength;
+  if (length == 0 || probe.service == nullptr) return 0;
+  const uint64_t perBlock = std::max<uint64_t>(1, (1u << 20) / length);
+  std::vector<unsigned char> block(static_cast<size_t>(perBlock * length));
+  uint64_t live = 0;
+  for (uint64_t offset = endMark + length; offset + length <= probe.size;) {
+    const uint64_t wanted = std::min<uint64_t>(block.size(), probe.size - offset);
+    const size_t got = probe.service->readResolved(offset, block.data(), wanted);
+    const size_t whole = got / length;
+    if (whole == 0) break;
+    for (size_t r = 0; r < whole; ++r)
+      if (format::statusLive(block[r * length])) ++live;
+    offset += whole * length;
+  }
+  return live;
 }
 
 }  // namespace
+
+bool markChanged(ReadResult& r, const DataFileProbe& probe) {
+  // In memory, or not known at the open: nothing to compare.
+  if (probe.path.empty() || !probe.identity) return false;
+  const std::optional<FileIdentity> now = identityOfPath(probe.path);
+  const bool changed = !now || *now != *probe.identity;
+  if (!changed) return false;
+  r.reason = ReadResult::Reason::DataFileChanged;
+  r.dataSizeAtEnd = now ? static_cast<int64_t>(now->size) : -1;
+  return true;
+}
 
 void explainEnd(ReadResult& r, const DataFileProbe& probe) {
   using Reason = ReadResult::Reason;
   r.recordLength = probe.recordLength;
   r.dataSize = probe.size;
+  // A data file rewritten, replaced or cut while it was read gives rows
+  // that would pass for the table: whatever else ended the read, that is
+  // what it is told by.
+  if (markChanged(r, probe)) return;
   if (r.end == ReadResult::End::Stopped) {
     r.reason = Reason::Stopped;
     return;
@@ -33,34 +60,28 @@ void explainEnd(ReadResult& r, const DataFileProbe& probe) {
     r.reason = r.definitionEnded ? Reason::DefinitionEnded : Reason::Damaged;
     return;
   }
-  // A data file cut short while it was read ends the data early, and what
-  // was read would pass for the whole table.
-  if (!probe.path.empty()) {
-    const int64_t now = sizeNow(probe.path);
-    if (now < static_cast<int64_t>(probe.size)) {
-      r.reason = Reason::DataFileChanged;
-      r.dataSizeAtEnd = now;
-      return;
-    }
-  }
   if (r.stopOffset >= probe.size) {
     r.reason = Reason::EndOfFile;
     return;
   }
+  const uint64_t left = probe.size - r.stopOffset;
   r.statusByte = static_cast<int16_t>(
       probe.service != nullptr ? probe.service->readResolvedByte(r.stopOffset) : -1);
+  // Fewer bytes than a record after the last whole one are a record cut
+  // short, whatever their first byte: a status byte is read only from a
+  // whole record, so they end the data without being an end mark.
+  if (probe.recordLength > left) {
+    r.reason = Reason::CutRecord;
+    return;
+  }
   if (r.statusByte >= 0 && format::statusEndsData(static_cast<uint8_t>(r.statusByte))) {
     r.reason = Reason::EndMark;
+    r.liveAfterEndMark = liveAfter(r.stopOffset, probe);
     return;
   }
   // The record's own bytes were there: what it needed from the definition
   // file was not.
-  if (r.definitionEnded) {
-    r.reason = Reason::DefinitionEnded;
-    return;
-  }
-  const uint64_t left = probe.size - r.stopOffset;
-  r.reason = probe.recordLength > left ? Reason::CutRecord : Reason::Unreadable;
+  r.reason = r.definitionEnded ? Reason::DefinitionEnded : Reason::Unreadable;
 }
 
 }  // namespace detail

@@ -21,12 +21,19 @@ std::string Document::shortfallMessage(const ReadResult& r, const ReadContext& c
     case Reason::Stopped:
     case Reason::EndMark:
     case Reason::EndOfFile: return {};
-    case Reason::DataFileChanged:
-      return head + data + " changed during the " + c.activity + " (" + std::to_string(r.dataSize) +
-             " bytes when opened, " +
-             (r.dataSizeAtEnd < 0 ? std::string("gone")
-                                  : std::to_string(r.dataSizeAtEnd) + " bytes") +
-             " at the end), after " + records(c.rowsRead);
+    case Reason::DataFileChanged: {
+      std::string sizes;
+      if (r.dataSizeAtEnd < 0)
+        sizes = std::to_string(r.dataSize) + " bytes when opened, gone at the end";
+      else if (static_cast<uint64_t>(r.dataSizeAtEnd) == r.dataSize)
+        sizes = std::to_string(r.dataSize) +
+                " bytes when opened and at the end, but rewritten or replaced";
+      else
+        sizes = std::to_string(r.dataSize) + " bytes when opened, " +
+                std::to_string(r.dataSizeAtEnd) + " bytes at the end";
+      return head + "the data file " + data + " changed during the " + c.activity + " (" + sizes +
+             "), after " + records(c.rowsRead) + ": what was read may not be the table";
+    }
     case Reason::DefinitionEnded: {
       const size_t column = r.end == ReadResult::End::Damaged ? r.damagedValues : 0;
       return head + "the value of column \"" + (column < c.names.size() ? c.names[column] : "?") +
@@ -43,14 +50,27 @@ std::string Document::shortfallMessage(const ReadResult& r, const ReadContext& c
     case Reason::Unreadable: break;
   }
   const uint64_t left = r.dataSize - r.stopOffset;
+  const std::string where = head + "reading stopped at offset " + std::to_string(r.stopOffset) +
+                            " of " + data + " (" + std::to_string(r.dataSize) + " bytes), after " +
+                            records(c.rowsRead) + ": " + bytes(left) + " left";
+  if (r.reason == Reason::CutRecord)
+    return where + ", less than a whole record and no end mark: a record cut short, " +
+           std::to_string(left) + " of its " + std::to_string(r.recordLength) + " bytes";
   char status[16];
   std::snprintf(status, sizeof status, "0x%02x", r.statusByte < 0 ? 0 : r.statusByte);
-  return head + "reading stopped at offset " + std::to_string(r.stopOffset) + " of " + data + " (" +
-         std::to_string(r.dataSize) + " bytes), after " + records(c.rowsRead) + ": " + bytes(left) +
-         " left that begin with status byte " + status + ", not an end mark: " +
-         (r.reason == Reason::CutRecord ? "a record cut short, " + std::to_string(left) +
-                                              " of its " + std::to_string(r.recordLength) + " bytes"
-                                        : std::string("records that cannot be read"));
+  return where + " that begin with status byte " + status +
+         ", not an end mark: records that cannot be read";
+}
+
+std::string Document::endMarkWarning(const ReadResult& r, const ReadContext& c) const {
+  if (r.reason != ReadResult::Reason::EndMark || r.liveAfterEndMark == 0) return {};
+  const std::string data = dataPath().empty() ? c.database : dataPath();
+  const uint64_t record = r.recordLength > 0 ? r.stopOffset / r.recordLength + 1 : 0;
+  return c.database + ": the data ends at the end mark at offset " + std::to_string(r.stopOffset) +
+         " of " + data + " (record " + std::to_string(record) + "), and " +
+         records(r.liveAfterEndMark) + " after it " + (r.liveAfterEndMark == 1 ? "looks" : "look") +
+         " live: no reader reaches " + (r.liveAfterEndMark == 1 ? "it" : "them") +
+         "; zuved check " + c.database + " tells more";
 }
 
 }  // namespace zuved

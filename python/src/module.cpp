@@ -245,6 +245,9 @@ class Database {
     const std::string shortfall = document_->shortfallMessage(result, context);
     out["shortfall"] =
         shortfall.empty() ? py::object(py::none()) : py::object(decodeText(shortfall));
+    const std::string afterEnd = document_->endMarkWarning(result, context);
+    out["end_mark_warning"] =
+        afterEnd.empty() ? py::object(py::none()) : py::object(decodeText(afterEnd));
     out["records"] = result.records;
     out["record_count"] = result.recordCount;
     out["stop_offset"] = result.stopOffset;

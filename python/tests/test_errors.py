@@ -97,7 +97,7 @@ def test_a_data_file_cut_inside_a_record_raises_or_stops(zuved_cli, database):
     data = database.with_suffix(".dbm")
     data.write_bytes(data.read_bytes()[:-3])
     message = command_message(zuved_cli, database)
-    assert "not an end mark: a record cut short" in message
+    assert "no end mark: a record cut short" in message
     with pytest.raises(zuved.DamagedRecordError) as caught:
         zuved.read_dataframe(database)
     assert str(caught.value) == message
@@ -107,6 +107,28 @@ def test_a_data_file_cut_inside_a_record_raises_or_stops(zuved_cli, database):
     files = {"DB.DBA": database.read_bytes(), "DB.DBM": data.read_bytes()}
     with pytest.raises(zuved.DamagedRecordError, match="a record cut short"):
         zuved.open_bytes(files, "DB.DBA").to_dataframe()
+
+
+def test_bytes_after_the_last_whole_record_are_a_record_cut_short_as_for_the_command(
+        zuved_cli, database):
+    # 'A' would be an end mark in a whole record; here it begins a cut one.
+    data = database.with_suffix(".dbm")
+    data.write_bytes(data.read_bytes() + b"Ada L")
+    message = command_message(zuved_cli, database)
+    assert "a record cut short, 5 of its" in message
+    with pytest.raises(zuved.DamagedRecordError) as caught:
+        zuved.read_dataframe(database)
+    assert str(caught.value) == message
+
+
+def test_live_records_after_an_early_end_mark_are_warned_of(zuved_cli, database):
+    data = database.with_suffix(".dbm")
+    records = data.read_bytes()
+    # An end mark in place of the first record: the second one is not reached.
+    data.write_bytes(b"\x10" + records[1:])
+    with pytest.warns(RuntimeWarning, match="1 record after it looks live"):
+        frame = zuved.read_dataframe(database)
+    assert len(frame) == 0
 
 
 def test_a_choice_text_past_the_end_of_the_definition_file_names_its_column(zuved_cli, database):

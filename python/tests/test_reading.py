@@ -38,12 +38,23 @@ def test_reading_from_memory(sample):
     files = {"SAMPLE.DBA": sample.read_bytes(),
              "SAMPLE.DBM": bytearray(sample.with_suffix(".dbm").read_bytes())}
     with zuved.open_bytes(files, "SAMPLE.DBA") as db:
-        assert db.data_path == "SAMPLE.dbm"
+        assert db.data_path == "SAMPLE.DBM"  # the key found, as on disk the entry found
         pd.testing.assert_frame_equal(db.to_dataframe(), zuved.read_dataframe(sample))
     with pytest.raises(zuved.NoDataFileError):
         zuved.open_bytes({"SAMPLE.DBA": sample.read_bytes()}, "SAMPLE.DBA")
     with pytest.raises(zuved.CannotOpenFileError):
         zuved.open_bytes(files, "OTHER.DBA")
+
+
+def test_names_in_memory_resolve_in_their_directory_as_on_disk(sample):
+    definition = sample.read_bytes()
+    data = sample.with_suffix(".dbm").read_bytes()
+    with zuved.open_bytes({"a/S.DBA": definition, "a/S.dbm": data}, "a/S.DBA") as db:
+        assert db.data_path == "a/S.dbm"
+        pd.testing.assert_frame_equal(db.to_dataframe(), zuved.read_dataframe(sample))
+    # Another directory's data file is not this one's.
+    with pytest.raises(zuved.NoDataFileError):
+        zuved.open_bytes({"a/S.DBA": definition, "S.dbm": data}, "a/S.DBA")
 
 
 def test_threads_read_the_same_frames(zuved_cli, sample, tmp_path):

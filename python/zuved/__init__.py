@@ -172,6 +172,8 @@ class Reader:
             if self._on_damaged == "raise":
                 raise DamagedRecordError(message, data)
             warnings.warn(message, RuntimeWarning, stacklevel=4)
+        if result["end_mark_warning"] is not None:
+            warnings.warn(result["end_mark_warning"], RuntimeWarning, stacklevel=4)
         invalid = result["invalid_dates"]
         if invalid:
             what = f"{invalid} date was" if invalid == 1 else f"{invalid} dates were"

@@ -180,6 +180,52 @@ TEST(Document, LongDefinitionNamesStillFindTheirDataFile) {
   EXPECT_EQ(doc.dataPath(), (dir / "A_Rather_Long_Database_Name.DBM").string());
 }
 
+TEST(Document, NamesHoldingAColonOrABackslashFindTheirDataFile) {
+  const auto dir = test::freshDirectory("separator-names");
+  // A decoy by the cut name: it must not be taken for the data file.
+  test::numbered(1, "decoy").writeTo(dir, "decoy.DBA", ".dbm");
+  for (const std::string name : {"x:.DBA", "x\\y.DBA", "a:b\\C.DBA", "[*?] \xc3\xbc.DBA"}) {
+    const std::string data = dataFileNameFor(name);
+    test::numbered(3).writeTo(dir, name, data);
+    Document doc = Document::open(filter(), dir / name);
+    Collected got;
+    EXPECT_EQ(doc.read(got).records, 3u) << name;
+    EXPECT_EQ(doc.dataPath(), (dir / data).string());
+  }
+  // Without its own data file, the name is missing, not the decoy's.
+  test::numbered(1).writeTo(dir, "y\\.DBA", "elsewhere.dbm");
+  EXPECT_THROW(Document::open(filter(), dir / "y\\.DBA"), Error);
+}
+
+TEST(Document, NamesInMemoryResolveInTheirDirectoryAsOnDisk) {
+  const maker::BuiltDatabase three = test::numbered(3).build();
+  const maker::BuiltDatabase one = test::numbered(1).build();
+  MemoryOpenService db;
+  db.add("a/S.DBA", three.definition);
+  db.add("a/S.dbm", three.data);
+  db.add("b/T.DBA", one.definition);
+  db.add("b/t.DBM", one.data);  // found ignoring case, in its directory
+  db.add("c/U.DBA", one.definition);
+  db.add("U.dbm", one.data);    // another directory's: not U's
+  db.add("C/U.dbm", one.data);  // a directory differs by its case
+  db.add("a/b/S.DBA", three.definition);
+  db.add("a/b:S.dbm", one.data);  // the deeper S.DBA's data is not here
+  Collected got;
+  Document s = Document::open(filter(), db, "a/S.DBA");
+  EXPECT_EQ(s.read(got).records, 3u);
+  EXPECT_EQ(s.dataPath(), "a/S.dbm");
+  Document t = Document::open(filter(), db, "b/T.DBA");
+  EXPECT_EQ(t.dataPath(), "b/t.DBM");
+  for (const char* name : {"c/U.DBA", "a/b/S.DBA"}) {
+    try {
+      Document::open(filter(), db, name);
+      ADD_FAILURE() << name << " opened";
+    } catch (const Error& err) {
+      EXPECT_EQ(err.code(), ErrorCode::NoDataFile) << name;
+    }
+  }
+}
+
 TEST(Document, OpenErrorsNameTheFileAndWhatIsWrong) {
   const auto dir = test::freshDirectory("errors");
   std::ofstream(dir / "EMPTY.DBA").close();

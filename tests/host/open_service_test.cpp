@@ -33,12 +33,36 @@ TEST(OpenService, RefusesNamesThatLeaveTheDirectory) {
   const auto dir = test::freshDirectory("refuse");
   touch(dir / "ok");
   DirectoryOpenService service(dir.string());
-  for (const char* name : {"", ".", "..", "sub/ok", "..\\ok", "c:ok", "/etc/passwd"}) {
+  for (const char* name : {"", ".", "..", "sub/ok", "../ok", "/etc/passwd", "ok/"}) {
     EXPECT_FALSE(isAcceptableBareName(name)) << name;
     EXPECT_EQ(service.resolve(name), "") << name;
     EXPECT_EQ(service.openBeside(name), nullptr) << name;
   }
   EXPECT_EQ(service.resolve("ok"), "ok");
+  // A ':' or '\\' is a character of an entry's name here, never a way out.
+  touch(dir.parent_path() / "ok");
+  for (const char* name : {"..\\ok", "c:ok"}) {
+    EXPECT_TRUE(isAcceptableBareName(name)) << name;
+    EXPECT_EQ(service.resolve(name), "") << name;
+    touch(dir / name);
+    EXPECT_EQ(service.resolve(name), name) << name;
+  }
+}
+
+TEST(OpenService, TheEntryAskedForIsTheDataNameTheFilterCutShort) {
+  struct Case {
+    const char* reference;
+    const char* asked;
+    const char* entry;
+  } cases[] = {
+      {"x:.DBA", ".dbm", "x:.dbm"},                                        // cut after the ':'
+      {"x\\y.DBA", "y.dbm", "x\\y.dbm"},                                   // cut after the '\\'
+      {"a:b\\c.DBA", "c.dbm", "a:b\\c.dbm"}, {"S.DBA", "S.dbm", "S.dbm"},  // nothing cut
+      {"x:.DBA", "other.dbm", "other.dbm"},  {"", "S.dbm", "S.dbm"},       // no reference
+      {":x.DBA", ":x.dbm", ":x.dbm"},  // a first character is never cut
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(entryAskedFor(c.reference, c.asked), c.entry) << c.reference << " " << c.asked;
 }
 
 TEST(OpenService, FindsTheOneEntryThatMatchesIgnoringCase) {

@@ -44,9 +44,10 @@ TEST(CliBadInput, DefinitionFilesThatCannotBeReadExitWithTwo) {
   } cases[] = {
       {(dir / "NONE.DBA").string(), ": cannot open: No such file or directory"},
       {(dir / "NOWHERE" / "X.DBA").string(), "No such file or directory"},
-      {(dir / "FOLDER.DBA").string(), ": cannot open: Is a directory"},
-      {(dir / "DATADIR.DBA").string(), ": no data file beside it"},
-      {"/dev/null", ": the definition file is empty"},
+      {(dir / "FOLDER.DBA").string(), ": cannot open: not a regular file (a directory)"},
+      {(dir / "DATADIR.DBA").string(), ": its data file " + (dir / "DATADIR.dbm").string() +
+                                           " cannot be opened: not a regular file (a directory)"},
+      {"/dev/null", ": cannot open: not a regular file (a character device)"},
       // Opens, but every read fails (EIO), for root as for anyone.
       {"/proc/self/mem", ": cannot read: Input/output error"},
   };
@@ -133,9 +134,8 @@ TEST(CliBadInput, DataFileCutInsideARecordIsAShortfallEvenWhenQuiet) {
         << r.err;
     EXPECT_TRUE(contains(r.err, "after 3 records: " + std::to_string(length / 2) + " bytes left"))
         << r.err;
-    EXPECT_TRUE(contains(r.err, "not an end mark: a record cut short, " +
-                                    std::to_string(length / 2) + " of its " +
-                                    std::to_string(length) + " bytes"))
+    EXPECT_TRUE(contains(r.err, "no end mark: a record cut short, " + std::to_string(length / 2) +
+                                    " of its " + std::to_string(length) + " bytes"))
         << r.err;
     EXPECT_TRUE(contains(r.err, out + " was not written")) << r.err;
     EXPECT_TRUE(fs::is_empty(outDir));

@@ -29,6 +29,7 @@ void viewThroughLibrary(const DatabaseInput& input, LibraryView& view) {
     view.delivered = sink.rows;
     view.stopOffset = r.stopOffset;
     view.end = r.end == zuved::ReadResult::End::Damaged ? "damaged" : "end-of-data";
+    view.reason = zuved::reasonWord(r.reason);
   } catch (const zuved::Error& err) {
     view.error = err.what();
     view.errorCode = errorCodeWord(err.code());

@@ -99,6 +99,7 @@ Json libraryJson(const LibraryView& lib) {
           {"errorCode", lib.opened ? Json(nullptr) : Json(lib.errorCode)},
           {"delivered", lib.delivered},
           {"end", lib.opened ? Json(lib.end) : Json(nullptr)},
+          {"reason", lib.opened ? Json(lib.reason) : Json(nullptr)},
           {"stopOffset", lib.opened ? Json(lib.stopOffset) : Json(nullptr)},
           {"agrees", lib.agrees},
           {"firstDifference", orNull(lib.firstDifference)}};
@@ -214,7 +215,7 @@ void printReport(const CheckReport& r, const CodePage& names, std::FILE* out) {
   const LibraryView& lib = r.library;
   if (lib.opened)
     std::fprintf(out, "  library: delivered %llu records, stopped at offset %u (%s); %s\n",
-                 static_cast<unsigned long long>(lib.delivered), lib.stopOffset, lib.end.c_str(),
+                 static_cast<unsigned long long>(lib.delivered), lib.stopOffset, lib.reason.c_str(),
                  lib.agrees ? "agrees with the check" : "disagrees with the check");
   else if (!lib.error.empty())
     std::fprintf(out, "  library: %s\n", lib.error.c_str());

@@ -21,7 +21,8 @@ struct LibraryView {
   std::string error;                  // why the open failed
   std::string errorCode;              // the host library's code, as a word
   uint64_t delivered = 0;
-  std::string end;  // "end-of-data" or "damaged"
+  std::string end;     // "end-of-data" or "damaged"
+  std::string reason;  // why reading ended, as the export tells it ("cut-record", ...)
   uint32_t stopOffset = 0;
   bool agrees = false;
   std::optional<uint64_t> firstDifference;  // where check and library part

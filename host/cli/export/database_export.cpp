@@ -222,6 +222,12 @@ class DatabaseExport {
 
   int summary() const {
     tellShortfall();
+    // Not a shortfall (the end mark is the format's own end), but data no
+    // reader reaches: told even with -q.
+    zuved::ReadContext context;
+    context.database = job_.database;
+    if (const std::string warning = doc_->endMarkWarning(result_, context); !warning.empty())
+      say(warning);
     if (dates_ && dates_->invalidCount() > 0)
       say(job_.database + ": " + invalidDatesWarning(dates_->invalidCount()));
     for (const std::string& warning : writerWarnings_) say(job_.database + ": " + warning);

@@ -56,6 +56,7 @@ InputFiles inputsOf(const std::vector<std::string>& databases) {
     const std::string dataName = zuved::dataFileNameFor(path.filename().string());
     if (dataName.empty()) continue;
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    inputs.addDataName(dir.string(), dataName, db);
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();

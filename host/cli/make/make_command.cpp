@@ -29,6 +29,7 @@
 #include "output_buffer.h"
 #include "output_safety.h"
 #include "zuved/code_page.h"
+#include "zuved/host_files.h"
 #include "zuved/maker/data_file_name.h"
 
 namespace zuved::cli {
@@ -128,7 +129,9 @@ Outcome outputFiles(const std::string& outputOption) {
   } catch (const maker::BuildError& e) {
     throw make::badInput("--output: " + std::string(e.what()));
   }
-  if (dataName == fileName)
+  // In any case: on a file system that ignores case they are one file, and
+  // elsewhere a reader may take either for the data file.
+  if (zuved::sameIgnoringAsciiCase(dataName, fileName))
     throw make::badInput("--output: " + fileName +
                          " has the data file's own extension; name the definition file");
   Outcome outcome;

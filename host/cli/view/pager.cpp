@@ -8,10 +8,10 @@ namespace zuved::cli::view {
 Pager::Pager(RecordStore& store, std::vector<size_t> widths)
     : store_(store), widths_(std::move(widths)) {}
 
-uint64_t Pager::lineCount() const { return store_.counted() + (store_.damage() ? 1 : 0); }
+uint64_t Pager::lineCount() const { return store_.counted() + (store_.shortfall() ? 1 : 0); }
 
-bool Pager::isDamageLine(uint64_t line) const {
-  return store_.damage().has_value() && line == store_.counted();
+bool Pager::isShortfallLine(uint64_t line) const {
+  return store_.shortfall().has_value() && line == store_.counted();
 }
 
 void Pager::resize(int rows, int columns) {

@@ -15,10 +15,10 @@ class Pager {
   // `widths`: the columns' widths on screen, in column order.
   Pager(RecordStore& store, std::vector<size_t> widths);
 
-  // The lines there are so far: the records counted, and the damaged
-  // record's line once met.
+  // The lines there are so far: the records counted, and, once met, the
+  // line that tells why reading fell short (the export's message).
   uint64_t lineCount() const;
-  bool isDamageLine(uint64_t line) const;
+  bool isShortfallLine(uint64_t line) const;
 
   // A screen of `rows` record lines, `columns` wide.
   void resize(int rows, int columns);

@@ -105,8 +105,7 @@ bool RecordStore::readWith(const ZuvedPosition& start, uint64_t first, uint64_t 
       frontier_.recordCount = static_cast<uint32_t>(counted_);
     } else {
       complete_ = true;
-      if (result.end == zuved::ReadResult::End::Damaged)
-        damage_ = Damage{counted_, result.stopOffset};
+      if (!result.complete()) shortfall_ = Shortfall{counted_, result.stopOffset, result};
     }
   } else if (result.end != zuved::ReadResult::End::Stopped) {
     // The data ended before records counted earlier: the file has changed
@@ -115,6 +114,13 @@ bool RecordStore::readWith(const ZuvedPosition& start, uint64_t first, uint64_t 
     complete_ = true;
     index_.resize(std::min<size_t>(index_.size(), (counted_ + blockSize_ - 1) / blockSize_));
     cache_.clear();
+    if (!result.complete()) shortfall_ = Shortfall{counted_, result.stopOffset, result};
+  }
+  // A data file that changed while records were read stops the counting
+  // wherever the read was: what is shown may not be the table.
+  if (!shortfall_ && result.reason == zuved::ReadResult::Reason::DataFileChanged) {
+    complete_ = true;
+    shortfall_ = Shortfall{counted_, result.stopOffset, result};
   }
   return !reader.interrupted();
 }
@@ -208,6 +214,17 @@ std::optional<uint64_t> RecordStore::find(const std::string& needle, uint64_t fr
     }
   }
   return std::nullopt;
+}
+
+std::string RecordStore::shortfallMessage(const std::string& database,
+                                          const std::vector<std::string>& names) const {
+  if (!shortfall_) return {};
+  zuved::ReadContext context;
+  context.database = database;
+  context.activity = "view";
+  context.names = names;
+  context.rowsRead = shortfall_->record;
+  return doc_.shortfallMessage(shortfall_->result, context);
 }
 
 }  // namespace zuved::cli::view

@@ -23,9 +23,13 @@ using ReadProgress = std::function<bool(uint64_t counted)>;
 // The cells of one record as text, in column order; an empty field is "".
 using RecordCells = std::vector<std::string>;
 
-struct Damage {
-  uint64_t record = 0;  // the number of the record that failed (0-based)
-  uint32_t offset = 0;  // its offset in the data file, where reading stopped
+// How the records fell short of the table, as the export reports it: a
+// damaged record, a record cut short, records that cannot be read, a data
+// file that changed.
+struct Shortfall {
+  uint64_t record = 0;  // the number of the first record not shown (0-based)
+  uint32_t offset = 0;  // where reading stopped in the data file
+  zuved::ReadResult result;
 };
 
 class RecordStore {
@@ -38,8 +42,12 @@ class RecordStore {
   // Records counted so far; all of them once complete().
   uint64_t counted() const noexcept { return counted_; }
   bool complete() const noexcept { return complete_; }
-  // Where reading stopped on a damaged record, once met.
-  const std::optional<Damage>& damage() const noexcept { return damage_; }
+  // Where and why reading fell short, once met.
+  const std::optional<Shortfall>& shortfall() const noexcept { return shortfall_; }
+  // The host library's words for it, as the export says them; empty when
+  // there is none.
+  std::string shortfallMessage(const std::string& database,
+                               const std::vector<std::string>& names) const;
   uint32_t blockSize() const noexcept { return blockSize_; }
   size_t indexEntries() const noexcept { return index_.size(); }
 
@@ -95,7 +103,7 @@ class RecordStore {
   ZuvedPosition frontier_{};          // where the scan past counted_ starts
   uint64_t counted_ = 0;
   bool complete_ = false;
-  std::optional<Damage> damage_;
+  std::optional<Shortfall> shortfall_;
   std::list<Block> cache_;  // most recently used first
   uint64_t recordsRead_ = 0;
 };

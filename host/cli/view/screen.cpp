@@ -139,11 +139,8 @@ std::string Screen::headerLine(std::vector<int>& markStart, std::vector<int>& ma
 }
 
 std::string Screen::recordLine(uint64_t line) {
-  if (pager_.isDamageLine(line)) {
-    const Damage& d = *store_.damage();
-    return "!! damaged record " + withSeparators(d.record + 1) + " at offset " +
-           std::to_string(d.offset) + " of " + setup_.dataPath + ": reading stopped here";
-  }
+  if (pager_.isShortfallLine(line))
+    return "!! " + store_.shortfallMessage(setup_.database, setup_.names);
   const RecordCells& cells = store_.record(line);
   std::string text;
   bool first = true;
@@ -164,8 +161,8 @@ void Screen::drawStatus() {
     status = setup_.fileName + "  ";
     if (pager_.lineCount() == 0) {
       status += "no records";
-    } else if (pager_.isDamageLine(cursor)) {
-      status += "damaged record";
+    } else if (pager_.isShortfallLine(cursor)) {
+      status += "reading fell short";
     } else {
       status += "record " + withSeparators(cursor + 1);
     }
@@ -201,7 +198,7 @@ void Screen::draw() {
   for (int row = 0; row < pager_.rows(); ++row) {
     const uint64_t line = pager_.top() + static_cast<uint64_t>(row);
     if (line >= lines) break;
-    const bool damaged = pager_.isDamageLine(line);
+    const bool damaged = pager_.isShortfallLine(line);
     const attr_t attr =
         (line == pager_.cursor() ? A_REVERSE : A_NORMAL) | (damaged ? A_BOLD : A_NORMAL);
     attron(attr);

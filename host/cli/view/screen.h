@@ -13,7 +13,7 @@ namespace zuved::cli::view {
 
 struct ScreenSetup {
   std::string fileName;  // shown in the status line
-  std::string dataPath;  // named on the damaged record's line
+  std::string database;  // as named, in the message of a read that fell short
   std::string codePage;  // shown in the status line
   std::vector<zuved::Column> columns;
   std::vector<std::string> names;  // column names in UTF-8

@@ -43,7 +43,7 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
   view::RecordStore store(*doc, *codePage);
   view::ScreenSetup setup;
   setup.fileName = std::filesystem::path(options.database).filename().string();
-  setup.dataPath = doc->dataPath();
+  setup.database = options.database;
   setup.codePage = codePage->name();
   setup.columns = doc->columns();
   setup.names = zuved::columnNames(doc->columns(), *codePage);

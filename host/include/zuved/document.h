@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct ReadResult {
     Unreadable,       // whole records are left that the filter does not read
     Damaged,          // a record failed part-way (damagedValues of it arrived)
     DefinitionEnded,  // a choice text or mask lies past the definition file's end
-    DataFileChanged,  // the data file shrank or went while it was read
+    DataFileChanged,  // the data file changed or went while it was read
   };
   End end = End::EndOfData;
   Reason reason = Reason::EndOfFile;
@@ -59,6 +60,9 @@ struct ReadResult {
   uint32_t recordLength = 0;     // of the data file's records; 0 unknown
   uint64_t dataSize = 0;         // of the data file when it was opened
   int64_t dataSizeAtEnd = -1;    // DataFileChanged: its size then, -1 gone
+  // EndMark: whole records after the end mark whose status byte reads as
+  // live, which no reader reaches.
+  uint64_t liveAfterEndMark = 0;
 
   // Whether the rows read are the whole table, up to where the read was
   // asked to stop.
@@ -118,6 +122,10 @@ class Document {
   const std::string& definitionPath() const noexcept;
   const std::string& dataPath() const noexcept;
   uint64_t dataFileSize() const noexcept;
+  // Which file the data file was, and in what state, when it was opened:
+  // every read that ends looks at it again and ends DataFileChanged when it
+  // moved. Unset for a database in memory.
+  const std::optional<FileIdentity>& dataFileIdentity() const noexcept;
   // The length of the data file's records, as the definition file's field
   // table gives it; 0 when it gives none.
   uint32_t recordLength() const noexcept;
@@ -131,6 +139,9 @@ class Document {
   // Why `result`, a read of this document, fell short, with the rows read
   // and the places: empty when the read is complete.
   std::string shortfallMessage(const ReadResult& result, const ReadContext& context) const;
+  // What a complete read should still be told: live-looking records after
+  // the end mark that ended it. Empty when there is nothing to tell.
+  std::string endMarkWarning(const ReadResult& result, const ReadContext& context) const;
 
   // Streams records from the current position until the data ends, the
   // sink says stop, or a record is damaged. No allocation per value.

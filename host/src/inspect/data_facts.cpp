@@ -156,11 +156,15 @@ void scanRecords(std::FILE* file, uint64_t size, uint32_t length, const RecordSc
 
 // The findings about what the scan counted.
 void reportScan(const DataFacts& d, uint32_t length, std::vector<Finding>& findings) {
+  // Bytes after the last whole record are a record cut short, whatever
+  // their first byte: a status byte is read only from a whole record. After
+  // an end mark they are past the end of the data, as the records there are.
   if (d.trailingBytes > 0)
-    addFinding(findings, "data-cut-record", Severity::Problem,
+    addFinding(findings, "data-cut-record", d.firstEndMark ? Severity::Note : Severity::Problem,
                "the data file ends inside a record: " + std::to_string(d.trailingBytes) + " of " +
                    std::to_string(length) + " bytes after the last whole record (offset " +
-                   std::to_string(d.wholeRecords * length) + ")",
+                   std::to_string(d.wholeRecords * length) + ")" +
+                   (d.firstEndMark ? ", after the end mark" : ""),
                d.wholeRecords * length);
   if (d.firstEndMark) {
     addFinding(findings, "end-mark", Severity::Note,

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "zuved/host_files.h"
 #include "zuved/inspect/definition_facts.h"
@@ -21,9 +22,15 @@ DatabaseFiles::~DatabaseFiles() {
 
 bool readFilePrefix(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
                     uint64_t& size, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string why;
+  const int fd = zuved::openRegularFile(path, why);
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
   if (f == nullptr) {
-    error = path + ": cannot open: " + std::strerror(errno);
+    if (fd >= 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+    }
+    error = path + ": cannot open: " + why;
     return false;
   }
   // Read to the end (or the limit) whatever the size on record says: some
@@ -66,19 +73,24 @@ void openDatabaseFiles(const std::string& definitionPath, DatabaseFiles& out) {
   try {
     zuved::DirectoryOpenService service(directory);
     const std::string entry = service.resolve(wanted);
-    if (entry.empty()) return;
+    if (entry.empty()) {
+      // Found by its name, but no file the reader can read.
+      if (auto other = service.otherEntry(wanted))
+        out.dataError =
+            (std::filesystem::path(directory) / other->first).string() + " is " + other->second;
+      return;
+    }
     const std::string dataPath = (std::filesystem::path(directory) / entry).string();
-    std::FILE* f = std::fopen(dataPath.c_str(), "rb");
+    std::string why;
+    const int fd = zuved::openRegularFile(dataPath, why);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
     if (f == nullptr) {
-      out.dataError = dataPath + " cannot be opened: " + std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+      out.dataError = dataPath + " cannot be opened: " + why;
       return;
     }
     struct stat st {};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-      out.dataError = dataPath + " is not a regular file";
-      std::fclose(f);
-      return;
-    }
+    ::fstat(::fileno(f), &st);
     out.data = f;
     out.dataSize = static_cast<uint64_t>(st.st_size);
     out.dataPath = dataPath;

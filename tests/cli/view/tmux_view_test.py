@@ -206,10 +206,12 @@ def case_damaged():
     try:
         pane.wait_text("second")
         pane.keys("End")
-        lines = pane.wait(lambda ls: "damaged record" in pane.status(ls), "the damaged record's line")
+        lines = pane.wait(lambda ls: "reading fell short" in pane.status(ls),
+                          "the line that tells why reading fell short")
         if cells(lines[1]) != ["first", "Red"] or cells(lines[2]) != ["second", "Green"]:
             raise Failure("the records before the damaged one are not shown:\n" + "\n".join(lines))
-        if not lines[3].startswith("!! damaged record 3 at offset 24 of "):
+        # The export's own message for the damaged record.
+        if not lines[3].startswith("!! " + DAMAGED + ": damaged record at offset 24 of "):
             raise Failure("no damaged record line:\n" + "\n".join(lines))
         if "of 2 " not in pane.status(lines):
             raise Failure("the count is not the 2 records read:\n" + "\n".join(lines))

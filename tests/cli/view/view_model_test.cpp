@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "cell_text.h"
@@ -68,7 +69,7 @@ TEST(RecordStore, EveryRecordComesBackRightInAnyOrder) {
   RecordStore store(*db.doc, db.codePage, 256, 2);
   ASSERT_TRUE(store.countAll());
   EXPECT_TRUE(store.complete());
-  EXPECT_FALSE(store.damage());
+  EXPECT_FALSE(store.shortfall());
   EXPECT_EQ(store.counted(), 5000u);
   EXPECT_EQ(store.indexEntries(), (5000u + 255) / 256);
   for (uint64_t n : {4999u, 0u, 2600u, 255u, 256u, 4864u, 1u, 3333u, 4998u})
@@ -122,10 +123,10 @@ TEST(RecordStore, ADamagedRecordEndsTheRecordsAndSaysWhere) {
   RecordStore store(*db.doc, db.codePage);
   ASSERT_TRUE(store.countAll());
   EXPECT_TRUE(store.complete());
-  ASSERT_TRUE(store.damage());
+  ASSERT_TRUE(store.shortfall());
   EXPECT_EQ(store.counted(), 1u);
-  EXPECT_EQ(store.damage()->record, 1u);
-  EXPECT_EQ(store.damage()->offset, db.recordLength);
+  EXPECT_EQ(store.shortfall()->record, 1u);
+  EXPECT_EQ(store.shortfall()->offset, db.recordLength);
   EXPECT_EQ(store.record(0), (RecordCells{"first", "Red", "ok"}));
 
   Pager pager(store, {8, 5, 4});
@@ -133,8 +134,64 @@ TEST(RecordStore, ADamagedRecordEndsTheRecordsAndSaysWhere) {
   ASSERT_TRUE(pager.end());
   EXPECT_EQ(pager.lineCount(), 2u);
   EXPECT_EQ(pager.cursor(), 1u);
-  EXPECT_TRUE(pager.isDamageLine(1));
-  EXPECT_FALSE(pager.isDamageLine(0));
+  EXPECT_TRUE(pager.isShortfallLine(1));
+  EXPECT_FALSE(pager.isShortfallLine(0));
+}
+
+TEST(RecordStore, EveryShortfallOfTheExportIsTheLastLineInItsWords) {
+  const std::vector<uint8_t> cut = {'A', 'd', 'a', ' ', 'L'};
+  struct Case {
+    const char* what;
+    std::function<testing::DamagedDatabaseBuilder()> make;
+    std::optional<ReadResult::Reason> reason;  // none: no line of its own
+    const char* words;
+  } cases[] = {
+      {"a record cut short",
+       [&] {
+         testing::DamagedDatabaseBuilder db;  // no end mark before the cut record
+         db.text("NAME", 8);
+         db.number("N", 4);
+         for (int i = 0; i < 3; ++i) db.row({"R" + std::to_string(i), i});
+         db.rawRecord(cut);
+         return db;
+       },
+       ReadResult::Reason::CutRecord, "a record cut short, 5 of its "},
+      {"a damaged record",
+       [] { return testing::DamagedDatabaseBuilder(test::damagedSecondRecord()); },
+       ReadResult::Reason::Damaged, "damaged record at offset "},
+      {"an end mark", [] { return testing::DamagedDatabaseBuilder(test::numbered(3)); },
+       std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    const testing::DamagedDatabaseBuilder built = c.make();
+    Opened db(built);
+    RecordStore store(*db.doc, db.codePage);
+    ASSERT_TRUE(store.countAll());
+    Pager pager(store, {8, 5});
+    EXPECT_EQ(pager.lineCount(), store.counted() + (c.reason ? 1 : 0)) << c.what;
+    if (!c.reason) {
+      EXPECT_FALSE(store.shortfall()) << c.what;
+      EXPECT_EQ(store.shortfallMessage("DB.DBA", {}), "");
+      continue;
+    }
+    ASSERT_TRUE(store.shortfall()) << c.what;
+    EXPECT_EQ(store.shortfall()->result.reason, *c.reason) << c.what;
+    EXPECT_TRUE(pager.isShortfallLine(store.counted()));
+    // The export's message for the same read.
+    Opened again(built);
+    struct Discard : RowSink {
+      uint64_t rows = 0;
+      bool row(const Row&) override { return ++rows, true; }
+    } sink;
+    const ReadResult r = again.doc->read(sink);
+    ReadContext context;
+    context.database = "DB.DBA";
+    context.activity = "view";
+    context.rowsRead = sink.rows;
+    const std::string message = store.shortfallMessage("DB.DBA", {});
+    EXPECT_EQ(message, again.doc->shortfallMessage(r, context)) << c.what;
+    EXPECT_NE(message.find(c.words), std::string::npos) << message;
+  }
 }
 
 TEST(RecordStore, EmptyTable) {
