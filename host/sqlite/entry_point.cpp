@@ -16,8 +16,8 @@ namespace {
 // the records it needed.
 void recordsRead(sqlite3_context* context, int, sqlite3_value**) {
   auto* state = static_cast<zuved::sqlite::ModuleState*>(sqlite3_user_data(context));
-  sqlite3_result_int64(context,
-                       static_cast<sqlite3_int64>(state->recordsRead.load(std::memory_order_relaxed)));
+  sqlite3_result_int64(
+      context, static_cast<sqlite3_int64>(state->recordsRead.load(std::memory_order_relaxed)));
 }
 
 }  // namespace

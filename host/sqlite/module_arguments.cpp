@@ -54,7 +54,8 @@ void take(TableArguments& args, const std::string& key, const std::string& value
     args.isoDates = value == "iso";
   } else if (key == "date_order") {
     const std::optional<DateOrder> order = parseDateOrder(value);
-    if (!order) throw std::invalid_argument("date_order takes mdy, dmy or ymd, not \"" + value + "\"");
+    if (!order)
+      throw std::invalid_argument("date_order takes mdy, dmy or ymd, not \"" + value + "\"");
     args.dateRule.order = *order;
   } else if (key == "century_pivot") {
     args.dateRule.centuryPivot = parsePivot(value);

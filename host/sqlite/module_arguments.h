@@ -12,7 +12,7 @@
 namespace zuved::sqlite {
 
 struct TableArguments {
-  std::string path;              // the definition file
+  std::string path;  // the definition file
   std::string encoding = "cp437";
   bool lenient = false;
   // Dates as YYYY-MM-DD (the SQL outputs' --dates iso) or as delivered.

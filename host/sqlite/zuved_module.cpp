@@ -56,6 +56,10 @@ int guarded(sqlite3_vtab* vtab, Step&& step) noexcept {
   } catch (const ShortRead& err) {
     setError(vtab, err.what());
     return SQLITE_CORRUPT;
+  } catch (const Error& err) {
+    // The database cannot be opened (any more) for this cursor.
+    setError(vtab, err.what());
+    return SQLITE_CANTOPEN;
   } catch (const std::bad_alloc&) {
     return SQLITE_NOMEM;
   } catch (const std::exception& err) {
