@@ -180,12 +180,16 @@ RowidBounds boundsOf(int plan, int argc, sqlite3_value** argv) {
   int next = 0;
   auto argument = [&] { return next < argc ? argv[next++] : nullptr; };
   if (plan & kEqual) {
+    // A rowid is an integer: a value that is no whole number (a text, a
+    // null, 2.5) equals none, which -1 stands for.
+    bounds.equal = -1;
     sqlite3_value* v = argument();
-    if (v != nullptr && sqlite3_value_numeric_type(v) == SQLITE_INTEGER)
+    const int type = v != nullptr ? sqlite3_value_numeric_type(v) : SQLITE_NULL;
+    if (type == SQLITE_INTEGER) {
       bounds.equal = sqlite3_value_int64(v);
-    else if (v != nullptr && sqlite3_value_numeric_type(v) == SQLITE_FLOAT) {
+    } else if (type == SQLITE_FLOAT) {
       const double d = sqlite3_value_double(v);
-      bounds.equal = std::floor(d) == d && std::fabs(d) < 9e18 ? static_cast<int64_t>(d) : -1;
+      if (std::floor(d) == d && std::fabs(d) < 9e18) bounds.equal = static_cast<int64_t>(d);
     }
   }
   if (plan & (kAtLeast | kAbove))

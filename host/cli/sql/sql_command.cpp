@@ -155,8 +155,9 @@ void checkOutput(const ExportOptions& e, const FormatInfo& format) {
     throw Failure{kExitUsage, "--format " + std::string(format.name) +
                                   " needs --output naming a file: it cannot go to standard output"};
   if (format.appends && !e.append && !e.replace && exists(e.output))
-    throw Failure{kExitUsage, e.output + " exists; --append adds the rows to it, --replace "
-                                         "replaces the whole file"};
+    throw Failure{kExitUsage, e.output +
+                                  " exists; --append adds the rows to it, --replace "
+                                  "replaces the whole file"};
   try {
     inputsOf(e.databases).refuseAsOutput(e.output);
   } catch (const RefusedOutput& err) {
