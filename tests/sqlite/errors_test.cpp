@@ -83,8 +83,8 @@ TEST(ExtensionErrors, ArgumentsAreChecked) {
 TEST(ExtensionErrors, WritesAreReadOnly) {
   ExtensionConnection db;
   ASSERT_EQ(db.exec(createTable(fs::path(ZUVED_TEST_EXAMPLES) / "SAMPLE.DBA")), SQLITE_OK);
-  for (const char* sql : {"INSERT INTO t (Customer) VALUES ('x')",
-                          "UPDATE t SET Customer = 'x'", "DELETE FROM t"})
+  for (const char* sql :
+       {"INSERT INTO t (Customer) VALUES ('x')", "UPDATE t SET Customer = 'x'", "DELETE FROM t"})
     EXPECT_EQ(db.exec(sql) & 0xff, SQLITE_READONLY) << sql;
   EXPECT_EQ(db.integer("SELECT count(*) FROM t"), 4);
 }

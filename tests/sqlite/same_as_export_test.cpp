@@ -32,14 +32,13 @@ const Case kCases[] = {
      "cp437"},
     {"all_types", [](const fs::path& d) { return written(allTypes(true), d, "ALL.DBA"); }, "cp437"},
     {"every_type",
-     [](const fs::path& d) { return written(everyTypeDatabase(300, 7), d, "EVERY.DBA"); },
-     "cp437"},
+     [](const fs::path& d) { return written(everyTypeDatabase(300, 7), d, "EVERY.DBA"); }, "cp437"},
     {"awkward", [](const fs::path& d) { return written(awkwardValues(), d, kAwkwardFile); },
      "cp437"},
     {"code_page", [](const fs::path& d) { return written(codePageText(), d, "CP.DBA"); }, "cp865"},
     {"raw_bytes", [](const fs::path& d) { return written(codePageText(), d, "RAW.DBA"); }, "raw"},
-    {"records_100000",
-     [](const fs::path& d) { return written(numbered(100000), d, "BIG.DBA"); }, "cp437"},
+    {"records_100000", [](const fs::path& d) { return written(numbered(100000), d, "BIG.DBA"); },
+     "cp437"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -59,8 +58,8 @@ TEST_P(SameAsExport, ColumnsAndCells) {
   ExtensionConnection db;
   ASSERT_EQ(db.exec("ATTACH " + sqlText(exported.string()) + " AS exported"), SQLITE_OK);
   std::string error;
-  ASSERT_EQ(db.exec("CREATE VIRTUAL TABLE temp.v USING zuved(path=" +
-                        sqlText(definition.string()) + ", encoding=" + c.encoding + ")",
+  ASSERT_EQ(db.exec("CREATE VIRTUAL TABLE temp.v USING zuved(path=" + sqlText(definition.string()) +
+                        ", encoding=" + c.encoding + ")",
                     &error),
             SQLITE_OK)
       << error;

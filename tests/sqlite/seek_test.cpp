@@ -18,13 +18,15 @@ constexpr int kRecords = 1000000;
 class Seeks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    definition_ = new fs::path(numbered(kRecords).writeTo(freshDirectory("seeks"), "BIG.DBA").definition);
+    definition_ =
+        new fs::path(numbered(kRecords).writeTo(freshDirectory("seeks"), "BIG.DBA").definition);
   }
   static void TearDownTestSuite() { delete definition_; }
 
   void SetUp() override {
-    ASSERT_EQ(db_.exec("CREATE VIRTUAL TABLE big USING zuved(" + sqlText(definition_->string()) + ")"),
-              SQLITE_OK);
+    ASSERT_EQ(
+        db_.exec("CREATE VIRTUAL TABLE big USING zuved(" + sqlText(definition_->string()) + ")"),
+        SQLITE_OK);
     length_ = db_.integer("SELECT rowid FROM big WHERE rowid > 0 LIMIT 1");
     ASSERT_GT(length_, 0);
   }
@@ -70,8 +72,8 @@ TEST_F(Seeks, RangesStartThereAndEndAtTheirBound) {
   EXPECT_EQ(rows[0][0].value, "10");
   // A bound between records, and a real one.
   readBy("SELECT min(rowid), count(*) FROM big WHERE rowid >= " +
-             std::to_string(999990 * length_ - 1) + " AND rowid <= " +
-             std::to_string(999995 * length_ + 0.5),
+             std::to_string(999990 * length_ - 1) +
+             " AND rowid <= " + std::to_string(999995 * length_ + 0.5),
          &rows);
   EXPECT_EQ(rows[0][0].value, offsetOf(999990));
   EXPECT_EQ(rows[0][1].value, "6");
