@@ -86,7 +86,8 @@ TEST(SqlCommand, ExitCodesAndOutputsAsExport) {
       {{"sql", "SELECT * FROM CUST", cust, "--dialect", "postgres"}, 1, "--dialect"},
       {{"sql", "SELECT 1", cust, (d.dir / "sub" / "CUST.DBA").string()}, 1, "table \"CUST\""},
       {{"sql", "SELECT 1", (d.dir / "NONE.DBA").string()}, 2, "NONE.DBA"},
-      {{"sql", "SELECT * FROM DAMAGED", d.damaged.string(), "-o", out.string()}, 3,
+      {{"sql", "SELECT * FROM DAMAGED", d.damaged.string(), "-o", out.string()},
+       3,
        "was not written"},
   };
   for (const auto& c : cases) {
