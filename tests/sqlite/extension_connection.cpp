@@ -1,12 +1,19 @@
 // extension_connection.cpp - zuved_sqlite.so loaded into a connection of the test.
 #include "extension_connection.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <stdexcept>
 
 namespace zuved::test {
 
 ExtensionConnection::ExtensionConnection() {
+  // The host library's document registry lives as long as the process; a
+  // connection's close unloads the extension, and the leak checker would
+  // take what the unloaded registry held for leaked. Held loaded here.
+  static void* const held = dlopen(ZUVED_TEST_EXTENSION, RTLD_NOW | RTLD_NODELETE);
+  (void)held;
   if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("cannot open SQLite");
   sqlite3_enable_load_extension(db_, 1);
   char* error = nullptr;
