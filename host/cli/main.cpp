@@ -14,6 +14,7 @@
 #include "make/make_command.h"
 #include "output_safety.h"
 #include "schema/schema_command.h"
+#include "sql/sql_command.h"
 #include "view/view_command.h"
 #include "zuved/parallel_read.h"
 
@@ -50,6 +51,8 @@ struct Commands {
   CheckOptions check;
   MakeOptions mk;
   ViewOptions view;
+  SqlOptions sql;
+  std::string sqlDates = "iso";
   std::function<int()> run;  // the chosen subcommand, once parsed
 };
 
@@ -200,6 +203,45 @@ void addView(Commands& c) {
   viewCmd->callback([&c] { c.run = [&c] { return runView(c.common, c.view); }; });
 }
 
+// zuved sql
+void addSql(Commands& c) {
+  CLI::App* sqlCmd = c.app.add_subcommand(
+      "sql", "run one SQL query over databases read in place, each a table under its base name");
+  sqlCmd->add_option("QUERY", c.sql.query, "the query (one SELECT)")->required();
+  sqlCmd->add_option("DB", c.sql.databases, "definition files")->required();
+  sqlCmd->add_option("-f,--format", c.sql.format, formatHelp(c.sql.format));
+  sqlCmd->add_option("-o,--output", c.sql.output, "output file (- for stdout); default stdout");
+  sqlCmd->add_option("--delimiter", c.sql.delimiter, "the field delimiter (csv; default ,)");
+  sqlCmd->add_option("--null", c.sql.nullText, "text written for a null value (default empty)");
+  sqlCmd->add_flag("--no-header", c.sql.noHeader, "no header line (csv, tsv)");
+  sqlCmd->add_option("--dialect", c.sql.sqlDialect, "sql: sqlite (default) or postgres")
+      ->check(CLI::IsMember({"sqlite", "postgres"}));
+  sqlCmd->add_flag("--append", c.sql.append, "sqlite: add the rows to an existing file");
+  sqlCmd->add_flag("--replace", c.sql.replace, "sqlite: replace an existing file as a whole");
+  sqlCmd
+      ->add_option("--dates", c.sqlDates,
+                   "the tables' dates: iso (default, YYYY-MM-DD as -f sqlite --dates iso stores "
+                   "them) or delivered (as the database shows them)")
+      ->check(CLI::IsMember({"delivered", "iso"}));
+  sqlCmd
+      ->add_option("--date-order", c.sql.dateOrder,
+                   "the order dates were kept in: mdy (default), dmy or ymd")
+      ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
+  sqlCmd
+      ->add_option("--century-pivot", c.sql.centuryPivot,
+                   "a two-digit year below YY is 20YY, any other 19YY (default 50)")
+      ->check(CLI::Range(0, 100));
+  sqlCmd->add_flag("-q,--quiet", c.common.quiet, "no summary line on stderr");
+  c.addCommon(sqlCmd);
+  sqlCmd->callback([&c, sqlCmd] {
+    for (const CLI::Option* o : sqlCmd->get_options())
+      if (o->count() > 0 && !o->get_lnames().empty())
+        c.sql.given.push_back("--" + o->get_lnames().front());
+    c.sql.isoDates = c.sqlDates == "iso";
+    c.run = [&c] { return runSql(c.common, c.sql); };
+  });
+}
+
 // An unknown first word is a mistyped command, not a missing one: the
 // refusal that names it, or nothing.
 std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) {
@@ -234,6 +276,7 @@ int main(int argc, char** argv) {
   addCheck(c);
   addMake(c);
   addView(c);
+  addSql(c);
   addDocsCommand(app, ZUVED_VERSION, c.run);  // hidden; walks the commands above
 
   if (std::optional<std::string> refusal = unknownCommand(app, argc, argv)) {

@@ -45,6 +45,8 @@ bool isDirectory(const std::string& path) {
   return !path.empty() && fs::is_directory(path, ec);
 }
 
+}  // namespace
+
 // The definition files of the run and every file that may serve as one's
 // data file (the name a reader forms, in any case), so that no output
 // lands on one of them.
@@ -70,6 +72,8 @@ InputFiles inputsOf(const std::vector<std::string>& databases) {
   }
   return inputs;
 }
+
+namespace {
 
 bool exists(const std::string& path) {
   struct stat st {};
@@ -163,6 +167,8 @@ bool given(const ExportOptions& options, std::string_view name) {
   return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
+}  // namespace
+
 // A refusal of the options, or nothing. An option that some formats take,
 // given with another, would be silently ignored; which format takes which
 // is for the format's entry to say.
@@ -181,6 +187,8 @@ std::optional<std::string> refusedOptions(const ExportOptions& options, const Fo
     return std::string("--append and --replace exclude each other");
   return std::nullopt;
 }
+
+namespace {
 
 // At most this many databases at once: each holds a few descriptors (its
 // two files, the output, a journal), and running out of them would fail

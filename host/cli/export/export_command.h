@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "output_safety.h"
 
 namespace zuved::cli {
 
@@ -34,5 +35,14 @@ struct ExportOptions {
 };
 
 int runExport(const CommonOptions& common, const ExportOptions& options);
+
+// The definition files named and every file that may serve as one's data
+// file, so that no output lands on one of them.
+InputFiles inputsOf(const std::vector<std::string>& databases);
+
+struct FormatInfo;
+// Why the options given (ExportOptions::given) do not go with `format`, or
+// nothing; `zuved sql` asks the same of its own.
+std::optional<std::string> refusedOptions(const ExportOptions& options, const FormatInfo& format);
 
 }  // namespace zuved::cli

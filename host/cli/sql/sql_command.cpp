@@ -1,0 +1,259 @@
+// zuved sql: one query over the databases named, each a zuved virtual table
+// under its base name, its result written by the export's writers into the
+// export's atomic outputs, with the export's exit codes.
+#include "sql_command.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "atomic_file.h"
+#include "command_setup.h"
+#include "csv_delimiter.h"
+#include "exit_codes.h"
+#include "export/export_command.h"
+#include "format_registry.h"
+#include "module_arguments.h"
+#include "output_safety.h"
+#include "query_table.h"
+#include "sql_quoting.h"
+#include "zuved_sqlite.h"
+
+namespace zuved::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failure with the exit code it ends the command with.
+struct Failure {
+  int code;
+  std::string message;
+};
+
+// One in-memory connection with the zuved module registered in it.
+class Connection {
+ public:
+  Connection() {
+    using Init = void (*)();
+    const Init init = reinterpret_cast<Init>(sqlite3_zuved_init);
+    sqlite3_auto_extension(init);
+    const int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_cancel_auto_extension(init);
+    if (rc != SQLITE_OK) throw Failure{kExitCannotOpen, "cannot open SQLite: " + error()};
+    // A signal stops the query at its next steps; the output is dropped.
+    sqlite3_progress_handler(
+        db_, 1000, [](void*) { return interrupts::interrupted() ? 1 : 0; }, nullptr);
+  }
+  ~Connection() {
+    sqlite3_finalize(statement_);
+    sqlite3_close(db_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  std::string error() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"; }
+  void run(const std::string& sql, int failureCode) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw Failure{failureCode, error()};
+  }
+  sqlite3_stmt* prepare(const std::string& sql) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, &tail) != SQLITE_OK)
+      throw Failure{kExitUsage, "the query: " + error()};
+    if (statement_ == nullptr) throw Failure{kExitUsage, "the query is empty"};
+    for (; tail != nullptr && *tail != '\0'; ++tail)
+      if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+        throw Failure{kExitUsage, "the query must be one statement"};
+    if (!sqlite3_stmt_readonly(statement_))
+      throw Failure{kExitUsage, "the query must only read: zuved tables are read only"};
+    return statement_;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+// The exit code of a query that failed while it ran.
+int stepFailureCode(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_CORRUPT: return kExitDamaged;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: return kExitCannotOpen;
+    case SQLITE_INTERRUPT: return kExitWriteFailed;
+    default: return kExitUsage;
+  }
+}
+
+std::string createTable(const std::string& database, const std::string& name,
+                        const SqlOptions& options, const CommonOptions& common,
+                        const zuved::FilterLibrary& filter) {
+  using zuved::sqlite::quoteArgument;
+  std::string sql = "CREATE VIRTUAL TABLE temp.";
+  appendQuotedIdentifier(name, sql);
+  sql += " USING zuved(path=" + quoteArgument(database) +
+         ", encoding=" + quoteArgument(common.encoding) +
+         ", dates=" + (options.isoDates ? "iso" : "delivered") +
+         ", date_order=" + quoteArgument(options.dateOrder) +
+         ", century_pivot=" + std::to_string(options.centuryPivot) +
+         ", filter=" + quoteArgument(filter.path()) + ")";
+  return sql;
+}
+
+// Each database as a table under its base name (names differing in case
+// only are one to SQLite).
+void createTables(Connection& db, const SqlOptions& options, const CommonOptions& common,
+                  const zuved::FilterLibrary& filter) {
+  std::set<std::string> taken;
+  for (const std::string& database : options.databases) {
+    const std::string name = fs::path(database).stem().string();
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!taken.insert(key).second)
+      throw Failure{kExitUsage, "two databases would be the table \"" + name + "\""};
+    db.run(createTable(database, name, options, common, filter), kExitCannotOpen);
+  }
+}
+
+ExportOptions asExportOptions(const SqlOptions& options) {
+  ExportOptions e;
+  e.databases = options.databases;
+  e.format = options.format;
+  e.output = options.output == "-" ? std::string() : options.output;
+  e.delimiter = options.delimiter;
+  e.nullText = options.nullText;
+  e.noHeader = options.noHeader;
+  e.sqlDialect = options.sqlDialect;
+  e.append = options.append;
+  e.replace = options.replace;
+  e.isoDates = true;  // the date options are the tables', taken by every format
+  e.given = options.given;
+  return e;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Where the result may go; throws Failure for an output refused before
+// anything is read.
+void checkOutput(const ExportOptions& e, const FormatInfo& format) {
+  if (std::optional<std::string> refusal = refusedOptions(e, format))
+    throw Failure{kExitUsage, *refusal};
+  if (!usableDelimiter(e.delimiter))
+    throw Failure{kExitUsage, std::string("--delimiter must be ") + kDelimiterRule};
+  if (format.needsFile && e.output.empty())
+    throw Failure{kExitUsage, "--format " + std::string(format.name) +
+                                  " needs --output naming a file: it cannot go to standard output"};
+  if (format.appends && !e.append && !e.replace && exists(e.output))
+    throw Failure{kExitUsage, e.output +
+                                  " exists; --append adds the rows to it, --replace "
+                                  "replaces the whole file"};
+  try {
+    inputsOf(e.databases).refuseAsOutput(e.output);
+  } catch (const RefusedOutput& err) {
+    throw Failure{kExitUsage, err.what()};
+  }
+}
+
+WriterOptions writerOptionsOf(const ExportOptions& e, const CodePage& utf8) {
+  WriterOptions w;
+  // SQLite's text is UTF-8 already, and a real goes out as the value it is.
+  w.text.codePage = &utf8;
+  w.text.exact = true;
+  w.nullText = e.nullText;
+  w.delimiter = e.delimiter[0];
+  w.header = !e.noHeader;
+  w.sqlDialect = e.sqlDialect;
+  w.append = e.append;
+  return w;
+}
+
+// Steps the query to its end, every row into the writer; returns the rows.
+// The output appears only when the query ran to its end.
+uint64_t writeResult(sqlite3_stmt* statement, const ExportOptions& e, const FormatInfo& format) {
+  const CodePage utf8 = CodePage::load("raw");
+  std::unique_ptr<AtomicFile> file;
+  std::unique_ptr<FdOutput> stream;
+  WriterTarget target;
+  target.path = e.output;
+  if (format.byteStream) {
+    if (!e.output.empty()) {
+      file = std::make_unique<AtomicFile>(e.output);
+      stream = std::make_unique<FdOutput>(file->fd());
+    } else {
+      stream = std::make_unique<FdOutput>(STDOUT_FILENO);
+    }
+    target.stream = stream.get();
+  }
+  std::unique_ptr<Writer> writer = format.make(writerOptionsOf(e, utf8), target);
+  int rc = sqlite3_step(statement);
+  QueryTable result(statement, rc == SQLITE_ROW, "result");
+  writer->begin(result.table());
+  uint32_t rows = 0;
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) writer->row(result.row(rows++));
+  if (rc != SQLITE_DONE) {
+    std::string message = sqlite3_errmsg(sqlite3_db_handle(statement));
+    writer.reset();  // rolls back an --append
+    if (stream && !file) stream->flush();
+    if (file || (!format.byteStream && !e.append)) message += "; " + e.output + " was not written";
+    if (interrupts::interrupted()) throw WriteError("interrupted");
+    throw Failure{stepFailureCode(rc), message};
+  }
+  writer->finish();
+  if (stream) stream->flush();
+  if (file) file->commit();
+  return rows;
+}
+
+int runQuery(const CommonOptions& common, const SqlOptions& options, const FormatInfo& format) {
+  const ExportOptions e = asExportOptions(options);
+  checkOutput(e, format);
+  if (!parseDateOrder(options.dateOrder))
+    throw Failure{kExitUsage, "--date-order must be mdy, dmy or ymd"};
+  if (!loadCodePage(common)) return kExitUsage;
+  const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
+  if (!filter) return kExitCannotOpen;
+  Connection db;
+  createTables(db, options, common, *filter);
+  const uint64_t rows = writeResult(db.prepare(options.query), e, format);
+  if (!common.quiet)
+    printError("the query gave " + std::to_string(rows) + (rows == 1 ? " row" : " rows"));
+  return kExitOk;
+}
+
+}  // namespace
+
+int runSql(const CommonOptions& common, const SqlOptions& options) {
+  const FormatInfo* format = findFormat(options.format);
+  if (format == nullptr) {
+    printError("unknown format \"" + options.format + "\"");
+    return kExitUsage;
+  }
+  try {
+    return runQuery(common, options, *format);
+  } catch (const Failure& failure) {
+    printError(failure.message);
+    return failure.code;
+  } catch (const RefusedOutput& err) {
+    printError(err.what());
+    return kExitUsage;
+  } catch (const WriteError& err) {
+    printError(err.what());
+    return kExitWriteFailed;
+  } catch (const std::exception& err) {
+    printError(err.what());
+    return kExitCannotOpen;
+  }
+}
+
+}  // namespace zuved::cli

@@ -1,0 +1,32 @@
+// The arguments of CREATE VIRTUAL TABLE ... USING zuved(...): which database,
+// how its text and dates are read, and which filter reads it.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zuved/dates.h"
+
+namespace zuved::sqlite {
+
+struct TableArguments {
+  std::string path;  // the definition file
+  std::string encoding = "cp437";
+  bool lenient = false;
+  // Dates as YYYY-MM-DD (the SQL outputs' --dates iso) or as delivered.
+  bool isoDates = true;
+  DateRule dateRule;
+  std::optional<std::string> filter;  // the filter library; default: located
+};
+
+// Reads `key=value` arguments (values bare, 'quoted' or "quoted", a quote
+// doubled inside); a single argument without `=` is the path. Throws
+// std::invalid_argument naming what is wrong.
+TableArguments parseTableArguments(const std::vector<std::string>& arguments);
+
+// `text` as an SQL string literal, for the arguments a caller writes.
+std::string quoteArgument(const std::string& text);
+
+}  // namespace zuved::sqlite

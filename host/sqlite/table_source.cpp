@@ -1,0 +1,53 @@
+// table_source.cpp - one zuved virtual table: its database opened, its columns
+// named and typed as the SQLite output names and types them.
+#include "table_source.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "table_columns.h"
+
+namespace zuved::sqlite {
+namespace {
+
+// The one place `lenient` reaches the host library: passed on once
+// OpenOptions has the member, refused by a build whose library lacks it.
+template <typename Options>
+void passLenient(Options& options, bool lenient) {
+  if constexpr (requires { options.lenient = lenient; }) {
+    options.lenient = lenient;
+  } else if (lenient) {
+    throw std::invalid_argument("lenient=1 is not supported by this build");
+  }
+}
+
+}  // namespace
+
+TableSource::TableSource(TableArguments arguments, std::shared_ptr<const FilterLibrary> filter,
+                         std::atomic<uint64_t>* recordsRead)
+    : args_(std::move(arguments)),
+      filter_(std::move(filter)),
+      recordsRead_(recordsRead),
+      codePage_(CodePage::load(args_.encoding)) {
+  doc_.emplace(open());
+  table_ = cli::buildTable(std::filesystem::path(args_.path).stem().string(), doc_->columns(),
+                           codePage_, {});
+  names_ = cli::sqlNames(table_, cli::SqlDialect::Sqlite);
+  recordLength_ = doc_->recordLength();
+  dataSize_ = doc_->dataFileSize();
+}
+
+OpenOptions TableSource::openOptions() const {
+  OpenOptions options(&codePage_, args_.dateRule, args_.isoDates);
+  passLenient(options, args_.lenient);
+  return options;
+}
+
+Document TableSource::open() const { return Document::open(filter_, args_.path, openOptions()); }
+
+std::string TableSource::declaration() const {
+  // SQLite takes the columns of this statement and ignores its name.
+  return cli::createTableStatement(table_, names_, cli::SqlDialect::Sqlite);
+}
+
+}  // namespace zuved::sqlite
