@@ -40,6 +40,13 @@ constexpr Example kSchema[] = {
     {"zuved schema CUST.DBA --sql postgres", "the CREATE TABLE statement for PostgreSQL"},
 };
 
+constexpr Example kSql[] = {
+    {"zuved sql \"SELECT count(*) FROM CUST\" CUST.DBA",
+     "the records of CUST.DBA counted in place"},
+    {"zuved sql \"SELECT * FROM CUST JOIN ORDERS USING (ID)\" CUST.DBA ORDERS.DBA -f json",
+     "a join of two databases, as JSON"},
+};
+
 }  // namespace
 
 std::span<const Example> examplesOf(std::string_view subcommand) {
@@ -50,6 +57,7 @@ std::span<const Example> examplesOf(std::string_view subcommand) {
   if (subcommand == "make") return kMake;
   if (subcommand == "info") return kInfo;
   if (subcommand == "schema") return kSchema;
+  if (subcommand == "sql") return kSql;
   return {};
 }
 
