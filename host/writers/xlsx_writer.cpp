@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "exact_number_cells.h"
 #include "iso_date.h"
 #include "number_text.h"
 #include "output_safety.h"
@@ -152,6 +154,11 @@ class XlsxWriter final : public Writer {
     if (nonFinite_ > 0)
       out.push_back(plural(nonFinite_, "number was", "numbers were") +
                     " not finite and went in as text");
+    for (const auto& sheet : exactNumbers_)
+      if (!sheet->intact()) {
+        out.push_back("numbers went in with 16 significant digits, not at full precision");
+        break;
+      }
     if (cutTexts_ > 0)
       out.push_back(plural(cutTexts_, "text was", "texts were") + " longer than the " +
                     std::to_string(kCellTextMaxChars) + " characters of a cell and were cut");
@@ -176,6 +183,7 @@ class XlsxWriter final : public Writer {
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (sheet_ == nullptr)
       throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_);
+    exactNumbers_.push_back(std::make_unique<ExactNumberCells>(sheet_));
     sheetNames_.push_back(name);
     const auto& columns = table_->columns;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -201,6 +209,7 @@ class XlsxWriter final : public Writer {
   }
 
   void number(lxw_col_t col, double value, lxw_format* format) {
+    exactNumbers_.back()->expect(value);
     check(worksheet_write_number(sheet_, nextRow_, col, value, format));
   }
 
@@ -215,6 +224,7 @@ class XlsxWriter final : public Writer {
   void stringValue(lxw_col_t col, const zuved::Value& v, zuved::ColumnRole role) {
     if (role == zuved::ColumnRole::Date && v.date.valid()) {
       lxw_datetime date{v.date.year, v.date.month, v.date.day, 0, 0, 0};
+      exactNumbers_.back()->expect(lxw_datetime_to_excel_datetime(&date));
       check(worksheet_write_datetime(sheet_, nextRow_, col, &date, dateFormat_));
       return;
     }
@@ -267,6 +277,8 @@ class XlsxWriter final : public Writer {
   lxw_format* dateFormat_ = nullptr;
   lxw_format* timeFormat_ = nullptr;
   std::map<int, lxw_format*> floatFormats_;  // by decimals
+  // One per sheet of the book, living until the book is closed or freed.
+  std::vector<std::unique_ptr<ExactNumberCells>> exactNumbers_;
   uint32_t rowsPerSheet_ = kWorksheetRows;
   SheetNames names_;  // of the whole book
 
