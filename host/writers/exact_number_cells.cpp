@@ -20,8 +20,9 @@ ExactNumberCells::ExactNumberCells(lxw_worksheet* sheet) {
   if (sheet == nullptr || !sheet->optimize || sheet->optimize_tmpfile == nullptr ||
       sheet->file != sheet->optimize_tmpfile)
     return;
-  FILE* filtered = fopencookie(this, "w+", {&ExactNumberCells::read, &ExactNumberCells::write,
-                                            &ExactNumberCells::seek, &ExactNumberCells::close});
+  FILE* filtered = fopencookie(this, "w+",
+                               {&ExactNumberCells::read, &ExactNumberCells::write,
+                                &ExactNumberCells::seek, &ExactNumberCells::close});
   if (filtered == nullptr) return;
   filtered_ = filtered;
   rows_ = sheet->optimize_tmpfile;
@@ -43,8 +44,7 @@ void ExactNumberCells::take(char byte) {
   }
   held_ += byte;
   if (!inCell_) {
-    if (held_.size() <= kCellStart.size() &&
-        kCellStart.compare(0, held_.size(), held_) == 0) {
+    if (held_.size() <= kCellStart.size() && kCellStart.compare(0, held_.size(), held_) == 0) {
       inCell_ = held_.size() == kCellStart.size();
       return;
     }
@@ -121,8 +121,7 @@ ssize_t ExactNumberCells::read(void* self, char* bytes, size_t size) {
 
 int ExactNumberCells::seek(void* self, off64_t* offset, int whence) {
   auto* me = static_cast<ExactNumberCells*>(self);
-  if (!me->flushHeld() || std::fflush(me->rows_) != 0 ||
-      fseeko64(me->rows_, *offset, whence) != 0)
+  if (!me->flushHeld() || std::fflush(me->rows_) != 0 || fseeko64(me->rows_, *offset, whence) != 0)
     return -1;
   *offset = ftello64(me->rows_);
   return *offset < 0 ? -1 : 0;

@@ -3,6 +3,7 @@ for it: numbers by value, dates by date, nulls where the export prints
 nothing."""
 
 import datetime
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -218,6 +219,25 @@ def test_code_pages(zuved_cli, tmp_path):
     assert raw.encode("utf-8", "surrogateescape") == b"\x9b"
     with pytest.raises(ValueError, match="unknown code page"):
         zuved.read_dataframe(db, encoding="no-such-page")
+
+
+def test_bytes_a_code_page_cannot_map_are_counted(zuved_cli, tmp_path):
+    # 0x81 ("ü" in cp437) and 0x8D ("ì") have no character in cp1252.
+    db = zuved_cli.make(tmp_path, "GAPS", [{"name": "N", "type": "number", "dataLen": 2},
+                                           {"name": "T", "type": "text", "dataLen": 4}],
+                        [["N", "T"], [1, "ok"], [2, "üxì"], [3, "ü"]])
+    for threads in (1, 4):
+        with pytest.warns(RuntimeWarning, match=r"3 bytes have no character in cp1252 and "
+                          r"became U\+FFFD \(the first in field T of record 2\)"):
+            frame = zuved.read_dataframe(db, encoding="cp1252", threads=threads)
+        assert frame["T"].tolist() == ["ok", "\ufffdx\ufffd", "\ufffd"]
+    # Columns not read are not counted.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        zuved.read_dataframe(db, encoding="cp1252", columns=["N"])
+    for name in ("", "EBCDIC-US"):
+        with pytest.raises(ValueError):
+            zuved.read_dataframe(db, encoding=name)
 
 
 def test_many_distinct_texts(zuved_cli, tmp_path):

@@ -171,6 +171,9 @@ class Reader:
             if self._on_damaged == "raise":
                 raise DamagedRecordError(message, data)
             warnings.warn(message, RuntimeWarning, stacklevel=4)
+        if result["unmapped"] is not None:
+            warnings.warn(f"{db}: {result['unmapped']}; name the database's code page with "
+                          "encoding=", RuntimeWarning, stacklevel=4)
         invalid = result["invalid_dates"]
         if invalid:
             what = f"{invalid} date was" if invalid == 1 else f"{invalid} dates were"

@@ -72,7 +72,7 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
         writer->begin(table);
         IsoDateRewriter dates(table);
         if (parallel) {
-          ParallelExport px{*writer, table, doc.columns(), &dates, {}};
+          ParallelExport px{*writer, table, doc.columns(), &dates, nullptr, {}};
           zuved::ParallelReadOptions ro;
           ro.threads = 3;
           ro.limit = limit;
@@ -109,7 +109,7 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
   target.stream = &out;
   std::unique_ptr<Writer> writer = findFormat("csv")->make(options, target);
   writer->begin(table);
-  ParallelExport px{*writer, table, doc.columns(), nullptr, {}};
+  ParallelExport px{*writer, table, doc.columns(), nullptr, nullptr, {}};
   zuved::ParallelReadOptions ro;
   ro.threads = 2;
   // The table's database replaced by another before the reading began.

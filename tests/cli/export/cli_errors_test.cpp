@@ -146,6 +146,8 @@ TEST(CliErrors, UsageErrorsExitWithOne) {
       {{"export", a, "--format", "xml"}, "unknown format \"xml\""},
       {{"export", a, "--encoding", "klingon"}, "unknown code page"},
       {{"export", a, "--encoding", "UTF-8"}, "not a single-byte code page"},
+      {{"export", a, "--encoding", ""}, "the code page's name is empty"},
+      {{"export", a, "--encoding", "EBCDIC-US"}, "does not keep ASCII as it is"},
       {{"export", a, "--columns", "NAME,NOPE"}, "no column named \"NOPE\""},
       {{"export", a, "--delimiter", "ab"}, "--delimiter"},
       {{"export", a, b}, "several databases need --output"},

@@ -88,6 +88,29 @@ TEST_F(CliExport, CodePageConvertsTextToUtf8) {
   }
 }
 
+// A byte the code page has no character for becomes U+FFFD, counted and
+// told once with the first field and record, read on one thread or several.
+TEST_F(CliExport, BytesWithoutACharacterAreCountedAndTold) {
+  maker::DatabaseBuilder gaps;
+  gaps.number("N", 2);
+  gaps.text("WORD", 8);
+  gaps.row({1, "plain"});
+  gaps.row({2, "a\x81z"});
+  gaps.row({3, "\x8D\x81"});
+  gaps.endRecord();
+  gaps.writeTo(dir_, "GAPS.DBA");
+  for (const char* threads : {"1", "4"}) {
+    const CliResult r = runZuved({"export", db("GAPS.DBA"), "-q", "--no-header", "--encoding",
+                                  "cp1252", "--threads", threads});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1,plain\r\n2,a\xEF\xBF\xBDz\r\n3,\xEF\xBF\xBD\xEF\xBF\xBD\r\n");
+    EXPECT_NE(r.err.find("3 bytes have no character in cp1252 and became U+FFFD (the first in "
+                         "field WORD of record 2); name the database's code page with --encoding"),
+              std::string::npos)
+        << threads << ": " << r.err;
+  }
+}
+
 TEST_F(CliExport, DataFileFoundOnlyByCase) {
   CliResult r = runZuved({"export", db("UPPER.DBA"), "-q"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
