@@ -178,6 +178,9 @@ void addMake(Commands& c) {
       "--encoding", c.mk.encoding,
       "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");
   makeCmd->add_option("--delimiter", c.mk.delimiter, "CSV field delimiter (default ,)");
+  makeCmd->add_option("--date-order", c.mk.dateOrder,
+                      "the order of the rows' dates: mdy (default), dmy or ymd; a date that "
+                      "names no day of the calendar in it is refused");
   makeCmd->add_option("--null", c.mk.nullText,
                       "a cell of this text is an empty field, as an empty cell is");
   makeCmd->add_flag("--no-header", c.mk.noHeader,
