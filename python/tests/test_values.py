@@ -140,7 +140,7 @@ def test_dates_by_order_pivot_and_as_text(all_types, zuved_cli):
 
 def test_dmy_order(zuved_cli, tmp_path):
     db = zuved_cli.make(tmp_path, "DMY", [{"name": "Day", "type": "date"}],
-                        [["Day"], ["31/12/99"], ["01/02/03"]])
+                        [["Day"], ["31/12/99"], ["01/02/03"]], "--date-order", "dmy")
     header, rows = zuved_cli.export_csv(db, "--dates", "iso", "--date-order", "dmy")
     frame = zuved.read_dataframe(db, date_order="dmy")
     assert [pd.Timestamp(r[0]) for r in rows] == list(frame["Day"])
@@ -183,8 +183,9 @@ def test_a_choice_beyond_what_the_check_reads_is_kept(zuved_cli, tmp_path):
 def test_dates_and_times_that_are_not_calendar_values(zuved_cli, tmp_path):
     db = zuved_cli.make(tmp_path, "BADDATE",
                         [{"name": "Day", "type": "date"}, {"name": "At", "type": "time"}],
-                        [["Day", "At"], ["02/30/85", "12:00:00"], ["12/10/85", "25:00:00"],
-                         ["12/10/85", "10:00:00"]])
+                        [["Day", "At"], ["12/31/99", "12:00:00"], ["12/10/85", "23:11:11"],
+                         ["12/10/85", "10:00:00"]],
+                        stored={"12/31/99": "023085", "23:11:11": "250000"})
     with pytest.raises(zuved.InvalidDateError, match="2 dates were not") as caught:
         zuved.read_dataframe(db)
     assert caught.value.path.endswith("BADDATE.dbm")
