@@ -144,7 +144,7 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
   }
   const unsigned page = (in.flags >> 2) & 3;
   const zuved::CodePage& codePage = fx.codePages[page == 3 ? 0 : page];
-  const cli::Table table = cli::buildTable("F", doc->columns(), codePage, "");
+  const cli::Table table = cli::buildTable("F", doc->columns(), codePage, {});
 
   cli::WriterOptions options;
   options.text.codePage = &codePage;

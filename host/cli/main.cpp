@@ -24,6 +24,14 @@ using namespace zuved::cli;
 
 namespace {
 
+// An option given with an empty value is refused: it would otherwise read
+// as the option's default.
+const CLI::Validator kNotEmpty(
+    [](std::string& value) {
+      return value.empty() ? std::string("an empty value") : std::string();
+    },
+    "", "NOT EMPTY");
+
 // Every subcommand's options, filled in by the parse, and the one chosen.
 struct Commands {
   explicit Commands(CLI::App& app) : app(app) {}
@@ -31,8 +39,9 @@ struct Commands {
   // The options that every subcommand reading a database takes.
   void addCommon(CLI::App* cmd) {
     cmd->add_option(
-        "--filter", filterPath,
-        "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)");
+           "--filter", filterPath,
+           "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)")
+        ->check(kNotEmpty);
     cmd->add_option("--encoding", common.encoding,
                     "code page of the database's text: cp437 (default), raw, or any single-byte "
                     "code page iconv knows");
@@ -81,10 +90,11 @@ void addExport(Commands& c) {
       c.app.add_subcommand("export", "export the records of one or more databases");
   exportCmd->add_option("DB", c.exp.databases, "definition files")->required();
   exportCmd->add_option("-f,--format", c.exp.format, formatHelp(c.exp.format));
-  exportCmd->add_option(
-      "-o,--output", c.exp.output,
-      "output file (- for stdout), or an existing directory (one file per database); "
-      "default stdout");
+  exportCmd
+      ->add_option("-o,--output", c.exp.output,
+                   "output file (- for stdout), or an existing directory (one file per "
+                   "database); default stdout")
+      ->check(kNotEmpty);
   exportCmd->add_option(
       "--delimiter", c.exp.delimiter,
       formatOptionHelp(FormatOption::Delimiter, "the field delimiter (default ,)"));
@@ -93,8 +103,18 @@ void addExport(Commands& c) {
       formatOptionHelp(FormatOption::Null, "text written for a null value (default empty)"));
   exportCmd->add_flag("--no-header", c.exp.noHeader,
                       formatOptionHelp(FormatOption::NoHeader, "no header line"));
-  exportCmd->add_option("--limit", c.exp.limitText, "export at most N records per database");
-  exportCmd->add_option("--columns", c.exp.columns, "only these columns, in this order: A,B,...");
+  exportCmd->add_option("--limit", c.exp.limitText, "export at most N records per database")
+      ->check(kNotEmpty);
+  exportCmd
+      ->add_option("--columns", c.exp.columns,
+                   "only these columns, in this order: A,B,... (a name holding a comma or a "
+                   "quote in double quotes, as in CSV)")
+      ->check(kNotEmpty);
+  exportCmd
+      ->add_option("--column", c.exp.column,
+                   "only this column, taken as it is written; repeat it for more, after those "
+                   "of --columns")
+      ->check(kNotEmpty);
   exportCmd->add_option("-j,--jobs", c.exp.jobs, "databases exported at once (default 1)")
       ->check(CLI::Range(1u, 1024u));
   exportCmd
@@ -173,7 +193,8 @@ void addMake(Commands& c) {
   makeCmd
       ->add_option("-o,--output", c.mk.output,
                    "the definition file to write (NAME.DBA; its data file is NAME.dbm)")
-      ->required();
+      ->required()
+      ->check(kNotEmpty);
   makeCmd->add_option(
       "--encoding", c.mk.encoding,
       "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");

@@ -11,15 +11,6 @@
 namespace zuved::python {
 namespace {
 
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 FrameKind kindOf(zuved::ColumnRole role, bool isoDates) {
   switch (role) {
     case zuved::ColumnRole::Integer: return FrameKind::Integer;
@@ -214,13 +205,9 @@ std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
                                       const std::vector<std::string>& wanted) {
   std::vector<ColumnPlan> chosen;
   for (const std::string& name : wanted) {
-    const ColumnPlan* found = nullptr;
-    for (const ColumnPlan& c : all)
-      if (found == nullptr && c.name == name) found = &c;
-    for (const ColumnPlan& c : all)
-      if (found == nullptr && sameIgnoringAsciiCase(c.name, name)) found = &c;
-    if (found == nullptr) throw std::invalid_argument("no column named \"" + name + "\"");
-    chosen.push_back(*found);
+    std::vector<std::string> names;
+    for (const ColumnPlan& c : all) names.push_back(c.name);
+    chosen.push_back(all[zuved::findColumn(names, name)]);
   }
   return chosen;
 }

@@ -210,6 +210,18 @@ def test_columns_and_limit(all_types, zuved_cli):
         zuved.read_dataframe(all_types, columns=["Nope"])
 
 
+def test_a_column_is_named_exactly_or_by_its_one_case_match(zuved_cli, tmp_path):
+    db = zuved_cli.make(tmp_path, "NAMES", [{"name": "Name", "type": "text", "dataLen": 4},
+                                            {"name": "NAME", "type": "text", "dataLen": 4},
+                                            {"name": "Other", "type": "text", "dataLen": 4}],
+                        [["Name", "NAME", "Other"], ["n1", "N2", "o"]])
+    frame = zuved.read_dataframe(db, columns=["NAME", "other", "Name"])
+    assert list(frame.columns) == ["NAME", "Other", "Name"]
+    assert frame.iloc[0].tolist() == ["N2", "o", "n1"]
+    with pytest.raises(ValueError, match='"name" matches the columns "Name" and "NAME" only by case'):
+        zuved.read_dataframe(db, columns=["name"])
+
+
 def test_code_pages(zuved_cli, tmp_path):
     # Byte 0x9B is "¢" in cp437 and "ø" in cp850.
     db = zuved_cli.make(tmp_path, "CP", [{"name": "T", "type": "text", "dataLen": 4}],

@@ -295,8 +295,8 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     encoding       the code page of the text: "cp437" (default), "raw" (bytes kept,
                    those that are not UTF-8 as lone surrogates) or any single-byte
                    code page iconv knows ("cp850", "cp865", ...).
-    columns        only these columns, in this order (a name matches exactly, else
-                   ignoring ASCII case); None for all.
+    columns        only these columns, in this order (a name matches exactly, else the
+                   one column it matches ignoring ASCII case); None for all.
     limit          at most this many records.
     dates          "iso": date columns become datetime64[ns] (NaT where empty);
                    "text": they stay as the database shows them ("12/10/85").

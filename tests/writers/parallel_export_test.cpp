@@ -58,7 +58,7 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
   WriterOptions options;
   options.text.codePage = &codePage;
   zuved::Document doc = zuved::Document::open(filter_, path_);
-  const Table table = buildTable("D", doc.columns(), codePage, "");
+  const Table table = buildTable("D", doc.columns(), codePage, {});
   for (const char* format : {"json", "csv"}) {
     for (std::optional<uint64_t> limit :
          {std::optional<uint64_t>(), std::optional<uint64_t>(123)}) {
@@ -103,7 +103,7 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
   WriterOptions options;
   options.text.codePage = &codePage;
   zuved::Document doc = zuved::Document::open(filter_, path_);
-  const Table table = buildTable("D", doc.columns(), codePage, "");
+  const Table table = buildTable("D", doc.columns(), codePage, {});
   StringOutput out;
   WriterTarget target;
   target.stream = &out;

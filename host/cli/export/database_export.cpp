@@ -120,7 +120,7 @@ class DatabaseExport {
     }
     try {
       table_ = buildTable(fs::path(job_.database).stem().string(), doc_->columns(), run_.codePage,
-                          options_.columns);
+                          options_.selection);
     } catch (const std::invalid_argument& err) {
       say(job_.database + ": " + err.what());
       return kExitUsage;

@@ -152,6 +152,14 @@ TEST(CliErrors, UsageErrorsExitWithOne) {
       {{"export", a, "--delimiter", "ab"}, "--delimiter"},
       {{"export", a, b}, "several databases need --output"},
       {{"export", a, "--jobs", "0"}, "jobs"},
+      // An empty value is no value, not the option's default.
+      {{"export", a, "--limit", ""}, "--limit: an empty value"},
+      {{"export", a, "--columns", ""}, "--columns: an empty value"},
+      {{"export", a, "--column", ""}, "--column: an empty value"},
+      {{"export", a, "-o", ""}, "--output: an empty value"},
+      {{"export", a, "--filter", ""}, "--filter: an empty value"},
+      {{"export", a, "--columns", "NAME,"}, "--columns names an empty column"},
+      {{"export", a, "--columns", "\"NAME"}, "a quote that is not closed"},
       {{"export", a, "--bogus"}, "bogus"},
   };
   for (const Case& c : cases) {

@@ -111,6 +111,41 @@ TEST_F(CliExport, BytesWithoutACharacterAreCountedAndTold) {
   }
 }
 
+// A column is named exactly, or by the one name it matches ignoring case;
+// a name with a comma is quoted in --columns or given alone with --column.
+TEST_F(CliExport, ColumnsByExactNameCaseAndComma) {
+  maker::DatabaseBuilder names;
+  names.text("Name", 4);
+  names.text("NAME", 4);
+  names.text("a,b", 4);
+  names.text("Other", 4);
+  names.row({"n1", "N2", "ab", "o"});
+  names.endRecord();
+  names.writeTo(dir_, "NAMES.DBA");
+  const std::string d = db("NAMES.DBA");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } chosen[] = {
+      {{"--columns", "NAME,Name"}, "NAME,Name\r\nN2,n1\r\n"},
+      {{"--columns", "other,\"a,b\""}, "Other,\"a,b\"\r\no,ab\r\n"},
+      {{"--column", "a,b", "--column", "Name"}, "\"a,b\",Name\r\nab,n1\r\n"},
+      {{"--columns", "Other", "--column", "a,b"}, "Other,\"a,b\"\r\no,ab\r\n"},
+  };
+  for (const Case& c : chosen) {
+    std::vector<std::string> args{"export", d, "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = runZuved(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+  }
+  const CliResult r = runZuved({"export", d, "-q", "--columns", "name"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("\"name\" matches the columns \"Name\" and \"NAME\" only by case"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(CliExport, DataFileFoundOnlyByCase) {
   CliResult r = runZuved({"export", db("UPPER.DBA"), "-q"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
