@@ -64,6 +64,16 @@ class WriterSink final : public zuved::RowSink {
   unsigned written_ = 0;
 };
 
+// Where the formats that write a file of their own write it: memory where
+// there is a file system held in memory, since every such file is synced
+// before it is put in place and a disk's syncs would set the pace.
+std::filesystem::path scratchParent() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 struct Fixture {
   std::shared_ptr<const zuved::FilterLibrary> filter;
   zuved::CodePage codePages[3];
@@ -76,8 +86,7 @@ struct Fixture {
                                         : std::optional<std::string>(ZUVED_FUZZ_FILTER)))),
         codePages{zuved::CodePage::load("cp437"), zuved::CodePage::load("raw"),
                   zuved::CodePage::load("cp865")},
-        scratch(std::filesystem::temp_directory_path() /
-                ("zuved-host-fuzzer-" + std::to_string(::getpid()))) {
+        scratch(scratchParent() / ("zuved-host-fuzzer-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(scratch);
   }
   ~Fixture() {
