@@ -2,7 +2,9 @@
 // subcommand is registered by a function of its own; main parses and runs
 // the one chosen.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "check/check_command.h"
@@ -239,6 +241,17 @@ std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) 
 
 }  // namespace
 
+// The help or the version, once printed: exit 4 if it could not be written
+// (a full disk, a closed pipe), as for any output.
+int printedOrFailed(int code) {
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    printError("cannot write to standard output");
+    return kExitWriteFailed;
+  }
+  return code;
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"zuved - reads \"DataEase 4.x\" databases and exports their records"};
   app.footer(kExitCodeHelp);
@@ -265,11 +278,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return printedOrFailed(app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return printedOrFailed(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return printedOrFailed(app.exit(e));
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return kExitUsage;

@@ -173,10 +173,12 @@ TEST(CliErrors, HelpVersionAndAnotherFilter) {
   CliResult r = runZuved({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(contains(r.out, "Exit codes: 0 success; 1 usage error; 2"));
-  for (const char* command : {"info", "schema", "export"}) {
+  EXPECT_TRUE(contains(r.out, "141, 143 ended by SIGHUP, SIGINT,\nSIGPIPE")) << r.out;
+  for (const char* command : {"info", "schema", "export", "check", "make"}) {
     r = runZuved({command, "--help"});
     EXPECT_EQ(r.exitCode, 0) << command;
     EXPECT_TRUE(contains(r.out, "Exit codes")) << command;
+    EXPECT_TRUE(contains(r.out, "; 4 ")) << command << ": every command can fail to write";
   }
   // The --format help has a line for each format, from the format's entry.
   r = runZuved({"export", "--help"});

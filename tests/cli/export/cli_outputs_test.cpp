@@ -103,6 +103,9 @@ TEST(CliOutputs, AFailedWriteExitsWithFourForEveryCommand) {
            z + " export " + db + " -q -f xlsx -o /dev/full",
            z + " check " + db + " > /dev/full",
            z + " check " + db + " --json > /dev/full",
+           z + " --help > /dev/full",
+           z + " export --help > /dev/full",
+           z + " --version > /dev/full",
        }) {
     const CliResult r = shell(line);
     EXPECT_EQ(r.exitCode, 4) << line;
