@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -131,9 +132,13 @@ class XlsxWriter final : public Writer {
     if (sheet_ != nullptr) endSheet();
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;  // closing frees it, whatever the outcome
+    errno = 0;
     const lxw_error err = workbook_close(workbook);
-    if (err != LXW_NO_ERROR)
-      throw WriteError("cannot write " + finalPath_ + ": " + lxw_strerror(err));
+    if (err != LXW_NO_ERROR) {
+      const std::string cause = systemCause();
+      throw WriteError("cannot write " + finalPath_ + ": " +
+                       (cause.empty() ? std::string(lxw_strerror(err)) : cause.substr(2)));
+    }
     file_.commit();
   }
 
@@ -180,9 +185,11 @@ class XlsxWriter final : public Writer {
   void startSheet() {
     const std::string name =
         part_ == 1 ? names_.add(table_->name, 1) : names_.add(sheetNames_.front(), part_);
+    errno = 0;
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (sheet_ == nullptr)
-      throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_);
+      throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_ +
+                               systemCause());
     exactNumbers_.push_back(std::make_unique<ExactNumberCells>(sheet_));
     sheetNames_.push_back(name);
     const auto& columns = table_->columns;
@@ -261,6 +268,15 @@ class XlsxWriter final : public Writer {
     for (char c : t)
       if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
+  }
+
+  // The library says "Memory allocation failed" where a file could not be
+  // made; the open-file limit is the usual cause, and errno names it.
+  static std::string systemCause() {
+    if (errno != EMFILE && errno != ENFILE) return "";
+    return std::string(": ") + std::strerror(errno) +
+           " (a sheet keeps a file open until the book is closed; raise the limit with ulimit "
+           "-n, or write fewer databases into one book)";
   }
 
   void check(lxw_error err) const {

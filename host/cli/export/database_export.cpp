@@ -33,6 +33,12 @@ namespace fs = std::filesystem;
 
 std::string records(uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
+// What a failed --append did to its file: nothing, for it was rolled back.
+std::string appendFate(const ExportOptions& options, const std::string& output) {
+  if (!options.append) return "";
+  return "; " + output + " was left as it was (--append rolled back)";
+}
+
 // Counts records into the writer; stops at --limit; feeds the progress bar.
 class ExportSink final : public zuved::RowSink {
  public:
@@ -211,6 +217,7 @@ class DatabaseExport {
 
   // What became of the output, when reading fell short.
   std::string outputFate() const {
+    if (options_.append && !putInPlace_) return appendFate(options_, job_.outputPath);
     // A file of its own format is dropped as well, unless --append changed
     // one in place (which then stays as it was).
     const bool ownFile = file_ || (!run_.format.byteStream && !options_.append);
@@ -305,13 +312,16 @@ int exportDatabase(const ExportRun& run, const ExportJob& job, size_t index, Wri
   try {
     return DatabaseExport(run, job, index, intoFile).run();
   } catch (const RefusedOutput& err) {
-    run.progress.message("zuved: " + job.database + ": " + err.what());
+    run.progress.message("zuved: " + job.database + ": " + err.what() +
+                         appendFate(run.options, job.outputPath));
     return kExitUsage;
   } catch (const WriteError& err) {
-    run.progress.message("zuved: " + job.database + ": " + err.what());
+    run.progress.message("zuved: " + job.database + ": " + err.what() +
+                         appendFate(run.options, job.outputPath));
     return kExitWriteFailed;
   } catch (const std::exception& err) {
-    run.progress.message("zuved: " + job.database + ": " + err.what());
+    run.progress.message("zuved: " + job.database + ": " + err.what() +
+                         appendFate(run.options, job.outputPath));
     return kExitCannotOpen;
   }
 }
