@@ -84,6 +84,7 @@ class XlsxWriter final : public Writer {
       throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_COL_MAX) +
                                " columns; choose fewer with --columns");
     table_ = &table;
+    sheetColumns_ = table.columns.size();
     sheetNames_.clear();
     invalidTimes_ = nonFinite_ = cutTexts_ = 0;
     numberFormats_.clear();
@@ -209,7 +210,9 @@ class XlsxWriter final : public Writer {
   }
 
   void endSheet() {
-    const size_t columns = table_->columns.size();
+    // The table may be gone by now: finish() ends the last sheet after the
+    // export of its database has ended.
+    const size_t columns = sheetColumns_;
     if (columns > 0)
       check(worksheet_autofilter(sheet_, 0, 0, nextRow_ - 1, static_cast<lxw_col_t>(columns - 1)));
     sheet_ = nullptr;
@@ -299,7 +302,8 @@ class XlsxWriter final : public Writer {
   SheetNames names_;  // of the whole book
 
   // The table being written.
-  const Table* table_ = nullptr;
+  const Table* table_ = nullptr;  // only between begin() and the next
+  size_t sheetColumns_ = 0;       // of the sheet being written
   std::vector<lxw_format*> numberFormats_;
   std::vector<std::string> sheetNames_;
   unsigned part_ = 1;
