@@ -1,18 +1,25 @@
 // Fuzz target for the host side of `zuved export` and `zuved check`: one
 // database per input (see fuzz_input.h), opened from memory through the real
 // filter library (loaded with dlopen, as the command loads it), exported in
-// every output format to a sink that reads every byte and keeps none, and
+// one output format to a sink that reads every byte and keeps none, and
 // checked, the report shown as text and as JSON.
 //
-// Byte 2 of the header limits the records per format (0: no limit).
+// Byte 2 of the header limits the records read (0: no limit).
 // Byte 3: bit 0 prints floats exactly, bit 1 drops the header line, bits 2-3
 // choose the code page (cp437, raw, cp865, cp437); bit 4 leaves the data
-// file out of the check.
+// file out of the check; bits 5-7 choose the output format (the registry's
+// order, csv first). One format per input keeps the rate high: the formats
+// that build a file (SQLite, the workbook) cost far more than the rest.
+//
+// What the command turns into an exit code is not a fault here: a refused
+// database (exit 2) and a refused write, such as a text the workbook cannot
+// hold (exit 4). Anything else that escapes is a crash.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,7 @@
 #include "check/check_output.h"
 #include "format_registry.h"
 #include "fuzz_input.h"
+#include "output_safety.h"
 #include "table_columns.h"
 #include "zuved/code_page.h"
 #include "zuved/host.h"
@@ -56,6 +64,16 @@ class WriterSink final : public zuved::RowSink {
   unsigned written_ = 0;
 };
 
+// Where the formats that write a file of their own write it: memory where
+// there is a file system held in memory, since every such file is synced
+// before it is put in place and a disk's syncs would set the pace.
+std::filesystem::path scratchParent() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 struct Fixture {
   std::shared_ptr<const zuved::FilterLibrary> filter;
   zuved::CodePage codePages[3];
@@ -68,8 +86,7 @@ struct Fixture {
                                         : std::optional<std::string>(ZUVED_FUZZ_FILTER)))),
         codePages{zuved::CodePage::load("cp437"), zuved::CodePage::load("raw"),
                   zuved::CodePage::load("cp865")},
-        scratch(std::filesystem::temp_directory_path() /
-                ("zuved-host-fuzzer-" + std::to_string(::getpid()))) {
+        scratch(scratchParent() / ("zuved-host-fuzzer-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(scratch);
   }
   ~Fixture() {
@@ -136,7 +153,7 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
   }
   const unsigned page = (in.flags >> 2) & 3;
   const zuved::CodePage& codePage = fx.codePages[page == 3 ? 0 : page];
-  const cli::Table table = cli::buildTable("F", doc->columns(), codePage, "");
+  const cli::Table table = cli::buildTable("F", doc->columns(), codePage, {});
 
   cli::WriterOptions options;
   options.text.codePage = &codePage;
@@ -144,29 +161,33 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
   options.header = (in.flags & 2) == 0;
   options.nullText = "NULL";
 
-  for (const cli::FormatInfo& format : cli::formats()) {
-    DiscardingOutput out;
-    cli::WriterTarget target;
-    if (format.byteStream)
-      target.stream = &out;
-    else
-      target.path = fx.scratch / ("out." + std::string(format.extension));
-    {
-      std::unique_ptr<cli::Writer> writer = format.make(options, target);
-      writer->begin(table);
-      WriterSink sink(*writer, in.goOn);
-      // The record at a fuzzed offset, as a reader that jumps would see it,
-      // then the whole document from its start.
-      doc->readAt(in.position, sink);
-      doc->setPosition(ZuvedPosition{0, 0});
-      const zuved::ReadResult result = doc->read(sink);
-      if (result.end != zuved::ReadResult::End::Damaged) writer->finish();
-    }
+  const std::span<const cli::FormatInfo> formats = cli::formats();
+  const cli::FormatInfo& format = formats[(in.flags >> 5) % formats.size()];
+  DiscardingOutput out;
+  cli::WriterTarget target;
+  if (format.byteStream)
+    target.stream = &out;
+  else
+    target.path = fx.scratch / ("out." + std::string(format.extension));
+  try {
+    std::unique_ptr<cli::Writer> writer = format.make(options, target);
+    writer->begin(table);
+    WriterSink sink(*writer, in.goOn);
+    // The record at a fuzzed offset, as a reader that jumps would see it,
+    // then the whole document from its start.
+    doc->readAt(in.position, sink);
+    doc->setPosition(ZuvedPosition{0, 0});
+    const zuved::ReadResult result = doc->read(sink);
+    if (result.end != zuved::ReadResult::End::Damaged) writer->finish();
     out.flush();
-    if (!target.path.empty()) {
-      std::error_code ec;
-      std::filesystem::remove(target.path, ec);
-    }
+  } catch (const cli::WriteError&) {
+    // a refused write: exit 4
+  } catch (const zuved::Error&) {
+    // reading refused: exit 2
+  }
+  if (!target.path.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(target.path, ec);
   }
 }
 

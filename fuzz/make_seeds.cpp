@@ -4,7 +4,7 @@
 // both float widths, masks and choices, deleted and end records, damaged
 // records and refused headers.
 //
-//   make_seeds DIR      writes DIR/<name>.seed, one file per database
+//   make_seeds DIR      writes DIR/<name>.<format>.seed, eight files per database
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -250,14 +250,20 @@ int main(int argc, char** argv) {
   try {
     for (const Seed& seed : seeds()) {
       const zuved::maker::BuiltDatabase db = seed.make().build();
-      const std::vector<uint8_t> input =
-          zuved::fuzz::joinInput(db.definition, db.data, seed.goOn, seed.flags, seed.position);
-      std::ofstream out(dir / (std::string(seed.name) + ".seed"), std::ios::binary);
-      out.write(reinterpret_cast<const char*>(input.data()),
-                static_cast<std::streamsize>(input.size()));
-      if (!out) {
-        std::fprintf(stderr, "make_seeds: cannot write %s\n", seed.name);
-        return 1;
+      // Once for each output format the host target can choose (bits 5-7
+      // of the flags), so that every format starts from every database.
+      for (unsigned format = 0; format < 8; ++format) {
+        const auto flags = static_cast<uint8_t>((seed.flags & 0x1F) | format << 5);
+        const std::vector<uint8_t> input =
+            zuved::fuzz::joinInput(db.definition, db.data, seed.goOn, flags, seed.position);
+        const std::string name = std::string(seed.name) + "." + std::to_string(format) + ".seed";
+        std::ofstream out(dir / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(input.data()),
+                  static_cast<std::streamsize>(input.size()));
+        if (!out) {
+          std::fprintf(stderr, "make_seeds: cannot write %s\n", name.c_str());
+          return 1;
+        }
       }
     }
     // An empty input and a header alone: both files empty.

@@ -15,6 +15,7 @@ inline constexpr const char kExitCodeHelp[] =
     "Exit codes: 0 success; 1 usage error; 2 a database (or the filter, or the\n"
     "output) cannot be opened; 3 a damaged record part-way, or reading stopped\n"
     "before the end of the data file: the export is incomplete; 4 an output\n"
-    "failed while being written; 129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM.";
+    "failed while being written; 129, 130, 141, 143 ended by SIGHUP, SIGINT,\n"
+    "SIGPIPE (the reader of a pipe went away, as with | head), SIGTERM.";
 
 }  // namespace zuved::cli

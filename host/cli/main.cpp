@@ -2,7 +2,9 @@
 // subcommand is registered by a function of its own; main parses and runs
 // the one chosen.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include "check/check_command.h"
@@ -26,6 +28,14 @@ using namespace zuved::cli;
 
 namespace {
 
+// An option given with an empty value is refused: it would otherwise read
+// as the option's default.
+const CLI::Validator kNotEmpty(
+    [](std::string& value) {
+      return value.empty() ? std::string("an empty value") : std::string();
+    },
+    "", "NOT EMPTY");
+
 // Every subcommand's options, filled in by the parse, and the one chosen.
 struct Commands {
   explicit Commands(CLI::App& app) : app(app) {}
@@ -33,8 +43,9 @@ struct Commands {
   // The options that every subcommand reading a database takes.
   void addCommon(CLI::App* cmd) {
     cmd->add_option(
-        "--filter", filterPath,
-        "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)");
+           "--filter", filterPath,
+           "the filter library to load (default: $ZUVED_FILTER, else the one installed with zuved)")
+        ->check(kNotEmpty);
     cmd->add_option("--encoding", common.encoding,
                     "code page of the database's text: cp437 (default), raw, or any single-byte "
                     "code page iconv knows");
@@ -85,10 +96,11 @@ void addExport(Commands& c) {
       c.app.add_subcommand("export", "export the records of one or more databases");
   exportCmd->add_option("DB", c.exp.databases, "definition files")->required();
   exportCmd->add_option("-f,--format", c.exp.format, formatHelp(c.exp.format));
-  exportCmd->add_option(
-      "-o,--output", c.exp.output,
-      "output file (- for stdout), or an existing directory (one file per database); "
-      "default stdout");
+  exportCmd
+      ->add_option("-o,--output", c.exp.output,
+                   "output file (- for stdout), or an existing directory (one file per "
+                   "database); default stdout")
+      ->check(kNotEmpty);
   exportCmd->add_option(
       "--delimiter", c.exp.delimiter,
       formatOptionHelp(FormatOption::Delimiter, "the field delimiter (default ,)"));
@@ -97,8 +109,18 @@ void addExport(Commands& c) {
       formatOptionHelp(FormatOption::Null, "text written for a null value (default empty)"));
   exportCmd->add_flag("--no-header", c.exp.noHeader,
                       formatOptionHelp(FormatOption::NoHeader, "no header line"));
-  exportCmd->add_option("--limit", c.exp.limitText, "export at most N records per database");
-  exportCmd->add_option("--columns", c.exp.columns, "only these columns, in this order: A,B,...");
+  exportCmd->add_option("--limit", c.exp.limitText, "export at most N records per database")
+      ->check(kNotEmpty);
+  exportCmd
+      ->add_option("--columns", c.exp.columns,
+                   "only these columns, in this order: A,B,... (a name holding a comma or a "
+                   "quote in double quotes, as in CSV)")
+      ->check(kNotEmpty);
+  exportCmd
+      ->add_option("--column", c.exp.column,
+                   "only this column, taken as it is written; repeat it for more, after those "
+                   "of --columns")
+      ->check(kNotEmpty);
   exportCmd->add_option("-j,--jobs", c.exp.jobs, "databases exported at once (default 1)")
       ->check(CLI::Range(1u, 1024u));
   exportCmd
@@ -177,11 +199,15 @@ void addMake(Commands& c) {
   makeCmd
       ->add_option("-o,--output", c.mk.output,
                    "the definition file to write (NAME.DBA; its data file is NAME.dbm)")
-      ->required();
+      ->required()
+      ->check(kNotEmpty);
   makeCmd->add_option(
       "--encoding", c.mk.encoding,
       "code page to store text in: cp437 (default), raw, or any single-byte code page iconv knows");
   makeCmd->add_option("--delimiter", c.mk.delimiter, "CSV field delimiter (default ,)");
+  makeCmd->add_option("--date-order", c.mk.dateOrder,
+                      "the order of the rows' dates: mdy (default), dmy or ymd; a date that "
+                      "names no day of the calendar in it is refused");
   makeCmd->add_option("--null", c.mk.nullText,
                       "a cell of this text is an empty field, as an empty cell is");
   makeCmd->add_flag("--no-header", c.mk.noHeader,
@@ -259,6 +285,17 @@ std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) 
 
 }  // namespace
 
+// The help or the version, once printed: exit 4 if it could not be written
+// (a full disk, a closed pipe), as for any output.
+int printedOrFailed(int code) {
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    printError("cannot write to standard output");
+    return kExitWriteFailed;
+  }
+  return code;
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"zuved - reads \"DataEase 4.x\" databases and exports their records"};
   app.footer(kExitCodeHelp);
@@ -287,11 +324,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return printedOrFailed(app.exit(e));
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return printedOrFailed(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return printedOrFailed(app.exit(e));
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return kExitUsage;

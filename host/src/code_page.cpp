@@ -19,6 +19,7 @@ CodePage CodePage::load(const std::string& name) {
     }
     return page;
   }
+  if (name.empty()) throw std::invalid_argument("the code page's name is empty");
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1))
     throw std::invalid_argument("unknown code page \"" + name + "\"");
@@ -39,12 +40,16 @@ CodePage CodePage::load(const std::string& name) {
     if (rc == static_cast<size_t>(-1) || inLeft != 0 || produced == 0 || produced > 4) {
       // No character for this byte: the replacement character.
       entry = Entry{{'\xEF', '\xBF', '\xBD', 0}, 3};
+      page.unmapped_[b] = true;
+      ++page.unmappedCount_;
     } else {
       for (size_t i = 0; i < produced; ++i) entry.bytes[i] = out[i];
       entry.length = static_cast<uint8_t>(produced);
     }
-    if (b < 0x80 && !(entry.length == 1 && entry.bytes[0] == static_cast<char>(b)))
-      page.asciiCompatible_ = false;
+    if (b < 0x80 && !(entry.length == 1 && entry.bytes[0] == static_cast<char>(b))) {
+      iconv_close(cd);
+      throw std::invalid_argument("\"" + name + "\" does not keep ASCII as it is");
+    }
   }
   iconv_close(cd);
   return page;
@@ -57,12 +62,10 @@ void CodePage::append(std::string_view bytes, std::string& out) const {
   }
   size_t i = 0;
   while (i < bytes.size()) {
-    if (asciiCompatible_) {
-      const size_t start = i;
-      while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-      out.append(bytes.data() + start, i - start);
-      if (i == bytes.size()) break;
-    }
+    const size_t start = i;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    out.append(bytes.data() + start, i - start);
+    if (i == bytes.size()) break;
     const Entry& e = entries_[static_cast<unsigned char>(bytes[i])];
     out.append(e.bytes, e.length);
     ++i;

@@ -2,6 +2,7 @@
 #include "zuved/column_names.h"
 
 #include <set>
+#include <stdexcept>
 
 namespace zuved {
 
@@ -18,6 +19,36 @@ std::vector<std::string> columnNames(const std::vector<Column>& columns, const C
     names.push_back(std::move(unique));
   }
   return names;
+}
+
+namespace {
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t findColumn(const std::vector<std::string>& names, std::string_view wanted) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == wanted) return i;
+  std::vector<size_t> byCase;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (sameIgnoringAsciiCase(names[i], wanted)) byCase.push_back(i);
+  if (byCase.size() == 1) return byCase[0];
+  const std::string quoted = "\"" + std::string(wanted) + "\"";
+  if (byCase.empty()) throw std::invalid_argument("no column named " + quoted);
+  std::string list;
+  for (size_t k = 0; k < byCase.size(); ++k)
+    list += (k == 0 ? "\"" : k + 1 == byCase.size() ? " and \"" : ", \"") + names[byCase[k]] + "\"";
+  throw std::invalid_argument(quoted + " matches the columns " + list +
+                              " only by case; name one exactly");
 }
 
 }  // namespace zuved

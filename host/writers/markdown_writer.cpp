@@ -56,9 +56,21 @@ class MarkdownWriter : public Writer {
   void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
 
  private:
+  // Every line end is one <br>: CR LF, LF, and a CR alone.
   void cell(std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') continue;
+      escapeLine(text.substr(start, i - start));
+      out_.append("<br>");
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    escapeLine(text.substr(start));
+  }
+  void escapeLine(std::string_view text) {
     appendEscaped(out_, text, [](char c) -> const char* {
-      return c == '|' ? "\\|" : c == '\\' ? "\\\\" : c == '\n' ? "<br>" : c == '\r' ? "" : nullptr;
+      return c == '|' ? "\\|" : c == '\\' ? "\\\\" : c == '\n' ? "<br>" : nullptr;
     });
   }
 

@@ -45,14 +45,20 @@ struct FormattedBatch final : zuved::RowBatch {
   std::vector<uint32_t> copiedAt;  // rows that travel as copies, ascending
   zuved::OwnedRows copies;
   std::vector<uint64_t> badDates;  // per row, bad dates up to and with it
+  // Bytes without a character, counted by record within the batch, and
+  // per row the count up to and with it.
+  std::optional<zuved::UnmappedBytes> unmapped;
+  std::vector<uint64_t> unmappedUpTo;
 };
 
 class FormattingBuilder final : public zuved::BatchBuilder {
  public:
-  FormattingBuilder(const Writer& writer, const Table& table, const IsoDateRewriter* dates)
+  FormattingBuilder(const Writer& writer, const Table& table, const IsoDateRewriter* dates,
+                    const zuved::UnmappedBytes* unmapped)
       : formatter_(writer.rowFormatter(out_)) {
     if (dates != nullptr) dates_.emplace(table);
-    batch_ = std::make_unique<FormattedBatch>();
+    if (unmapped != nullptr && unmapped->counting()) page_ = &unmapped->page();
+    newBatch();
   }
 
   void add(const zuved::Row& delivered) override {
@@ -74,6 +80,10 @@ class FormattingBuilder final : public zuved::BatchBuilder {
     }
     batch_->rowEnds.push_back(static_cast<uint32_t>(out_.size()));
     if (dates_) batch_->badDates.push_back(dates_->invalidCount() - datesBefore_);
+    if (batch_->unmapped) {
+      batch_->unmapped->countRow(delivered, batch_->rowEnds.size() - 1);
+      batch_->unmappedUpTo.push_back(batch_->unmapped->count());
+    }
   }
 
   size_t bytes() const override { return out_.size() + batch_->copies.bytes(); }
@@ -82,15 +92,21 @@ class FormattingBuilder final : public zuved::BatchBuilder {
     batch_->bytes = out_.take();
     if (dates_) datesBefore_ = dates_->invalidCount();
     auto done = std::move(batch_);
-    batch_ = std::make_unique<FormattedBatch>();
+    newBatch();
     return done;
   }
 
  private:
+  void newBatch() {
+    batch_ = std::make_unique<FormattedBatch>();
+    if (page_ != nullptr) batch_->unmapped.emplace(*page_);
+  }
+
   BatchOutput out_;
   std::unique_ptr<Writer> formatter_;
   std::optional<IsoDateRewriter> dates_;
   uint64_t datesBefore_ = 0;
+  const zuved::CodePage* page_ = nullptr;  // when bytes without a character are counted
   std::unique_ptr<FormattedBatch> batch_;
 };
 
@@ -99,7 +115,8 @@ class WritingConsumer final : public zuved::BatchConsumer {
   explicit WritingConsumer(ParallelExport& target) : target_(target) {}
 
   std::unique_ptr<zuved::BatchBuilder> makeBuilder() override {
-    return std::make_unique<FormattingBuilder>(target_.writer, target_.table, target_.dates);
+    return std::make_unique<FormattingBuilder>(target_.writer, target_.table, target_.dates,
+                                               target_.unmapped);
   }
 
   void consume(zuved::RowBatch& rows, size_t count, const zuved::BatchPlace& place) override {
@@ -124,6 +141,8 @@ class WritingConsumer final : public zuved::BatchConsumer {
       }
     }
     if (target_.dates != nullptr && count > 0) target_.dates->addInvalid(batch.badDates[count - 1]);
+    if (target_.unmapped != nullptr && batch.unmapped && count > 0)
+      target_.unmapped->add(*batch.unmapped, batch.unmappedUpTo[count - 1], place.firstIndex);
     if (target_.written) target_.written(place.firstIndex + count, place.endOffset);
   }
 

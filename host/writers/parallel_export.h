@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include "zuved/unmapped_bytes.h"
 
 #include "iso_date.h"
 #include "writer.h"
@@ -20,7 +21,8 @@ struct ParallelExport {
   // The columns the table was made from; every document read must have
   // them, or rows would not fit the table.
   const std::vector<zuved::Column>& columns;
-  IsoDateRewriter* dates = nullptr;  // --dates iso: the count of bad dates goes here
+  IsoDateRewriter* dates = nullptr;          // --dates iso: the count of bad dates goes here
+  zuved::UnmappedBytes* unmapped = nullptr;  // bytes without a character go here
   // Rows written so far and the data-file offset just past the last one.
   std::function<void(uint64_t rows, uint32_t position)> written;
 };

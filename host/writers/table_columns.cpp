@@ -6,34 +6,38 @@
 #include "zuved/column_names.h"
 
 namespace zuved::cli {
-namespace {
+namespace {}  // namespace
 
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-      return false;
+std::vector<std::string> splitColumnList(std::string_view list) {
+  std::vector<std::string> names(1);
+  bool quoted = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const char c = list[i];
+    if (quoted) {
+      if (c != '"') {
+        names.back() += c;
+      } else if (i + 1 < list.size() && list[i + 1] == '"') {
+        names.back() += '"';
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      names.emplace_back();
+    } else {
+      names.back() += c;
+    }
   }
-  return true;
+  if (quoted) throw std::invalid_argument("--columns has a quote that is not closed");
+  for (const std::string& name : names)
+    if (name.empty()) throw std::invalid_argument("--columns names an empty column");
+  return names;
 }
-
-std::vector<std::string> splitList(const std::string& list) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    parts.push_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return parts;
-}
-
-}  // namespace
 
 Table buildTable(std::string tableName, const std::vector<zuved::Column>& columns,
-                 const CodePage& codePage, const std::string& selection) {
+                 const CodePage& codePage, const std::vector<std::string>& selection) {
   Table table;
   table.name = std::move(tableName);
   std::vector<std::string> names = zuved::columnNames(columns, codePage);
@@ -43,13 +47,8 @@ Table buildTable(std::string tableName, const std::vector<zuved::Column>& column
     return table;
   }
   std::set<size_t> chosen;
-  for (const std::string& wanted : splitList(selection)) {
-    size_t found = names.size();
-    for (size_t i = 0; i < names.size() && found == names.size(); ++i)
-      if (names[i] == wanted) found = i;
-    for (size_t i = 0; i < names.size() && found == names.size(); ++i)
-      if (sameIgnoringAsciiCase(names[i], wanted)) found = i;
-    if (found == names.size()) throw std::invalid_argument("no column named \"" + wanted + "\"");
+  for (const std::string& wanted : selection) {
+    const size_t found = zuved::findColumn(names, wanted);
     // A column twice would give JSON objects a key twice, one of which
     // every reader loses.
     if (!chosen.insert(found).second)

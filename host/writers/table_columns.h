@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "writer.h"
@@ -12,10 +13,16 @@
 
 namespace zuved::cli {
 
-// The table of `columns`, restricted to `selection` (comma-separated names,
-// in the order wanted; empty for all). A name matches exactly, else ignoring
-// ASCII case. Throws std::invalid_argument naming a column that is absent.
+// The table of `columns`, restricted to `selection` (names in the order
+// wanted; empty for all). A name matches exactly, else the one column it
+// matches ignoring ASCII case (zuved::findColumn). Throws
+// std::invalid_argument naming a column that is absent or ambiguous.
 Table buildTable(std::string tableName, const std::vector<zuved::Column>& columns,
-                 const CodePage& codePage, const std::string& selection);
+                 const CodePage& codePage, const std::vector<std::string>& selection);
+
+// The names of --columns: separated by commas; a name holding a comma or a
+// quote is quoted as in CSV ("a,b" and "say ""hi"""). Throws
+// std::invalid_argument for an empty name or an unclosed quote.
+std::vector<std::string> splitColumnList(std::string_view list);
 
 }  // namespace zuved::cli

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "exact_number_cells.h"
 #include "iso_date.h"
 #include "number_text.h"
 #include "output_safety.h"
@@ -81,6 +84,7 @@ class XlsxWriter final : public Writer {
       throw std::runtime_error("a worksheet holds at most " + std::to_string(LXW_COL_MAX) +
                                " columns; choose fewer with --columns");
     table_ = &table;
+    sheetColumns_ = table.columns.size();
     sheetNames_.clear();
     invalidTimes_ = nonFinite_ = cutTexts_ = 0;
     numberFormats_.clear();
@@ -129,9 +133,13 @@ class XlsxWriter final : public Writer {
     if (sheet_ != nullptr) endSheet();
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;  // closing frees it, whatever the outcome
+    errno = 0;
     const lxw_error err = workbook_close(workbook);
-    if (err != LXW_NO_ERROR)
-      throw WriteError("cannot write " + finalPath_ + ": " + lxw_strerror(err));
+    if (err != LXW_NO_ERROR) {
+      const std::string cause = systemCause();
+      throw WriteError("cannot write " + finalPath_ + ": " +
+                       (cause.empty() ? std::string(lxw_strerror(err)) : cause.substr(2)));
+    }
     file_.commit();
   }
 
@@ -152,6 +160,11 @@ class XlsxWriter final : public Writer {
     if (nonFinite_ > 0)
       out.push_back(plural(nonFinite_, "number was", "numbers were") +
                     " not finite and went in as text");
+    for (const auto& sheet : exactNumbers_)
+      if (!sheet->intact()) {
+        out.push_back("numbers went in with 16 significant digits, not at full precision");
+        break;
+      }
     if (cutTexts_ > 0)
       out.push_back(plural(cutTexts_, "text was", "texts were") + " longer than the " +
                     std::to_string(kCellTextMaxChars) + " characters of a cell and were cut");
@@ -173,9 +186,12 @@ class XlsxWriter final : public Writer {
   void startSheet() {
     const std::string name =
         part_ == 1 ? names_.add(table_->name, 1) : names_.add(sheetNames_.front(), part_);
+    errno = 0;
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (sheet_ == nullptr)
-      throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_);
+      throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_ +
+                               systemCause());
+    exactNumbers_.push_back(std::make_unique<ExactNumberCells>(sheet_));
     sheetNames_.push_back(name);
     const auto& columns = table_->columns;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -194,13 +210,16 @@ class XlsxWriter final : public Writer {
   }
 
   void endSheet() {
-    const size_t columns = table_->columns.size();
+    // The table may be gone by now: finish() ends the last sheet after the
+    // export of its database has ended.
+    const size_t columns = sheetColumns_;
     if (columns > 0)
       check(worksheet_autofilter(sheet_, 0, 0, nextRow_ - 1, static_cast<lxw_col_t>(columns - 1)));
     sheet_ = nullptr;
   }
 
   void number(lxw_col_t col, double value, lxw_format* format) {
+    exactNumbers_.back()->expect(value);
     check(worksheet_write_number(sheet_, nextRow_, col, value, format));
   }
 
@@ -215,6 +234,7 @@ class XlsxWriter final : public Writer {
   void stringValue(lxw_col_t col, const zuved::Value& v, zuved::ColumnRole role) {
     if (role == zuved::ColumnRole::Date && v.date.valid()) {
       lxw_datetime date{v.date.year, v.date.month, v.date.day, 0, 0, 0};
+      exactNumbers_.back()->expect(lxw_datetime_to_excel_datetime(&date));
       check(worksheet_write_datetime(sheet_, nextRow_, col, &date, dateFormat_));
       return;
     }
@@ -253,6 +273,15 @@ class XlsxWriter final : public Writer {
     return true;
   }
 
+  // The library says "Memory allocation failed" where a file could not be
+  // made; the open-file limit is the usual cause, and errno names it.
+  static std::string systemCause() {
+    if (errno != EMFILE && errno != ENFILE) return "";
+    return std::string(": ") + std::strerror(errno) +
+           " (a sheet keeps a file open until the book is closed; raise the limit with ulimit "
+           "-n, or write fewer databases into one book)";
+  }
+
   void check(lxw_error err) const {
     if (err != LXW_NO_ERROR)
       throw WriteError("cannot write " + finalPath_ + ": " + lxw_strerror(err));
@@ -267,11 +296,14 @@ class XlsxWriter final : public Writer {
   lxw_format* dateFormat_ = nullptr;
   lxw_format* timeFormat_ = nullptr;
   std::map<int, lxw_format*> floatFormats_;  // by decimals
+  // One per sheet of the book, living until the book is closed or freed.
+  std::vector<std::unique_ptr<ExactNumberCells>> exactNumbers_;
   uint32_t rowsPerSheet_ = kWorksheetRows;
   SheetNames names_;  // of the whole book
 
   // The table being written.
-  const Table* table_ = nullptr;
+  const Table* table_ = nullptr;  // only between begin() and the next
+  size_t sheetColumns_ = 0;       // of the sheet being written
   std::vector<lxw_format*> numberFormats_;
   std::vector<std::string> sheetNames_;
   unsigned part_ = 1;

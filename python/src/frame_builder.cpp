@@ -11,15 +11,6 @@
 namespace zuved::python {
 namespace {
 
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 FrameKind kindOf(zuved::ColumnRole role, bool isoDates) {
   switch (role) {
     case zuved::ColumnRole::Integer: return FrameKind::Integer;
@@ -46,6 +37,10 @@ struct ColumnBatch final : zuved::RowBatch {
   size_t rows = 0;
   size_t textBytes = 0;
   std::vector<uint32_t> invalidRows;  // per date or time that is not one, its row
+  // Bytes without a character in the code page, by row within the batch,
+  // and per row the count up to and with it.
+  std::optional<zuved::UnmappedBytes> unmapped;
+  std::vector<uint64_t> unmappedUpTo;
 };
 
 class BatchFiller final : public zuved::BatchBuilder {
@@ -72,6 +67,10 @@ class BatchFiller final : public zuved::BatchBuilder {
       const size_t i = plan_[k].source;
       put(plan_[k], batch_->columns[k], i < row.values.size() ? row.values[i] : kNull);
     }
+    if (batch_->unmapped) {
+      batch_->unmapped->countRow(row, batch_->rows);
+      batch_->unmappedUpTo.push_back(batch_->unmapped->count());
+    }
     ++batch_->rows;
   }
 
@@ -91,6 +90,14 @@ class BatchFiller final : public zuved::BatchBuilder {
       batch_->columns[k].kind = plan_[k].kind;
       if (plan_[k].kind == FrameKind::Text) batch_->columns[k].ends.push_back(0);
     }
+    zuved::UnmappedBytes unmapped(codePage_, shownFields());
+    if (unmapped.counting()) batch_->unmapped.emplace(std::move(unmapped));
+  }
+
+  std::vector<size_t> shownFields() const {
+    std::vector<size_t> fields;
+    for (const ColumnPlan& c : plan_) fields.push_back(c.source);
+    return fields;
   }
 
   void invalid() { batch_->invalidRows.push_back(static_cast<uint32_t>(batch_->rows)); }
@@ -198,13 +205,9 @@ std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
                                       const std::vector<std::string>& wanted) {
   std::vector<ColumnPlan> chosen;
   for (const std::string& name : wanted) {
-    const ColumnPlan* found = nullptr;
-    for (const ColumnPlan& c : all)
-      if (found == nullptr && c.name == name) found = &c;
-    for (const ColumnPlan& c : all)
-      if (found == nullptr && sameIgnoringAsciiCase(c.name, name)) found = &c;
-    if (found == nullptr) throw std::invalid_argument("no column named \"" + name + "\"");
-    chosen.push_back(*found);
+    std::vector<std::string> names;
+    for (const ColumnPlan& c : all) names.push_back(c.name);
+    chosen.push_back(all[zuved::findColumn(names, name)]);
   }
   return chosen;
 }
@@ -245,6 +248,9 @@ std::unique_ptr<zuved::BatchBuilder> FrameBuilder::makeBuilder() {
 }
 
 void FrameBuilder::consume(zuved::RowBatch& rows, size_t n, const zuved::BatchPlace&) {
+  auto& counted = static_cast<ColumnBatch&>(rows);
+  if (counted.unmapped && n > 0)
+    unmapped_.add(*counted.unmapped, counted.unmappedUpTo[n - 1], rows_);
   auto& batch = static_cast<ColumnBatch&>(rows);
   for (size_t k = 0; k < columns_.size(); ++k) {
     ColumnData& to = columns_[k];

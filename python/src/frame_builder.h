@@ -13,6 +13,7 @@
 #include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/parallel_read.h"
+#include "zuved/unmapped_bytes.h"
 
 namespace zuved::python {
 
@@ -85,6 +86,8 @@ class FrameBuilder final : public zuved::BatchConsumer {
   std::vector<ColumnData>& columns() noexcept { return columns_; }
   // Dates and times that are not calendar dates or times of the day.
   uint64_t invalidDates() const noexcept { return invalid_; }
+  // Bytes the code page has no character for (they became U+FFFD).
+  const zuved::UnmappedBytes& unmapped() const noexcept { return unmapped_; }
 
  private:
   std::vector<ColumnPlan> plan_;
@@ -92,6 +95,7 @@ class FrameBuilder final : public zuved::BatchConsumer {
   std::vector<ColumnData> columns_;
   uint64_t rows_ = 0;
   uint64_t invalid_ = 0;
+  zuved::UnmappedBytes unmapped_{codePage_};
 };
 
 // A document's own read into a frame, from wherever the document stands,

@@ -239,6 +239,8 @@ class Database {
     out["names"] = names;
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
+    const std::string unmapped = builder.unmapped().warning(context.names);
+    out["unmapped"] = unmapped.empty() ? py::object(py::none()) : py::object(decodeText(unmapped));
     out["end"] = endName(result.end);
     out["reason"] = zuved::reasonWord(result.reason);
     context.rowsRead = builder.rows();

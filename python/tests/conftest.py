@@ -48,9 +48,11 @@ class Command:
         rows = list(csv.reader(io.StringIO(done.stdout.decode("utf-8"), newline="")))
         return rows[0], rows[1:]
 
-    def make(self, directory, name, fields, rows, *args):
+    def make(self, directory, name, fields, rows, *args, stored=None):
         """Makes NAME.DBA in `directory` from schema fields and CSV rows
-        (a list of lists, the first the header)."""
+        (a list of lists, the first the header). `stored` maps a date or
+        time of the rows to the six characters stored in its place, for
+        values that no database holds and zuved make refuses ("02/30/85")."""
         directory = Path(directory)
         schema = directory / f"{name}.schema.json"
         schema.write_text(json.dumps({"fields": fields}))
@@ -59,6 +61,14 @@ class Command:
             csv.writer(f).writerows(rows)
         target = directory / f"{name}.DBA"
         self.run("make", schema, data, "--output", target, *args)
+        if stored:
+            data_file = target.with_suffix(".dbm")
+            records = data_file.read_bytes()
+            for shown, six in stored.items():
+                placeholder = shown.replace("/", "").replace(":", "").encode()
+                assert records.count(placeholder) > 0, shown
+                records = records.replace(placeholder, six.encode())
+            data_file.write_bytes(records)
         return target
 
 

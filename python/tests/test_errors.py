@@ -165,6 +165,39 @@ def test_bad_arguments(sample):
                    {"century_pivot": 101}, {"limit": -1}]:
         with pytest.raises(ValueError):
             zuved.read_dataframe(sample, **option)
+    # Every argument of the wrong type or out of range is refused by name,
+    # never taken as something near it nor met by the binding.
+    for option, error, words in [
+            ({"limit": "2"}, TypeError, "limit must be a whole number, not str"),
+            ({"limit": 1.5}, TypeError, "limit must be a whole number, not float"),
+            ({"limit": True}, TypeError, "limit must be a whole number, not bool"),
+            ({"threads": "4"}, TypeError, "threads must be a whole number"),
+            ({"threads": 0}, ValueError, "threads must be from 1"),
+            ({"century_pivot": 49.5}, TypeError, "century_pivot must be a whole number"),
+            ({"encoding": None}, TypeError, "encoding must be a str, not NoneType"),
+            ({"encoding": ""}, ValueError, "name is empty"),
+            ({"date_order": "myd"}, ValueError, "date_order must be"),
+            ({"dates": None}, TypeError, "dates must be a str"),
+            ({"columns": "Name"}, TypeError, "columns must be a list of column names"),
+            ({"columns": [1]}, TypeError, "each of columns must be a str, not int")]:
+        with pytest.raises(error, match=words):
+            zuved.read_dataframe(sample, **option)
+    import numpy as np
+    assert len(zuved.read_dataframe(sample, limit=np.int64(2))) == 2
+    with zuved.open(sample) as db:
+        for position, error, words in [
+                ((10**9, 0), ValueError, "lies past the end of the data file"),
+                ((2**40, 0), ValueError, "the record position must be from 0 to 4294967295"),
+                ((0, -1), ValueError, "the record count must be from 0"),
+                ((0.5, 0), TypeError, "the record position must be a whole number"),
+                (7, TypeError, "position must be a pair")]:
+            with pytest.raises(error, match=words):
+                db.seek(position)
+        assert len(db.to_dataframe()) == len(zuved.read_dataframe(sample))
+    with pytest.raises(TypeError, match="files must map file names to bytes"):
+        zuved.open_bytes([b"x"], "S.DBA")
+    with pytest.raises(TypeError, match="must be bytes, not str"):
+        zuved.open_bytes({"S.DBA": "text"}, "S.DBA")
     with zuved.open(sample) as db:
         pass
     with pytest.raises(ValueError, match="closed"):

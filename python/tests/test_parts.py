@@ -14,14 +14,16 @@ FIELDS = [{"name": "N", "type": "number", "storage": "integer", "dataLen": 4},
           {"name": "C", "type": "choice", "choices": ["A", "B", "C", "D"]},
           {"name": "T", "type": "text", "dataLen": 6}]
 RECORDS = 3000
+BAD_DAY = {"12/31/99": "023085"}  # no day of the calendar: zuved make refuses it
 
 
 def rows(status, first_choice="A"):
     out = [["_status", "N", "Day", "C", "T"]]
     for i in range(RECORDS):
         choice = first_choice if i == 0 else "ABCD"[(i * 7) % 4] if i % 5 else ""
-        # Every 97th date is not a calendar date, counted in the warning.
-        day = "02/30/85" if i % 97 == 0 else f"01/{i % 28 + 1:02d}/85"
+        # Every 97th date is not a calendar date (stored as 023085, see
+        # BAD_DAY), counted in the warning.
+        day = "12/31/99" if i % 97 == 0 else f"01/{i % 28 + 1:02d}/85"
         out.append([status(i), i, day, choice, f"t{i}"])
     return out
 
@@ -45,7 +47,7 @@ def read(path, threads, limit=None, **options):
 @pytest.mark.parametrize("status", [deleted_runs, lambda i: 16 if i == 1800 else 0],
                          ids=["deleted runs", "end mark"])
 def test_parts_read_what_one_read_does(zuved_cli, tmp_path, status):
-    db = zuved_cli.make(tmp_path, "PARTS", FIELDS, rows(status))
+    db = zuved_cli.make(tmp_path, "PARTS", FIELDS, rows(status), stored=BAD_DAY)
     whole = read(db, 1)
     assert 0 < len(whole[0]) < RECORDS and whole[1]
     for threads in (2, 3, 7, 16):
@@ -63,7 +65,7 @@ def test_parts_read_what_one_read_does(zuved_cli, tmp_path, status):
 
 
 def test_reading_on_from_a_position(zuved_cli, tmp_path):
-    db = zuved_cli.make(tmp_path, "ON", FIELDS, rows(deleted_runs))
+    db = zuved_cli.make(tmp_path, "ON", FIELDS, rows(deleted_runs), stored=BAD_DAY)
     whole = read(db, 1)[0]
     with zuved.open(db, threads=4, invalid_dates="nat") as reader:
         with warnings.catch_warnings():
@@ -82,8 +84,9 @@ def test_reading_on_from_a_position(zuved_cli, tmp_path):
 
 
 def test_a_damaged_record_in_a_later_part(zuved_cli, tmp_path):
-    db = zuved_cli.make(tmp_path, "DAMAGED", FIELDS, rows(lambda i: 0))
-    other = zuved_cli.make(tmp_path, "OTHER", FIELDS, rows(lambda i: 0, first_choice="B"))
+    db = zuved_cli.make(tmp_path, "DAMAGED", FIELDS, rows(lambda i: 0), stored=BAD_DAY)
+    other = zuved_cli.make(tmp_path, "OTHER", FIELDS, rows(lambda i: 0, first_choice="B"),
+                           stored=BAD_DAY)
     data = bytearray(db.with_suffix(".dbm").read_bytes())
     length = len(data) // RECORDS
     choice_at = [i for i, (x, y) in enumerate(zip(data, other.with_suffix(".dbm").read_bytes()))

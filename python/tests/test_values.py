@@ -3,6 +3,7 @@ for it: numbers by value, dates by date, nulls where the export prints
 nothing."""
 
 import datetime
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -139,7 +140,7 @@ def test_dates_by_order_pivot_and_as_text(all_types, zuved_cli):
 
 def test_dmy_order(zuved_cli, tmp_path):
     db = zuved_cli.make(tmp_path, "DMY", [{"name": "Day", "type": "date"}],
-                        [["Day"], ["31/12/99"], ["01/02/03"]])
+                        [["Day"], ["31/12/99"], ["01/02/03"]], "--date-order", "dmy")
     header, rows = zuved_cli.export_csv(db, "--dates", "iso", "--date-order", "dmy")
     frame = zuved.read_dataframe(db, date_order="dmy")
     assert [pd.Timestamp(r[0]) for r in rows] == list(frame["Day"])
@@ -182,8 +183,9 @@ def test_a_choice_beyond_what_the_check_reads_is_kept(zuved_cli, tmp_path):
 def test_dates_and_times_that_are_not_calendar_values(zuved_cli, tmp_path):
     db = zuved_cli.make(tmp_path, "BADDATE",
                         [{"name": "Day", "type": "date"}, {"name": "At", "type": "time"}],
-                        [["Day", "At"], ["02/30/85", "12:00:00"], ["12/10/85", "25:00:00"],
-                         ["12/10/85", "10:00:00"]])
+                        [["Day", "At"], ["12/31/99", "12:00:00"], ["12/10/85", "23:11:11"],
+                         ["12/10/85", "10:00:00"]],
+                        stored={"12/31/99": "023085", "23:11:11": "250000"})
     with pytest.raises(zuved.InvalidDateError, match="2 dates were not") as caught:
         zuved.read_dataframe(db)
     assert caught.value.path.endswith("BADDATE.dbm")
@@ -208,6 +210,18 @@ def test_columns_and_limit(all_types, zuved_cli):
         zuved.read_dataframe(all_types, columns=["Nope"])
 
 
+def test_a_column_is_named_exactly_or_by_its_one_case_match(zuved_cli, tmp_path):
+    db = zuved_cli.make(tmp_path, "NAMES", [{"name": "Name", "type": "text", "dataLen": 4},
+                                            {"name": "NAME", "type": "text", "dataLen": 4},
+                                            {"name": "Other", "type": "text", "dataLen": 4}],
+                        [["Name", "NAME", "Other"], ["n1", "N2", "o"]])
+    frame = zuved.read_dataframe(db, columns=["NAME", "other", "Name"])
+    assert list(frame.columns) == ["NAME", "Other", "Name"]
+    assert frame.iloc[0].tolist() == ["N2", "o", "n1"]
+    with pytest.raises(ValueError, match='"name" matches the columns "Name" and "NAME" only by case'):
+        zuved.read_dataframe(db, columns=["name"])
+
+
 def test_code_pages(zuved_cli, tmp_path):
     # Byte 0x9B is "¢" in cp437 and "ø" in cp850.
     db = zuved_cli.make(tmp_path, "CP", [{"name": "T", "type": "text", "dataLen": 4}],
@@ -218,6 +232,25 @@ def test_code_pages(zuved_cli, tmp_path):
     assert raw.encode("utf-8", "surrogateescape") == b"\x9b"
     with pytest.raises(ValueError, match="unknown code page"):
         zuved.read_dataframe(db, encoding="no-such-page")
+
+
+def test_bytes_a_code_page_cannot_map_are_counted(zuved_cli, tmp_path):
+    # 0x81 ("ü" in cp437) and 0x8D ("ì") have no character in cp1252.
+    db = zuved_cli.make(tmp_path, "GAPS", [{"name": "N", "type": "number", "dataLen": 2},
+                                           {"name": "T", "type": "text", "dataLen": 4}],
+                        [["N", "T"], [1, "ok"], [2, "üxì"], [3, "ü"]])
+    for threads in (1, 4):
+        with pytest.warns(RuntimeWarning, match=r"3 bytes have no character in cp1252 and "
+                          r"became U\+FFFD \(the first in field T of record 2\)"):
+            frame = zuved.read_dataframe(db, encoding="cp1252", threads=threads)
+        assert frame["T"].tolist() == ["ok", "\ufffdx\ufffd", "\ufffd"]
+    # Columns not read are not counted.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        zuved.read_dataframe(db, encoding="cp1252", columns=["N"])
+    for name in ("", "EBCDIC-US"):
+        with pytest.raises(ValueError):
+            zuved.read_dataframe(db, encoding=name)
 
 
 def test_many_distinct_texts(zuved_cli, tmp_path):

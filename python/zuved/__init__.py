@@ -59,8 +59,47 @@ def _the_filter():
 
 
 def _check_choice(name, value, allowed):
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be a str, not {type(value).__name__}")
     if value not in allowed:
         raise ValueError(f"{name} must be " + " or ".join(f'"{a}"' for a in allowed))
+
+
+_WORD = 2**32 - 1  # positions and counts are 32-bit words
+
+
+def _check_whole(name, value, lowest, highest=None):
+    """A whole number in [lowest, highest]: an int (or an integer type such
+    as numpy's), never a bool, a float or a text."""
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError(f"{name} must be a whole number, not {type(value).__name__}")
+    value = value.__index__()
+    if value < lowest or (highest is not None and value > highest):
+        bound = f"at least {lowest}" if highest is None else f"from {lowest} to {highest}"
+        raise ValueError(f"{name} must be {bound}, not {value}")
+    return value
+
+
+def _check_text(name, value):
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be a str, not {type(value).__name__}")
+    return value
+
+
+def _check_columns(columns):
+    if columns is None:
+        return None
+    if isinstance(columns, (str, bytes)):
+        raise TypeError("columns must be a list of column names, not a single "
+                        f"{type(columns).__name__}")
+    try:
+        names = list(columns)
+    except TypeError:
+        raise TypeError(f"columns must be a list of column names, not "
+                        f"{type(columns).__name__}") from None
+    for c in names:
+        _check_text("each of columns", c)
+    return names
 
 
 class Reader:
@@ -77,10 +116,11 @@ class Reader:
     def __init__(self, database, name, encoding="cp437", dates="iso",
                  date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise",
                  threads=None):
+        _check_text("encoding", encoding)
         _check_choice("dates", dates, ("iso", "text"))
-        if threads is not None and int(threads) < 1:
-            raise ValueError("threads must be at least 1")
-        self._threads = 0 if threads is None else int(threads)
+        _check_choice("date_order", date_order, ("mdy", "dmy", "ymd"))
+        century_pivot = _check_whole("century_pivot", century_pivot, 0, 100)
+        self._threads = 0 if threads is None else _check_whole("threads", threads, 1, 1024)
         _check_choice("invalid_dates", invalid_dates, ("raise", "nat"))
         _check_choice("on_damaged", on_damaged, ("raise", "stop"))
         self._db = database
@@ -139,19 +179,27 @@ class Reader:
 
     def seek(self, position):
         """Goes back to a position that :meth:`position` returned."""
-        record_pos, record_count = position
-        self._database().seek((int(record_pos), int(record_count)))
+        try:
+            record_pos, record_count = position
+        except (TypeError, ValueError):
+            raise TypeError("position must be a pair (record position, record count) as "
+                            "position() returns it") from None
+        record_pos = _check_whole("the record position", record_pos, 0, _WORD)
+        record_count = _check_whole("the record count", record_count, 0, _WORD)
+        size = self._info["data_file_size"]
+        if record_pos > size:
+            raise ValueError(f"position {record_pos} lies past the end of the data file "
+                             f"({size} bytes)")
+        self._database().seek((record_pos, record_count))
         self._ended = False
 
     def _read(self, columns=None, limit=None, one_record=False):
         options = _ReadOptions()
         options.one_record = one_record
         options.encoding = self._encoding
-        options.columns = None if columns is None else [str(c) for c in columns]
+        options.columns = _check_columns(columns)
         if limit is not None:
-            if int(limit) < 0:
-                raise ValueError("limit must not be negative")
-            options.limit = int(limit)
+            options.limit = _check_whole("limit", limit, 0, 2**64 - 1)
         options.iso_dates = self._dates == "iso"
         options.date_order = self._date_order
         options.century_pivot = int(self._century_pivot)
@@ -174,6 +222,9 @@ class Reader:
             warnings.warn(message, RuntimeWarning, stacklevel=4)
         if result["end_mark_warning"] is not None:
             warnings.warn(result["end_mark_warning"], RuntimeWarning, stacklevel=4)
+        if result["unmapped"] is not None:
+            warnings.warn(f"{db}: {result['unmapped']}; name the database's code page with "
+                          "encoding=", RuntimeWarning, stacklevel=4)
         invalid = result["invalid_dates"]
         if invalid:
             what = f"{invalid} date was" if invalid == 1 else f"{invalid} dates were"
@@ -210,6 +261,7 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     case). Returns a :class:`Reader`, also a context manager. The options
     are those of :func:`read_dataframe`."""
     path = os.fspath(path)
+    _check_text("encoding", encoding)
     database = _Database.open_path(_the_filter(), path, encoding)
     return Reader(database, path, encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged, threads)
@@ -221,7 +273,16 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     bytes (``{"CUST.DBA": b"...", "CUST.dbm": b"..."}``) and ``name`` is the
     definition file's; the data file is found by name, ignoring case.
     Returns a :class:`Reader`."""
-    blobs = {str(k): bytes(v) for k, v in files.items()}
+    _check_text("name", name)
+    _check_text("encoding", encoding)
+    if not hasattr(files, "items"):
+        raise TypeError(f"files must map file names to bytes, not {type(files).__name__}")
+    blobs = {}
+    for k, v in files.items():
+        _check_text("each file name", k)
+        if not isinstance(v, (bytes, bytearray, memoryview)):
+            raise TypeError(f"the file {k!r} must be bytes, not {type(v).__name__}")
+        blobs[k] = bytes(v)
     database = _Database.open_memory(_the_filter(), blobs, str(name), encoding)
     del blobs
     return Reader(database, str(name), encoding, dates, date_order, century_pivot, invalid_dates,
@@ -237,8 +298,8 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     encoding       the code page of the text: "cp437" (default), "raw" (bytes kept,
                    those that are not UTF-8 as lone surrogates) or any single-byte
                    code page iconv knows ("cp850", "cp865", ...).
-    columns        only these columns, in this order (a name matches exactly, else
-                   ignoring ASCII case); None for all.
+    columns        only these columns, in this order (a name matches exactly, else the
+                   one column it matches ignoring ASCII case); None for all.
     limit          at most this many records.
     dates          "iso": date columns become datetime64[ns] (NaT where empty);
                    "text": they stay as the database shows them ("12/10/85").

@@ -1,6 +1,8 @@
 // code_page_test.cpp - DOS code pages into UTF-8.
 #include "zuved/code_page.h"
 
+#include "zuved/unmapped_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -32,7 +34,9 @@ TEST(CodePage, RawPassesEveryByteUnchanged) {
   EXPECT_EQ(convert(raw, all), all);
 }
 
-TEST(CodePage, RefusesUnknownAndMultiByteCodePages) {
+TEST(CodePage, RefusesUnknownMultiByteAndNonAsciiCodePages) {
+  EXPECT_THROW(CodePage::load(""), std::invalid_argument);
+  EXPECT_THROW(CodePage::load("EBCDIC-US"), std::invalid_argument);  // letters elsewhere
   EXPECT_THROW(CodePage::load("no-such-code-page"), std::invalid_argument);
   EXPECT_THROW(CodePage::load("UTF-8"), std::invalid_argument);
   EXPECT_THROW(CodePage::load("UTF-16"), std::invalid_argument);
@@ -43,6 +47,36 @@ TEST(CodePage, BytesWithoutACharacterBecomeTheReplacementCharacter) {
   const CodePage cp1252 = CodePage::load("CP1252");
   EXPECT_EQ(convert(cp1252, "a\x81z"), "a\xEF\xBF\xBDz");
   EXPECT_EQ(convert(cp1252, "\x80"), "\xE2\x82\xAC");  // euro sign
+  EXPECT_FALSE(cp1252.maps(0x81));
+  EXPECT_TRUE(cp1252.maps(0x80));
+  EXPECT_FALSE(cp1252.mapsEveryByte());
+  EXPECT_TRUE(CodePage::load("cp437").mapsEveryByte());
+}
+
+TEST(UnmappedBytes, CountsEveryByteAndNamesTheFirst) {
+  const CodePage cp1252 = CodePage::load("CP1252");
+  Value values[3];
+  values[0].type = Value::Type::String;
+  values[0].text = "ok";
+  values[1].type = Value::Type::String;
+  values[1].text = "\x81\x8D\xE9";  // two without a character, then e acute
+  values[2].type = Value::Type::Int32;
+  Row row;
+  row.values = values;
+  UnmappedBytes first(cp1252), later(cp1252);
+  first.countRow(row, 4);
+  later.countRow(row, 0);
+  later.countRow(row, 1);
+  first.add(later, later.count(), 5);
+  EXPECT_EQ(first.count(), 6u);
+  EXPECT_EQ(first.warning({"A", "B", "C"}),
+            "6 bytes have no character in CP1252 and became U+FFFD (the first in field B of "
+            "record 5)");
+  const CodePage cp437 = CodePage::load("cp437");
+  UnmappedBytes none(cp1252), noPage(cp437);
+  none.add(first, 0, 0);
+  EXPECT_EQ(none.warning({}), "");
+  EXPECT_FALSE(noPage.counting());
 }
 
 }  // namespace

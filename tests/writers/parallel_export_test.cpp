@@ -58,7 +58,7 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
   WriterOptions options;
   options.text.codePage = &codePage;
   zuved::Document doc = zuved::Document::open(filter_, path_);
-  const Table table = buildTable("D", doc.columns(), codePage, "");
+  const Table table = buildTable("D", doc.columns(), codePage, {});
   for (const char* format : {"json", "csv"}) {
     for (std::optional<uint64_t> limit :
          {std::optional<uint64_t>(), std::optional<uint64_t>(123)}) {
@@ -72,7 +72,7 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
         writer->begin(table);
         IsoDateRewriter dates(table);
         if (parallel) {
-          ParallelExport px{*writer, table, doc.columns(), &dates, {}};
+          ParallelExport px{*writer, table, doc.columns(), &dates, nullptr, {}};
           zuved::ParallelReadOptions ro;
           ro.threads = 3;
           ro.limit = limit;
@@ -103,13 +103,13 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
   WriterOptions options;
   options.text.codePage = &codePage;
   zuved::Document doc = zuved::Document::open(filter_, path_);
-  const Table table = buildTable("D", doc.columns(), codePage, "");
+  const Table table = buildTable("D", doc.columns(), codePage, {});
   StringOutput out;
   WriterTarget target;
   target.stream = &out;
   std::unique_ptr<Writer> writer = findFormat("csv")->make(options, target);
   writer->begin(table);
-  ParallelExport px{*writer, table, doc.columns(), nullptr, {}};
+  ParallelExport px{*writer, table, doc.columns(), nullptr, nullptr, {}};
   zuved::ParallelReadOptions ro;
   ro.threads = 2;
   // The table's database replaced by another before the reading began.

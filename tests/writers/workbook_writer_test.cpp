@@ -134,6 +134,58 @@ TEST(XlsxWriter, ContinuesATableOnFurtherSheetsWithTheHeaderRepeated) {
   EXPECT_EQ(next, 5);
 }
 
+// A number cell holds the shortest text that reads back to its double, on
+// every sheet of the book; 16 digits would make the first two 0.3 and
+// 1234567.890123457.
+TEST(XlsxWriter, NumberCellsReadBackToTheSameDouble) {
+  const fs::path book = test::freshDirectory("xlsx-exact") / "exact.xlsx";
+  zuved::Column f;
+  f.name = "F";
+  f.kind = zuved::ValueKind::Float8;
+  Table table;
+  table.name = "T";
+  table.columns = {OutputColumn{"F", &f, 0}};
+  const CodePage codePage = CodePage::load("cp437");
+  WriterOptions options;
+  options.text.codePage = &codePage;
+  options.sheetRows = 4;  // the header and three rows
+  WriterTarget target;
+  target.path = book;
+  const std::vector<double> values = {0.30000000000000004,
+                                      1234567.8901234567,
+                                      0.1,
+                                      -2.2250738585072014e-308,
+                                      5e-324,
+                                      1.7976931348623157e308,
+                                      123456789012345678.0,
+                                      9007199254740993.0};
+  auto writer = findFormat("xlsx")->make(options, target);
+  writer->begin(table);
+  for (size_t i = 0; i < values.size(); ++i) {
+    zuved::Value v;
+    v.type = zuved::Value::Type::Float8;
+    v.f64 = values[i];
+    zuved::Row row;
+    row.index = static_cast<uint32_t>(i);
+    row.values = std::span<const zuved::Value>(&v, 1);
+    writer->row(row);
+  }
+  writer->finish();
+  EXPECT_TRUE(writer->warnings().empty());
+  writer.reset();
+
+  const test::CliResult r =
+      test::runProgram({"/usr/bin/python3", ZUVED_TEST_DUMP_WORKBOOK, book.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json wb = nlohmann::json::parse(r.out);
+  std::vector<double> readBack;
+  for (const nlohmann::json& sheet : wb["sheets"])
+    for (size_t k = 1; k < sheet["rows"].size(); ++k)
+      readBack.push_back(sheet["rows"][k][0]["v"].get<double>());
+  ASSERT_EQ(readBack.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(readBack[i], values[i]) << i;
+}
+
 TEST(XlsxWriter, UnfinishedLeavesNothingBehind) {
   const fs::path dir = test::freshDirectory("xlsx-unfinished");
   const CodePage codePage = CodePage::load("cp437");

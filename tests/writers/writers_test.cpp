@@ -141,6 +141,10 @@ TEST(MarkdownWriter, EscapesPipesAndAlignsNumbers) {
   f.options.nullText = "-";
   EXPECT_EQ(f.write("markdown", {{text("a|b\nc"), null(), float8(1)}}),
             "| NAME | N | PRICE |\n| --- | ---: | ---: |\n| a\\|b<br>c | - | 1.00 |\n");
+  // Each line end one <br>, whichever it is; a CR alone is one too.
+  EXPECT_EQ(
+      f.write("markdown", {{text("1\r\n2\r3\n\r4\\"), null(), float8(1)}}),
+      "| NAME | N | PRICE |\n| --- | ---: | ---: |\n| 1<br>2<br>3<br><br>4\\\\ | - | 1.00 |\n");
 }
 
 TEST(Formats, EveryFormatIsFoundByItsName) {

@@ -19,7 +19,9 @@ inline constexpr int kExitProblemsFound = 3;
 
 inline constexpr const char kCheckExitCodeHelp[] =
     "Exit codes: 0 every database is sound; 1 usage error; 2 a database (or the\n"
-    "filter) cannot be read at all; 3 problems found.";
+    "filter) cannot be read at all; 3 problems found; 4 the report could not be\n"
+    "written (a full disk, a closed pipe); 129, 130, 143 ended by SIGHUP, SIGINT,\n"
+    "SIGTERM.";
 
 int runCheck(const CommonOptions& common, const CheckOptions& options);
 

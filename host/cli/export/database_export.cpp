@@ -24,6 +24,7 @@
 #include "table_columns.h"
 #include "zuved/column_names.h"
 #include "zuved/host.h"
+#include "zuved/unmapped_bytes.h"
 
 namespace zuved::cli {
 namespace {
@@ -32,17 +33,29 @@ namespace fs = std::filesystem;
 
 std::string records(uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
+// What a failed --append did to its file: nothing, for it was rolled back.
+std::string appendFate(const ExportOptions& options, const std::string& output) {
+  if (!options.append) return "";
+  return "; " + output + " was left as it was (--append rolled back)";
+}
+
 // Counts records into the writer; stops at --limit; feeds the progress bar.
 class ExportSink final : public zuved::RowSink {
  public:
   ExportSink(Writer& writer, std::optional<uint64_t> limit, Progress& progress, size_t job,
-             IsoDateRewriter* dates)
-      : writer_(writer), limit_(limit), progress_(progress), job_(job), dates_(dates) {}
+             IsoDateRewriter* dates, zuved::UnmappedBytes& unmapped)
+      : writer_(writer),
+        limit_(limit),
+        progress_(progress),
+        job_(job),
+        dates_(dates),
+        unmapped_(unmapped) {}
 
   bool row(const zuved::Row& row) override {
     // Only while a transaction waits to be rolled back does a signal let
     // the export go on; it stops here and the writer rolls back.
     if (interrupts::interrupted()) throw WriteError("interrupted");
+    unmapped_.countRow(row, written_);
     writer_.row(dates_ != nullptr ? dates_->apply(row) : row);
     ++written_;
     if ((written_ & 1023) == 0) progress_.update(job_, written_, row.position);
@@ -61,6 +74,7 @@ class ExportSink final : public zuved::RowSink {
   Progress& progress_;
   size_t job_;
   IsoDateRewriter* dates_;
+  zuved::UnmappedBytes& unmapped_;
   uint64_t written_ = 0;
 };
 
@@ -112,12 +126,15 @@ class DatabaseExport {
     }
     try {
       table_ = buildTable(fs::path(job_.database).stem().string(), doc_->columns(), run_.codePage,
-                          options_.columns);
+                          options_.selection);
     } catch (const std::invalid_argument& err) {
       say(job_.database + ": " + err.what());
       return kExitUsage;
     }
     if (options_.isoDates || run_.format.typedDates) dates_.emplace(table_);
+    std::vector<size_t> shown;
+    for (const OutputColumn& c : table_.columns) shown.push_back(c.sourceIndex);
+    unmapped_ = zuved::UnmappedBytes(run_.codePage, std::move(shown));
     size_ = doc_->dataFileSize();
     return std::nullopt;
   }
@@ -149,15 +166,16 @@ class DatabaseExport {
     writer_ = intoFile_ != nullptr ? intoFile_ : ownWriter_.get();
     writer_->begin(table_);
     IsoDateRewriter* dates = dates_ ? &*dates_ : nullptr;
-    ExportSink sink(*writer_, options_.limit, run_.progress, index_, dates);
+    ExportSink sink(*writer_, options_.limit, run_.progress, index_, dates, unmapped_);
     const bool wanted = !options_.limit || *options_.limit > 0;
     // A format that builds a file of its own takes every row on this
     // thread; handing it rows copied on others cost more than it saved.
     const unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
     if (wanted && threads > 1 && run_.format.byteStream) {
       ParallelExport target{
-          *writer_, table_, doc_->columns(), dates,
-          [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
+          *writer_,        table_,
+          doc_->columns(), dates,
+          &unmapped_,      [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
       zuved::ParallelReadOptions readOptions;
       readOptions.threads = threads;
       readOptions.limit = options_.limit;
@@ -199,6 +217,7 @@ class DatabaseExport {
 
   // What became of the output, when reading fell short.
   std::string outputFate() const {
+    if (options_.append && !putInPlace_) return appendFate(options_, job_.outputPath);
     // A file of its own format is dropped as well, unless --append changed
     // one in place (which then stays as it was).
     const bool ownFile = file_ || (!run_.format.byteStream && !options_.append);
@@ -230,6 +249,10 @@ class DatabaseExport {
       say(warning);
     if (dates_ && dates_->invalidCount() > 0)
       say(job_.database + ": " + invalidDatesWarning(dates_->invalidCount()));
+    if (unmapped_.count() > 0)
+      say(job_.database + ": " +
+          unmapped_.warning(zuved::columnNames(doc_->columns(), run_.codePage)) +
+          "; name the database's code page with --encoding");
     for (const std::string& warning : writerWarnings_) say(job_.database + ": " + warning);
     if (!run_.common.quiet) {
       std::string line = job_.database + ": " + records(written_) +
@@ -268,6 +291,7 @@ class DatabaseExport {
   Writer* writer_ = nullptr;
   zuved::ReadResult result_;
   uint64_t written_ = 0;
+  zuved::UnmappedBytes unmapped_{run_.codePage};
 
   // commit or abandon
   bool putInPlace_ = false;
@@ -294,13 +318,16 @@ int exportDatabase(const ExportRun& run, const ExportJob& job, size_t index, Wri
   try {
     return DatabaseExport(run, job, index, intoFile).run();
   } catch (const RefusedOutput& err) {
-    run.progress.message("zuved: " + job.database + ": " + err.what());
+    run.progress.message("zuved: " + job.database + ": " + err.what() +
+                         appendFate(run.options, job.outputPath));
     return kExitUsage;
   } catch (const WriteError& err) {
-    run.progress.message("zuved: " + job.database + ": " + err.what());
+    run.progress.message("zuved: " + job.database + ": " + err.what() +
+                         appendFate(run.options, job.outputPath));
     return kExitWriteFailed;
   } catch (const std::exception& err) {
-    run.progress.message("zuved: " + job.database + ": " + err.what());
+    run.progress.message("zuved: " + job.database + ": " + err.what() +
+                         appendFate(run.options, job.outputPath));
     return kExitCannotOpen;
   }
 }

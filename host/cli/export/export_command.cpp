@@ -26,6 +26,7 @@
 #include "iso_date.h"
 #include "output_safety.h"
 #include "progress.h"
+#include "table_columns.h"
 #include "zuved/code_page.h"
 #include "zuved/host.h"
 #include "zuved/host_files.h"
@@ -231,6 +232,14 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
       return kExitUsage;
     }
     options.limit = n;
+  }
+  try {
+    // --columns first, then each --column, in the order given.
+    if (given(options, "--columns")) options.selection = splitColumnList(options.columns);
+    options.selection.insert(options.selection.end(), options.column.begin(), options.column.end());
+  } catch (const std::invalid_argument& err) {
+    printError(err.what());
+    return kExitUsage;
   }
   if (options.output == "-") options.output.clear();  // standard output
   if ((options.isoDates || format->typedDates) && !parseDateOrder(options.dateOrder)) {

@@ -19,7 +19,9 @@ struct ExportOptions {
   std::string nullText;
   bool noHeader = false;
   std::optional<uint64_t> limit;
-  std::string columns;
+  std::string columns;                 // --columns as given
+  std::vector<std::string> column;     // --column, each one name
+  std::vector<std::string> selection;  // both, as names, made by runExport
   unsigned jobs = 1;
   unsigned threads = 0;  // --threads; 0: zuved::defaultReadThreads()
   bool exact = false;

@@ -83,6 +83,12 @@ bool DigitLayout::parse(std::string_view form, std::span<unsigned char> out,
       problem = "holds a NUL byte";
       return false;
     }
+    // A digit field stores digits, and blanks where they ran out.
+    if ((c < '0' || c > '9') && c != ' ') {
+      problem =
+          "holds '" + std::string(1, c) + "' where the layout \"" + pattern_ + "\" has a digit";
+      return false;
+    }
     if (count < out.size()) out[count] = static_cast<unsigned char>(c);
     ++count;
     // Blanks after the last digit are the places the digits ran out before;

@@ -6,6 +6,7 @@
 
 #include "delivered_date_time.h"
 #include "make/make_error.h"
+#include "zuved/dates.h"
 #include "zuved/maker/number_encoding.h"
 
 namespace zuved::cli::make {
@@ -19,11 +20,21 @@ bool parseWhole(std::string_view text, T& value, std::errc& ec) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
+const char* dateOrderName(zuved::DateOrder order) {
+  switch (order) {
+    case zuved::DateOrder::MonthDayYear: return "month/day/year";
+    case zuved::DateOrder::DayMonthYear: return "day/month/year";
+    case zuved::DateOrder::YearMonthDay: return "year/month/day";
+  }
+  return "";
+}
+
 }  // namespace
 
-FieldCodec::FieldCodec(const FieldSchema& field, const TextEncoder& encoder)
+FieldCodec::FieldCodec(const FieldSchema& field, const TextEncoder& encoder, zuved::DateOrder dates)
     : field_(field),
       encoder_(encoder),
+      dates_(dates),
       digits_(field.format, field.displayLen, field.dataLen, field.mask) {
   for (size_t i = 0; i < field.choices.size(); ++i) {
     // The first of equal texts is the one a lookup finds; export shows the
@@ -141,6 +152,23 @@ bool FieldCodec::encodeDateTime(std::span<unsigned char> out, std::string& probl
                                                          : "\"23:59:00\" or \"235900\"";
     problem =
         std::string("is not six characters; a ") + kindName(field_.kind) + " is written " + example;
+    return false;
+  }
+  // Stored as the reader shows it: month, day and year; hours, minutes
+  // and seconds. A text that names no day or time of day is no value a
+  // database holds.
+  std::string shown(six.substr(0, 2));
+  shown += separator;
+  shown += six.substr(2, 2);
+  shown += separator;
+  shown += six.substr(4, 2);
+  if (field_.kind == FieldKind::Date
+          ? !zuved::readDate(shown, zuved::DateRule{dates_, zuved::DateRule{}.centuryPivot})
+          : !zuved::readTime(shown)) {
+    problem = field_.kind == FieldKind::Date
+                  ? std::string("is not a day of the calendar in the order ") +
+                        dateOrderName(dates_) + " (--date-order)"
+                  : "is not a time of day (hours 00-23, minutes and seconds 00-59)";
     return false;
   }
   std::memcpy(out.data(), six.data(), format::kDateTimeStoredLen);

@@ -7,7 +7,8 @@
 //             "(555)-123-4567", or the mask's layout
 //   number    an integer in decimal; a float in any decimal or exponent form
 //             ("12.50", "-3e-2", "nan", "inf")
-//   date      "12/23/26" or its six characters "122326"; a time "23:59:00"
+//   date      "12/23/26" or its six characters "122326", a day of the
+//             calendar in the order given; a time "23:59:00", a time of day
 //   choice    one of the field's choice texts
 //
 // An empty cell is the field's empty form: zero bytes, or for an integer
@@ -23,12 +24,15 @@
 #include "make/digit_layout.h"
 #include "make/schema.h"
 #include "make/text_encoder.h"
+#include "zuved/dates.h"
 
 namespace zuved::cli::make {
 
 class FieldCodec {
  public:
-  FieldCodec(const FieldSchema& field, const TextEncoder& encoder);
+  // Dates are refused unless they name a day of the calendar in `dates`.
+  FieldCodec(const FieldSchema& field, const TextEncoder& encoder,
+             zuved::DateOrder dates = zuved::DateOrder::MonthDayYear);
 
   // Writes the field's bytes for `cell` into `out`, the field's dataLen
   // bytes, zero on entry. Returns false with the reason in `problem` (a
@@ -41,6 +45,7 @@ class FieldCodec {
 
   const FieldSchema& field_;
   const TextEncoder& encoder_;
+  zuved::DateOrder dates_;
   DigitLayout digits_;
   std::unordered_map<std::string, unsigned char> choiceNumbers_;
   std::string choiceList_;  // for messages

@@ -118,6 +118,13 @@ CodePage storedCodePage(const std::string& encoding) {
   }
 }
 
+// The order the rows' dates are written in.
+zuved::DateOrder dateOrder(const std::string& name) {
+  const std::optional<zuved::DateOrder> order = zuved::parseDateOrder(name);
+  if (!order) throw make::badInput("--date-order takes mdy, dmy or ymd, not \"" + name + "\"");
+  return *order;
+}
+
 // The two files to make: the definition file --output names, and the data
 // file beside it.
 Outcome outputFiles(const std::string& outputOption) {
@@ -205,6 +212,7 @@ Outcome makeDatabase(const MakeOptions& options) {
   if (!usableDelimiter(options.delimiter))
     throw make::badInput(std::string("--delimiter takes ") + kDelimiterRule);
   const CodePage page = storedCodePage(options.encoding);
+  const zuved::DateOrder dates = dateOrder(options.dateOrder);
   const make::TextEncoder encoder(page);
   Outcome outcome = outputFiles(options.output);
   refuseInputsAsOutputs(options, outcome);
@@ -219,8 +227,9 @@ Outcome makeDatabase(const MakeOptions& options) {
     throw MakeError(MakeError::Kind::File,
                     options.rows + ": cannot be opened: " + std::strerror(errno));
   make::CsvReader csv(rowsIn, options.rows, options.delimiter[0]);
-  make::RowsReader rows(csv, schema, layout.fields, layout.recordLength, encoder,
-                        {.header = !options.noHeader, .nullText = options.nullText});
+  make::RowsReader rows(
+      csv, schema, layout.fields, layout.recordLength, encoder,
+      {.header = !options.noHeader, .nullText = options.nullText, .dateOrder = dates});
   writeBoth(rows, csv, layout.recordLength, definition, options.rows, outcome);
   return outcome;
 }

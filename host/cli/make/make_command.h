@@ -15,6 +15,7 @@ struct MakeOptions {
   std::string encoding = "cp437";
   std::string delimiter = ",";
   std::string nullText;
+  std::string dateOrder = "mdy";  // the order the rows' dates are written in
   bool noHeader = false;
   bool quiet = false;
 };

@@ -18,7 +18,7 @@ RowsReader::RowsReader(CsvReader& csv, const Schema& schema,
       recordLength_(recordLength),
       options_(std::move(options)) {
   codecs_.reserve(schema.fields.size());
-  for (const auto& f : schema.fields) codecs_.emplace_back(f, encoder);
+  for (const auto& f : schema.fields) codecs_.emplace_back(f, encoder, options_.dateOrder);
   if (options_.header) {
     readHeader();
   } else {

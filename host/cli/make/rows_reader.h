@@ -14,6 +14,7 @@
 #include "make/field_codec.h"
 #include "make/schema.h"
 #include "make/text_encoder.h"
+#include "zuved/dates.h"
 #include "zuved/maker/field_record.h"
 
 namespace zuved::cli::make {
@@ -23,6 +24,7 @@ inline constexpr char kStatusColumn[] = "_status";
 struct RowsOptions {
   bool header = true;    // false: the columns are the fields in schema order
   std::string nullText;  // a cell of this text is an empty cell as well
+  zuved::DateOrder dateOrder = zuved::DateOrder::MonthDayYear;  // of the date cells
 };
 
 class RowsReader {

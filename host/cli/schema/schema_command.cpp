@@ -89,7 +89,7 @@ int runSchema(const CommonOptions& common, const SchemaOptions& options) {
   if (int code = openDatabase(common, options.database, o); code != kExitOk) return code;
   if (!options.sqlDialect.empty()) {
     const Table table = buildTable(std::filesystem::path(options.database).stem().string(),
-                                   o.doc->columns(), *o.codePage, "");
+                                   o.doc->columns(), *o.codePage, {});
     const SqlDialect dialect = parseSqlDialect(options.sqlDialect).value_or(SqlDialect::Sqlite);
     try {
       std::puts(createTableStatement(table, sqlNames(table, dialect), dialect).c_str());

@@ -12,12 +12,19 @@ namespace zuved {
 class CodePage {
  public:
   // "raw" passes bytes unchanged; any other name must be a single-byte code
-  // page that iconv knows. Throws std::invalid_argument otherwise.
+  // page that iconv knows and that keeps ASCII as it is (the field names
+  // and the digits of a database are ASCII). Throws std::invalid_argument
+  // otherwise, an empty name too.
   static CodePage load(const std::string& name);
 
   bool isRaw() const noexcept { return raw_; }
-  // Whether bytes below 128 come out as they went in.
-  bool keepsAscii() const noexcept { return raw_ || asciiCompatible_; }
+  // Whether bytes below 128 come out as they went in: always, since a
+  // page that does not is refused.
+  bool keepsAscii() const noexcept { return true; }
+  // Whether the page has a character for `byte`; one it has none for
+  // becomes U+FFFD.
+  bool maps(unsigned char byte) const noexcept { return !unmapped_[byte]; }
+  bool mapsEveryByte() const noexcept { return unmappedCount_ == 0; }
   const std::string& name() const noexcept { return name_; }
   // Appends `bytes`, converted, to `out`.
   void append(std::string_view bytes, std::string& out) const;
@@ -33,7 +40,8 @@ class CodePage {
   };
   std::string name_;
   bool raw_ = false;
-  bool asciiCompatible_ = true;
+  std::array<bool, 256> unmapped_{};
+  unsigned unmappedCount_ = 0;
   std::array<Entry, 256> entries_{};
 };
 

@@ -146,10 +146,20 @@ TEST(CliErrors, UsageErrorsExitWithOne) {
       {{"export", a, "--format", "xml"}, "unknown format \"xml\""},
       {{"export", a, "--encoding", "klingon"}, "unknown code page"},
       {{"export", a, "--encoding", "UTF-8"}, "not a single-byte code page"},
+      {{"export", a, "--encoding", ""}, "the code page's name is empty"},
+      {{"export", a, "--encoding", "EBCDIC-US"}, "does not keep ASCII as it is"},
       {{"export", a, "--columns", "NAME,NOPE"}, "no column named \"NOPE\""},
       {{"export", a, "--delimiter", "ab"}, "--delimiter"},
       {{"export", a, b}, "several databases need --output"},
       {{"export", a, "--jobs", "0"}, "jobs"},
+      // An empty value is no value, not the option's default.
+      {{"export", a, "--limit", ""}, "--limit: an empty value"},
+      {{"export", a, "--columns", ""}, "--columns: an empty value"},
+      {{"export", a, "--column", ""}, "--column: an empty value"},
+      {{"export", a, "-o", ""}, "--output: an empty value"},
+      {{"export", a, "--filter", ""}, "--filter: an empty value"},
+      {{"export", a, "--columns", "NAME,"}, "--columns names an empty column"},
+      {{"export", a, "--columns", "\"NAME"}, "a quote that is not closed"},
       {{"export", a, "--bogus"}, "bogus"},
   };
   for (const Case& c : cases) {
@@ -163,10 +173,12 @@ TEST(CliErrors, HelpVersionAndAnotherFilter) {
   CliResult r = runZuved({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(contains(r.out, "Exit codes: 0 success; 1 usage error; 2"));
-  for (const char* command : {"info", "schema", "export"}) {
+  EXPECT_TRUE(contains(r.out, "141, 143 ended by SIGHUP, SIGINT,\nSIGPIPE")) << r.out;
+  for (const char* command : {"info", "schema", "export", "check", "make"}) {
     r = runZuved({command, "--help"});
     EXPECT_EQ(r.exitCode, 0) << command;
     EXPECT_TRUE(contains(r.out, "Exit codes")) << command;
+    EXPECT_TRUE(contains(r.out, "; 4 ")) << command << ": every command can fail to write";
   }
   // The --format help has a line for each format, from the format's entry.
   r = runZuved({"export", "--help"});

@@ -88,6 +88,64 @@ TEST_F(CliExport, CodePageConvertsTextToUtf8) {
   }
 }
 
+// A byte the code page has no character for becomes U+FFFD, counted and
+// told once with the first field and record, read on one thread or several.
+TEST_F(CliExport, BytesWithoutACharacterAreCountedAndTold) {
+  maker::DatabaseBuilder gaps;
+  gaps.number("N", 2);
+  gaps.text("WORD", 8);
+  gaps.row({1, "plain"});
+  gaps.row({2, "a\x81z"});
+  gaps.row({3, "\x8D\x81"});
+  gaps.endRecord();
+  gaps.writeTo(dir_, "GAPS.DBA");
+  for (const char* threads : {"1", "4"}) {
+    const CliResult r = runZuved({"export", db("GAPS.DBA"), "-q", "--no-header", "--encoding",
+                                  "cp1252", "--threads", threads});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1,plain\r\n2,a\xEF\xBF\xBDz\r\n3,\xEF\xBF\xBD\xEF\xBF\xBD\r\n");
+    EXPECT_NE(r.err.find("3 bytes have no character in cp1252 and became U+FFFD (the first in "
+                         "field WORD of record 2); name the database's code page with --encoding"),
+              std::string::npos)
+        << threads << ": " << r.err;
+  }
+}
+
+// A column is named exactly, or by the one name it matches ignoring case;
+// a name with a comma is quoted in --columns or given alone with --column.
+TEST_F(CliExport, ColumnsByExactNameCaseAndComma) {
+  maker::DatabaseBuilder names;
+  names.text("Name", 4);
+  names.text("NAME", 4);
+  names.text("a,b", 4);
+  names.text("Other", 4);
+  names.row({"n1", "N2", "ab", "o"});
+  names.endRecord();
+  names.writeTo(dir_, "NAMES.DBA");
+  const std::string d = db("NAMES.DBA");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } chosen[] = {
+      {{"--columns", "NAME,Name"}, "NAME,Name\r\nN2,n1\r\n"},
+      {{"--columns", "other,\"a,b\""}, "Other,\"a,b\"\r\no,ab\r\n"},
+      {{"--column", "a,b", "--column", "Name"}, "\"a,b\",Name\r\nab,n1\r\n"},
+      {{"--columns", "Other", "--column", "a,b"}, "Other,\"a,b\"\r\no,ab\r\n"},
+  };
+  for (const Case& c : chosen) {
+    std::vector<std::string> args{"export", d, "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = runZuved(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+  }
+  const CliResult r = runZuved({"export", d, "-q", "--columns", "name"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("\"name\" matches the columns \"Name\" and \"NAME\" only by case"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(CliExport, DataFileFoundOnlyByCase) {
   CliResult r = runZuved({"export", db("UPPER.DBA"), "-q"});
   EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -103,12 +103,33 @@ TEST(CliOutputs, AFailedWriteExitsWithFourForEveryCommand) {
            z + " export " + db + " -q -f xlsx -o /dev/full",
            z + " check " + db + " > /dev/full",
            z + " check " + db + " --json > /dev/full",
+           z + " --help > /dev/full",
+           z + " export --help > /dev/full",
+           z + " --version > /dev/full",
        }) {
     const CliResult r = shell(line);
     EXPECT_EQ(r.exitCode, 4) << line;
     EXPECT_TRUE(contains(r.err, "zuved: ")) << line;
     EXPECT_TRUE(contains(r.err, "cannot write")) << r.err;
   }
+}
+
+// Each sheet of a book keeps a file open until the book is closed: under a
+// low open-file limit the message names the limit, not the library's
+// "Memory allocation failed".
+TEST(CliOutputs, AWorkbookPastTheOpenFileLimitSaysSo) {
+  const fs::path dir = freshDirectory("cli-output-nofile");
+  std::string line =
+      "ulimit -n 16; " + zuvedCommand() + " export -q -f xlsx -o " + (dir / "all.xlsx").string();
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "D" + std::to_string(i) + ".DBA";
+    numbered(1).writeTo(dir, name);
+    line += " " + (dir / name).string();
+  }
+  const CliResult r = shell(line);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_TRUE(contains(r.err, "Too many open files (a sheet keeps a file open")) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "all.xlsx"));
 }
 
 TEST(CliOutputs, TheNullTextAndEmptyValuesAreWrittenAsValues) {

@@ -72,6 +72,8 @@ TEST_F(InterruptedExport, AppendToAMissingFileCreatesNothing) {
   const CliResult r =
       runZuved({"export", db("bad"), "-q", "--format", "sqlite", "--append", "--output", target()});
   EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_NE(r.err.find(target() + " was left as it was (--append rolled back)"), std::string::npos)
+      << r.err;
   EXPECT_EQ(filesInOut(), 0u);
 }
 

@@ -113,6 +113,7 @@ TEST_F(SqliteExport, AppendRefusesATableOfOtherColumns) {
       runZuved({"export", db(), "-q", "--format", "sqlite", "--append", "--output", out});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("has other columns than this export"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(out + " was left as it was"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(out), before);
 }
 
@@ -133,6 +134,8 @@ TEST_F(SqliteExport, ARowRefusedPartWayFailsTheExportAndLeavesTheFileAsItWas) {
       {"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--append", "--output", out});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("CHECK constraint failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(out + " was left as it was (--append rolled back)"), std::string::npos)
+      << r.err;
   EXPECT_EQ(readFile(out), before);
   EXPECT_FALSE(fs::exists(out + "-journal"));
 

@@ -157,6 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 3: column \"N\": \"40000\" does not fit a 2-byte integer (-32767 to 32767)"},
         Refusal{"mask_layout", kSchema, kRows + "Bo,2,,,5551234\n",
                 "line 3: column \"TEL\": \"5551234\" does not match the layout \"000-0000\""},
+        Refusal{"letters_in_digits", kSchema, kRows + "Bo,2,,,555-abcd\n",
+                "line 3: column \"TEL\": \"555-abcd\" holds 'a' where the layout \"000-0000\" "
+                "has a digit"},
+        Refusal{"day_past_the_month", kSchema, kRows + "Bo,2,02/30/99,,\n",
+                "line 3: column \"DAY\": \"02/30/99\" is not a day of the calendar in the order "
+                "month/day/year (--date-order)"},
+        Refusal{"month_thirteen", kSchema, kRows + "Bo,2,130199,,\n",
+                "line 3: column \"DAY\": \"130199\" is not a day of the calendar"},
+        Refusal{"time_past_the_day", R"({"fields": [{"name": "T", "type": "time"}]})",
+                "T\n23:59:59\n25:61:00\n",
+                "line 3: column \"T\": \"25:61:00\" is not a time of day"},
         Refusal{"cell_count", kSchema, kRows + "Bo,2\n", "line 3: 2 values for 5 columns"},
         Refusal{"status_byte", "{\"fields\": [{\"name\": \"A\", \"type\": \"date\"}]}",
                 "_status,A\n300,\n",

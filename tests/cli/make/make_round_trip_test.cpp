@@ -74,9 +74,9 @@ void expectRoundTrip(const std::string& schema, const std::string& firstExport,
 TEST(MakeRoundTrip, EveryFieldTypeAndValueForm) {
   // The export of the host tests' database of every type: nulls, negative
   // and empty integers, floats of both widths, masks, layouts run out,
-  // choices, dates, times, text that needs quoting.
+  // choices, dates (day first), times, text that needs quoting.
   expectRoundTrip(kCases + "/all_types.schema.json", readFile(kHostCases + "/all_types.csv"),
-                  "all-types");
+                  "all-types", {"--date-order", "dmy"});
 }
 
 TEST(MakeRoundTrip, TheMakerDatabaseOfEveryTypeComesBackWhole) {
@@ -87,7 +87,7 @@ TEST(MakeRoundTrip, TheMakerDatabaseOfEveryTypeComesBackWhole) {
   const std::string exported = exportCsv((dir / "ALL.DBA").string());
   writeText(dir / "all.csv", exported);
   const CliResult r = make(kCases + "/all_types.schema.json", (dir / "all.csv").string(),
-                           (dir / "AGAIN.DBA").string());
+                           (dir / "AGAIN.DBA").string(), {"--date-order", "dmy"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readFile((dir / "AGAIN.DBA").string()), readFile((dir / "ALL.DBA").string()));
   EXPECT_EQ(exportCsv((dir / "AGAIN.DBA").string()), exported);
@@ -102,16 +102,17 @@ TEST(MakeRoundTrip, OtherDelimiterNullTextAndNoHeader) {
   const std::string csv = readFile(kHostCases + "/all_types.csv");
   const auto dir = freshDirectory("options");
   writeText(dir / "rows.csv", csv);
-  ASSERT_EQ(
-      make(kCases + "/all_types.schema.json", (dir / "rows.csv").string(), (dir / "A.DBA").string())
-          .exitCode,
-      0);
+  ASSERT_EQ(make(kCases + "/all_types.schema.json", (dir / "rows.csv").string(),
+                 (dir / "A.DBA").string(), {"--date-order", "dmy"})
+                .exitCode,
+            0);
   const std::vector<std::string> exportOptions = {"--delimiter", ";", "--null", "NULL",
                                                   "--no-header"};
   const std::string semicolons = exportCsv((dir / "A.DBA").string(), exportOptions);
   ASSERT_NE(semicolons.find(";NULL;"), std::string::npos);
   expectRoundTrip(kCases + "/all_types.schema.json", semicolons, "options",
-                  {"--delimiter", ";", "--null", "NULL", "--no-header"}, exportOptions);
+                  {"--delimiter", ";", "--null", "NULL", "--no-header", "--date-order", "dmy"},
+                  exportOptions);
 }
 
 TEST(MakeRoundTrip, TextInAnotherCodePage) {
