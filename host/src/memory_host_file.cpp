@@ -59,19 +59,23 @@ const std::vector<unsigned char>* MemoryOpenService::find(std::string_view name)
   return match;
 }
 
-HostFile* MemoryOpenService::openFile(std::string_view name) {
-  const std::vector<unsigned char>* bytes = find(name);
-  if (bytes == nullptr) return nullptr;
+HostFile* openMemoryHostFile(std::span<const unsigned char> bytes, OpenService* service) {
   auto* f = new detail::MemoryFile();
   f->base.routines.close = detail::memoryClose;
   f->base.routines.read = detail::memoryRead;
   f->base.routines.seek = detail::memorySeek;
   f->base.routines.tell = detail::memoryTell;
   f->base.routines.open = detail::openServiceRoutine;
-  f->base.service = this;
-  f->bytes = bytes->data();
-  f->size = bytes->size();
+  f->base.service = service;
+  f->bytes = bytes.data();
+  f->size = bytes.size();
   return &f->base.routines;
+}
+
+HostFile* MemoryOpenService::openFile(std::string_view name) {
+  const std::vector<unsigned char>* bytes = find(name);
+  if (bytes == nullptr) return nullptr;
+  return openMemoryHostFile(*bytes, this);
 }
 
 HostFile* MemoryOpenService::openBeside(std::string_view bareName) {

@@ -35,11 +35,13 @@ int openDatabase(const CommonOptions& common, const std::string& database, Opene
   out.filter = loadFilter(common);
   if (!out.filter) return kExitCannotOpen;
   try {
-    out.doc.emplace(zuved::Document::open(out.filter, database, {&*out.codePage}));
+    out.doc.emplace(
+        zuved::Document::open(out.filter, database, openOptionsFor(common, *out.codePage)));
   } catch (const zuved::Error& err) {
     printError(err.what());
     return kExitCannotOpen;
   }
+  warnIfLenient(*out.doc, database);
   return kExitOk;
 }
 

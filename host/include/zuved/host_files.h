@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,12 @@ class DirectoryOpenService final : public OpenService {
 // Returns null and leaves errno set on failure. Give it back with
 // closeHostFile.
 HostFile* openPosixHostFile(const std::string& path, OpenService* service);
+
+// A HostFile over `bytes` in memory whose open service is `service`: a
+// definition file served from memory (the lenient open's) still finds its
+// data file through the service of its directory. The bytes must outlive
+// the file. Give it back with closeHostFile.
+HostFile* openMemoryHostFile(std::span<const unsigned char> bytes, OpenService* service);
 
 // Closes any HostFile made here (the routine of its slot 0).
 void closeHostFile(HostFile* file) noexcept;
