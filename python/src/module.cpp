@@ -109,8 +109,8 @@ class Database {
   }
 
   static std::unique_ptr<Database> openMemory(const Filter& filter, const py::dict& files,
-                                              const std::string& name,
-                                              const std::string& encoding, bool lenient) {
+                                              const std::string& name, const std::string& encoding,
+                                              bool lenient) {
     const auto codePage = loadCodePage(encoding);
     auto db = std::unique_ptr<Database>(new Database());
     db->filter_ = filter.library;
@@ -135,8 +135,7 @@ class Database {
   // The lenient open's warning, naming the database as the caller did;
   // None when nothing was changed.
   py::object lenientWarning(const std::string& database) const {
-    const std::string warning =
-        zuved::lenientWarning(database, document_->clearedFieldClasses());
+    const std::string warning = zuved::lenientWarning(database, document_->clearedFieldClasses());
     return warning.empty() ? py::object(py::none()) : py::object(decodeText(warning));
   }
 

@@ -67,7 +67,8 @@ TEST(ClearRefusedFieldClasses, ClearsOnlyTheClassesTheFilterRefuses) {
     const char* named;  // in the warning
   } cases[] = {
       {{0, 4, 3}, 0, ""},
-      {{128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 0}, 11,
+      {{128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 0},
+       11,
        "11 fields carry field classes 128 to 138, which the filter refuses"},
       {{5, 130, 7, 129, 128, 130, 2}, 6, "6 fields carry field classes 5, 7, 128 to 130,"},
       {{200, 201}, 2, "field classes 200, 201,"},
@@ -81,7 +82,8 @@ TEST(ClearRefusedFieldClasses, ClearsOnlyTheClassesTheFilterRefuses) {
     const ClearedFieldClasses cleared = clearRefusedFieldClasses(bytes);
     EXPECT_EQ(cleared.fields, c.cleared);
     for (size_t i = 0; i < c.classes.size(); ++i) {
-      const uint8_t now = bytes[format::fieldRecordPos(static_cast<uint32_t>(i)) + format::kFieldClassAt];
+      const uint8_t now =
+          bytes[format::fieldRecordPos(static_cast<uint32_t>(i)) + format::kFieldClassAt];
       EXPECT_EQ(now, c.classes[i] <= 4 ? c.classes[i] : 0) << i;
     }
     const std::string warning = lenientWarning("DB.DBA", cleared);

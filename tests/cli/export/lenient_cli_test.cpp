@@ -58,9 +58,9 @@ TEST(CliLenient, RefusedWithoutItReadWithItAsTheSameDatabaseWithClassesZero) {
   }
   // Two databases, one warning for the one that needed it; on threads too.
   numbered(40).writeTo(dir, "OTHER.DBA");
-  const CliResult both = runZuved({"export", (dir / "OTHER.DBA").string(), classes, "--lenient",
-                                   "--threads", "3", "-j", "2", "-o",
-                                   freshDirectory("cli-lenient-out").string()});
+  const CliResult both =
+      runZuved({"export", (dir / "OTHER.DBA").string(), classes, "--lenient", "--threads", "3",
+                "-j", "2", "-o", freshDirectory("cli-lenient-out").string()});
   EXPECT_EQ(both.exitCode, 0) << both.err;
   EXPECT_EQ(count(both.err, "read leniently"), 1u) << both.err;
   EXPECT_EQ(readFile(classes), before);
