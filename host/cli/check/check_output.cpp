@@ -101,7 +101,9 @@ Json libraryJson(const LibraryView& lib) {
           {"end", lib.opened ? Json(lib.end) : Json(nullptr)},
           {"stopOffset", lib.opened ? Json(lib.stopOffset) : Json(nullptr)},
           {"agrees", lib.agrees},
-          {"firstDifference", orNull(lib.firstDifference)}};
+          {"firstDifference", orNull(lib.firstDifference)},
+          {"lenientOpenResult", orNull(lib.lenientOpenResult)},
+          {"lenientError", lib.lenientError.empty() ? Json(nullptr) : Json(lib.lenientError)}};
 }
 
 Json codePageJson(const CodePageHint& hint) {
@@ -218,6 +220,11 @@ void printReport(const CheckReport& r, const CodePage& names, std::FILE* out) {
                  lib.agrees ? "agrees with the check" : "disagrees with the check");
   else if (!lib.error.empty())
     std::fprintf(out, "  library: %s\n", lib.error.c_str());
+  if (lib.lenientOpenResult == 0)
+    std::fprintf(out, "  --lenient: opens it, with the field classes of %u field%s read as 0\n",
+                 lib.lenientClearedFields, lib.lenientClearedFields == 1 ? "" : "s");
+  else if (!lib.lenientError.empty())
+    std::fprintf(out, "  --lenient: refused too: %s\n", lib.lenientError.c_str());
   std::fprintf(out, "  code page: %s\n", codePageLine(r.codePage).c_str());
   for (const ByteEvidence& e : r.codePage.evidence) {
     std::string readings;

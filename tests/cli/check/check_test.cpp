@@ -314,6 +314,42 @@ TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
       "field 3 \"Status\" has field class 129 (0x81); this reader reads field classes 0 to 4");
 }
 
+// The library's open replayed as --lenient makes it, for a file refused for
+// its field classes; not tried for any other.
+TEST(Check, SaysWhetherTheLenientOpenReadsAFileRefusedForItsFieldClasses) {
+  struct Case {
+    const char* what;
+    std::function<DamagedDatabaseBuilder()> make;
+    bool withData;
+    nlohmann::json lenientOpenResult;
+    const char* lenientError;
+  } cases[] = {
+      {"classes only", [] { return refusedFieldClasses(twoFields()); }, true, 0, nullptr},
+      {"classes and a type",
+       [] {
+         DamagedDatabaseBuilder db = refusedFieldClasses(twoFields());
+         db.fieldAt(1).type(12);
+         return db;
+       },
+       true, -2, "T.DBA: field 2 \"QTY\" has type 12 (0x0C)"},
+      {"classes, no data file", [] { return refusedFieldClasses(twoFields()); }, false, -5,
+       "T.DBA: no data file beside it"},
+      {"a type only", [] { return refusedFieldType(); }, true, nullptr, nullptr},
+      {"sound", [] { return twoFields(); }, true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Checked r = checkBuilt(c.make(), c.withData);
+    const auto& library = r.json["library"];
+    EXPECT_EQ(library["lenientOpenResult"], c.lenientOpenResult) << c.what;
+    if (c.lenientError == nullptr)
+      EXPECT_TRUE(library["lenientError"].is_null()) << c.what;
+    else
+      EXPECT_EQ(library["lenientError"].get<std::string>().rfind(c.lenientError, 0), 0u)
+          << c.what << ": " << library["lenientError"];
+  }
+  EXPECT_EQ(checkBuilt(refusedFieldClasses(twoFields())).report.library.lenientClearedFields, 2u);
+}
+
 TEST(Check, RefusalWithoutAReasonSaysSo) {
   const std::filesystem::path dir = freshDirectory("check-no-reason");
   numbered(2).writeTo(dir, "SOUND.DBA");
