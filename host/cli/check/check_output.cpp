@@ -107,8 +107,14 @@ Json libraryJson(const LibraryView& lib) {
 }
 
 Json codePageJson(const CodePageHint& hint) {
-  Json letters = Json::object();
-  for (size_t i = 0; i < hint.pages.size(); ++i) letters[hint.pages[i]] = hint.letters[i];
+  Json letters = Json::object(), signs = Json::object(), symbols = Json::object(),
+       scores = Json::object();
+  for (size_t i = 0; i < hint.pages.size(); ++i) {
+    letters[hint.pages[i]] = hint.letters[i];
+    signs[hint.pages[i]] = hint.signs[i];
+    symbols[hint.pages[i]] = hint.symbolsInWords[i];
+    scores[hint.pages[i]] = hint.scores[i];
+  }
   Json evidence = Json::array();
   for (const ByteEvidence& e : hint.evidence) {
     Json readings = Json::object();
@@ -116,9 +122,9 @@ Json codePageJson(const CodePageHint& hint) {
     evidence.push_back(
         {{"byte", e.byte}, {"hex", hexByte(e.byte)}, {"count", e.count}, {"readings", readings}});
   }
-  return {{"highBytes", hint.highBytes},
-          {"suggested", hint.suggested},
-          {"letters", std::move(letters)},
+  return {{"highBytes", hint.highBytes},          {"suggested", hint.suggested},
+          {"letters", std::move(letters)},        {"signs", std::move(signs)},
+          {"symbolsInWords", std::move(symbols)}, {"scores", std::move(scores)},
           {"evidence", std::move(evidence)}};
 }
 
@@ -145,13 +151,15 @@ std::string codePageLine(const CodePageHint& hint) {
     return "no bytes above 127 in text fields or names: every page reads them alike";
   if (hint.suggested.empty())
     return std::to_string(hint.highBytes) +
-           " bytes above 127, none within a word as a letter in any page offered: no suggestion";
+           " bytes above 127, none read as a letter within a word or a sign beside a number by any "
+           "page offered: no suggestion";
   std::string line;
   for (size_t i = 0; i < hint.suggested.size(); ++i) line += (i ? " or " : "") + hint.suggested[i];
-  line +=
-      " suggested (" + std::to_string(hint.highBytes) + " bytes above 127; letters within words:";
+  line += " suggested (" + std::to_string(hint.highBytes) +
+          " bytes above 127; letters within words and signs beside numbers, less symbols "
+          "between letters:";
   for (size_t i = 0; i < hint.pages.size(); ++i)
-    line += (i ? ", " : " ") + hint.pages[i] + " " + std::to_string(hint.letters[i]);
+    line += (i ? ", " : " ") + hint.pages[i] + " " + std::to_string(hint.scores[i]);
   return line + "); give it with --encoding";
 }
 
