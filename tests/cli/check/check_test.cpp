@@ -266,6 +266,14 @@ TEST(Check, EachDamageGivesItsFinding) {
          return db;
        },
        "status-unusual-live", "note"},
+      {"a float of data length 0",
+       [] {
+         DamagedDatabaseBuilder db = twoFields();
+         db.floating("COMPUTED").dataLen(0);
+         db.row({"a", 1, Cell::bytes({})});
+         return db;
+       },
+       "field-zero-length", "note"},
       {"damaged second record", [] { return damagedSecondRecord(); }, "library-disagrees"},
   };
   for (const DamageCase& c : cases) {
