@@ -72,7 +72,10 @@ TEST(ZeroLengthExport, EmptyInEveryOutput) {
     std::function<Rows()> read;
   } cases[] = {
       {"csv", [] { return rowsFromCsv(exported({}), "", {}); }},
-      {"csv --null", [] { return rowsFromCsv(exported({"--null", "NULL"}), "NULL", {}); }},
+      {"csv --null",
+       [] {
+         return rowsFromCsv(exported({"--null", "NULL"}), "NULL", {});
+       }},
       {"tsv",
        [] {
          return rowsFromSeparated(exported({"-f", "tsv", "--no-header"}), '\t', '\n', "", {});
@@ -84,8 +87,9 @@ TEST(ZeroLengthExport, EmptyInEveryOutput) {
          for (const json& record : records) {
            Cells cells;
            for (const std::string& name : kNames)
-             cells.push_back(record[name].is_null() ? std::nullopt
-                                                    : std::optional(record[name].get<std::string>()));
+             cells.push_back(record[name].is_null()
+                                 ? std::nullopt
+                                 : std::optional(record[name].get<std::string>()));
            rows.push_back(cells);
          }
          return rows;
