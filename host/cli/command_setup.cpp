@@ -26,4 +26,15 @@ std::shared_ptr<const zuved::FilterLibrary> loadFilter(const CommonOptions& comm
   }
 }
 
+zuved::OpenOptions openOptionsFor(const CommonOptions& common, const CodePage& names) {
+  zuved::OpenOptions options(&names);
+  options.lenient = common.lenient;
+  return options;
+}
+
+void warnIfLenient(const zuved::Document& doc, const std::string& database) {
+  const std::string warning = zuved::lenientWarning(database, doc.clearedFieldClasses());
+  if (!warning.empty()) printError(warning);
+}
+
 }  // namespace zuved::cli

@@ -12,6 +12,7 @@ struct CommonOptions {
   std::optional<std::string> filterPath;  // --filter
   std::string encoding = "cp437";
   bool quiet = false;
+  bool lenient = false;  // --lenient: field classes the filter refuses read as 0
 };
 
 // Prints "zuved: <message>" on stderr.

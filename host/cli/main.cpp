@@ -51,6 +51,12 @@ struct Commands {
                     "code page iconv knows");
     cmd->footer(kExitCodeHelp);
   }
+  // --lenient, for the subcommands that read a database through the filter.
+  void addLenient(CLI::App* cmd) {
+    cmd->add_flag("--lenient", common.lenient,
+                  "read a definition file whose field classes the filter refuses (5 and more) "
+                  "with them read as 0; the file is not changed, and a warning says so");
+  }
 
   CLI::App& app;
   CommonOptions common;
@@ -73,6 +79,7 @@ void addInfo(Commands& c) {
       c.app.add_subcommand("info", "the filter, both files as resolved, and the columns");
   infoCmd->add_option("DB", c.info.database, "the definition file")->required();
   c.addCommon(infoCmd);
+  c.addLenient(infoCmd);
   infoCmd->callback([&c] { c.run = [&c] { return runInfo(c.common, c.info); }; });
 }
 
@@ -87,6 +94,7 @@ void addSchema(Commands& c) {
       ->check(CLI::IsMember({"sqlite", "postgres"}))
       ->excludes("--json");
   c.addCommon(schemaCmd);
+  c.addLenient(schemaCmd);
   schemaCmd->callback([&c] { c.run = [&c] { return runSchema(c.common, c.schema); }; });
 }
 
@@ -168,6 +176,7 @@ void addExport(Commands& c) {
       ->check(CLI::Range(0, 100));
   exportCmd->add_flag("-q,--quiet", c.common.quiet, "no summary line on stderr");
   c.addCommon(exportCmd);
+  c.addLenient(exportCmd);
   exportCmd->callback([&c, exportCmd] {
     for (const CLI::Option* o : exportCmd->get_options())
       if (o->count() > 0 && !o->get_lnames().empty())
@@ -222,6 +231,7 @@ void addView(Commands& c) {
   CLI::App* viewCmd = c.app.add_subcommand("view", "look at a database in the terminal");
   viewCmd->add_option("DB", c.view.database, "the definition file")->required();
   c.addCommon(viewCmd);
+  c.addLenient(viewCmd);
   viewCmd->footer(
       std::string("Keys: arrows, PgUp/PgDn/space, Home/End or g/G, NG or :N for record N,\n"
                   "/text and ?text to search, n/N to repeat, q or Ctrl-C to quit.\n") +

@@ -23,6 +23,7 @@ void assignRoles(std::vector<Column>& columns, const inspect::DefinitionFacts* d
   for (size_t i = 0; i < columns.size(); ++i) {
     Column& c = columns[i];
     c.choices.clear();
+    c.zeroLength = definition != nullptr && definition->fields[i].record.dataLen == 0;
     switch (c.kind) {
       case ValueKind::Int32: c.role = ColumnRole::Integer; continue;
       case ValueKind::Float4:

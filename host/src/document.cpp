@@ -59,6 +59,12 @@ struct DocumentState {
   std::optional<FileIdentity> dataIdentity;  // of the data file when opened
   inspect::DefinitionFacts definition;       // read apart from the filter
   bool fieldFacts = false;                   // definition.fields: one per column
+  // A lenient open: the definition file as served to the filter, its size
+  // on disk, and what was changed in it.
+  bool served = false;
+  std::vector<unsigned char> servedBytes;
+  uint64_t servedSize = 0;
+  ClearedFieldClasses cleared;
 
   RecordAssembly record;  // the record in hand
   RowSink* sink = nullptr;
@@ -280,6 +286,11 @@ const CodePage& namesOf(const OpenOptions& options) {
 // cannot be read.
 bool definitionBytes(const DocumentState& d, std::vector<uint8_t>& bytes, uint64_t& size,
                      std::string& error) {
+  if (d.served) {
+    bytes = d.servedBytes;
+    size = d.servedSize;
+    return true;
+  }
   if (d.memory != nullptr) {
     const std::vector<unsigned char>* held = d.memory->find(d.definitionPath);
     if (held == nullptr) {
@@ -293,6 +304,35 @@ bool definitionBytes(const DocumentState& d, std::vector<uint8_t>& bytes, uint64
   }
   return inspect::readFilePrefix(d.definitionPath, inspect::kDefinitionReadLimit, bytes, size,
                                  error);
+}
+
+// The lenient open's definition file: `bytes` with the field classes the
+// filter refuses cleared, served from memory through the document's open
+// service, which still finds the data file where it is.
+void serveLeniently(DocumentState& d, std::vector<unsigned char> bytes, uint64_t size,
+                    std::string name) {
+  d.cleared = clearRefusedFieldClasses(bytes);
+  d.servedBytes = std::move(bytes);
+  d.servedSize = size;
+  d.served = true;
+  d.hostFile = openMemoryHostFile(d.servedBytes, d.service, std::move(name));
+}
+
+// The refusal of a strict open, saying so where a lenient one (`replay`)
+// opens the file.
+template <class Replay>
+Error withLenientHint(const Error& refusal, const OpenOptions& options, Replay&& replay) {
+  if (options.lenient || refusal.code() != ErrorCode::NotDataEase) return refusal;
+  OpenOptions lenient = options;
+  lenient.lenient = true;
+  try {
+    if (!replay(lenient).clearedFieldClasses().any()) return refusal;
+  } catch (const std::exception&) {
+    return refusal;
+  }
+  return Error(refusal.code(), refusal.path(),
+               std::string(refusal.what()) + " (zuved check explains; " + options.lenientName +
+                   " reads it anyway)");
 }
 
 // A refused definition file is named with the first reason found in it;
@@ -379,8 +419,9 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Document Document::open(std::shared_ptr<const FilterLibrary> filter,
-                        const std::filesystem::path& definitionPath, const OpenOptions& options) {
+Document Document::openOnDisk(std::shared_ptr<const FilterLibrary> filter,
+                              const std::filesystem::path& definitionPath,
+                              const OpenOptions& options) {
   auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
@@ -394,23 +435,39 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter,
                 d->definitionPath + ": cannot open its directory: " + err.code().message());
   }
   d->service = d->ownService.get();
-  std::string why;
-  d->hostFile = openPosixHostFile(d->definitionPath, d->service, &why);
-  if (d->hostFile == nullptr)
-    throw Error(ErrorCode::CannotOpenFile, d->definitionPath,
-                d->definitionPath + ": cannot open: " + why);
+  if (options.lenient) {
+    // Every position the filter reads lies within the inspection's limit.
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    std::string error;
+    if (!inspect::readFilePrefix(d->definitionPath, inspect::kDefinitionReadLimit, bytes, size,
+                                 error))
+      throw Error(ErrorCode::CannotOpenFile, d->definitionPath, error);
+    serveLeniently(*d, std::move(bytes), size, definitionPath.filename().string());
+  } else {
+    std::string why;
+    d->hostFile = openPosixHostFile(d->definitionPath, d->service, &why);
+    if (d->hostFile == nullptr)
+      throw Error(ErrorCode::CannotOpenFile, d->definitionPath,
+                  d->definitionPath + ": cannot open: " + why);
+  }
   return Document(openWith(std::move(d), definitionPath.filename().string(), directory, options));
 }
 
-Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService& database,
-                        const std::string& definitionName, const OpenOptions& options) {
+Document Document::openInMemory(std::shared_ptr<const FilterLibrary> filter,
+                                MemoryOpenService& database, const std::string& definitionName,
+                                const OpenOptions& options) {
   auto d = std::make_unique<DocumentState>();
   d->e = &filter->entries();
   d->filter = std::move(filter);
   d->definitionPath = definitionName;
   d->service = &database;
   d->memory = &database;
-  d->hostFile = database.openFile(definitionName);
+  const std::vector<unsigned char>* held = database.find(definitionName);
+  if (held != nullptr && options.lenient)
+    serveLeniently(*d, *held, held->size(), definitionName);
+  else
+    d->hostFile = database.openFile(definitionName);
   if (d->hostFile == nullptr)
     throw Error(ErrorCode::CannotOpenFile, definitionName,
                 definitionName + ": no such file in memory");
@@ -421,6 +478,28 @@ Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenS
       slash == std::string::npos ? definitionName : definitionName.substr(slash + 1);
   const std::string directory = slash == std::string::npos ? "" : definitionName.substr(0, slash);
   return Document(openWith(std::move(d), entry, directory, options));
+}
+
+Document Document::open(std::shared_ptr<const FilterLibrary> filter,
+                        const std::filesystem::path& definitionPath, const OpenOptions& options) {
+  try {
+    return openOnDisk(filter, definitionPath, options);
+  } catch (const Error& refusal) {
+    throw withLenientHint(refusal, options, [&](const OpenOptions& lenient) {
+      return openOnDisk(filter, definitionPath, lenient);
+    });
+  }
+}
+
+Document Document::open(std::shared_ptr<const FilterLibrary> filter, MemoryOpenService& database,
+                        const std::string& definitionName, const OpenOptions& options) {
+  try {
+    return openInMemory(filter, database, definitionName, options);
+  } catch (const Error& refusal) {
+    throw withLenientHint(refusal, options, [&](const OpenOptions& lenient) {
+      return openInMemory(filter, database, definitionName, lenient);
+    });
+  }
 }
 
 const std::vector<Column>& Document::columns() const noexcept { return impl_->columns; }
@@ -438,6 +517,7 @@ uint32_t Document::recordLength() const noexcept {
 }
 const inspect::DefinitionFacts& Document::definition() const noexcept { return impl_->definition; }
 bool Document::hasFieldFacts() const noexcept { return impl_->fieldFacts; }
+const ClearedFieldClasses& Document::clearedFieldClasses() const noexcept { return impl_->cleared; }
 
 ReadResult Document::read(RowSink& sink) {
   const uint32_t before = impl_->delivered;

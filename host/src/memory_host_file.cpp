@@ -11,6 +11,7 @@ namespace {
 
 struct MemoryFile {
   HostFileBase base;
+  std::string name;  // base.name
   const unsigned char* bytes = nullptr;
   uint64_t size = 0;
   uint64_t pos = 0;
@@ -93,24 +94,29 @@ const std::string* MemoryOpenService::keyBeside(std::string_view reference,
   return match;
 }
 
+HostFile* openMemoryHostFile(std::span<const unsigned char> bytes, OpenService* service,
+                             std::string name) {
+  auto* f = new detail::MemoryFile();
+  f->name = std::move(name);
+  f->base.name = f->name;
+  f->base.routines.close = detail::memoryClose;
+  f->base.routines.read = detail::memoryRead;
+  f->base.routines.seek = detail::memorySeek;
+  f->base.routines.tell = detail::memoryTell;
+  f->base.routines.open = detail::openServiceRoutine;
+  f->base.service = service;
+  f->bytes = bytes.data();
+  f->size = bytes.size();
+  return &f->base.routines;
+}
+
 HostFile* MemoryOpenService::openFile(std::string_view name) {
   const std::string* key = keyOf(name);
   return key == nullptr ? nullptr : openKey(*key);
 }
 
 HostFile* MemoryOpenService::openKey(const std::string& key) {
-  const std::vector<unsigned char>* bytes = &files_.find(key)->second;
-  auto* f = new detail::MemoryFile();
-  f->base.name = key;
-  f->base.routines.close = detail::memoryClose;
-  f->base.routines.read = detail::memoryRead;
-  f->base.routines.seek = detail::memorySeek;
-  f->base.routines.tell = detail::memoryTell;
-  f->base.routines.open = detail::openServiceRoutine;
-  f->base.service = this;
-  f->bytes = bytes->data();
-  f->size = bytes->size();
-  return &f->base.routines;
+  return openMemoryHostFile(files_.find(key)->second, this, key);
 }
 
 HostFile* MemoryOpenService::openBeside(std::string_view bareName, std::string_view reference) {

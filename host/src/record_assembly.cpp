@@ -13,7 +13,9 @@ void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& d
   kinds_.clear();
   parts_.clear();
   for (const Column& c : columns) {
-    kinds_.push_back(c.kind);
+    // A field of no bytes holds no value: the filter's empty text, blank
+    // layout or zero float for it is not one.
+    kinds_.push_back(c.zeroLength ? ValueKind::Other : c.kind);
     Parts p = kNoParts;
     if (parts && c.role == ColumnRole::Date) p = kDateParts;
     if (parts && c.role == ColumnRole::Time) p = kTimeParts;

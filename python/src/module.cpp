@@ -93,22 +93,24 @@ const char* digitsFormatName(uint8_t format) {
 class Database {
  public:
   // Errors carry the command's messages; `encoding` shows the names in
-  // them.
+  // them. `lenient`: field classes the filter refuses are read as 0.
   static std::unique_ptr<Database> openPath(const Filter& filter, const std::string& path,
-                                            const std::string& encoding) {
+                                            const std::string& encoding, bool lenient) {
     const auto codePage = loadCodePage(encoding);
     auto db = std::unique_ptr<Database>(new Database());
     db->filter_ = filter.library;
+    db->lenient_ = lenient;
     {
       py::gil_scoped_release released;
-      db->document_.emplace(zuved::Document::open(filter.library, path, {&codePage}));
+      db->document_.emplace(
+          zuved::Document::open(filter.library, path, openOptions(&codePage, lenient)));
     }
     return db;
   }
 
   static std::unique_ptr<Database> openMemory(const Filter& filter, const py::dict& files,
-                                              const std::string& name,
-                                              const std::string& encoding) {
+                                              const std::string& name, const std::string& encoding,
+                                              bool lenient) {
     const auto codePage = loadCodePage(encoding);
     auto db = std::unique_ptr<Database>(new Database());
     db->filter_ = filter.library;
@@ -124,9 +126,17 @@ class Database {
     }
     {
       py::gil_scoped_release released;
-      db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name, {&codePage}));
+      db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name,
+                                                  openOptions(&codePage, lenient)));
     }
     return db;
+  }
+
+  // The lenient open's warning, naming the database as the caller did;
+  // None when nothing was changed.
+  py::object lenientWarning(const std::string& database) const {
+    const std::string warning = zuved::lenientWarning(database, document_->clearedFieldClasses());
+    return warning.empty() ? py::object(py::none()) : py::object(decodeText(warning));
   }
 
   py::dict info() const {
@@ -313,19 +323,28 @@ class Database {
                                    std::optional<uint64_t> limit) {
     const std::string path = document_->definitionPath();
     const std::vector<zuved::Column>& columns = document_->columns();
-    zuved::OpenOptions openOptions;
-    openOptions.dateRule = document_->dateRule();
+    zuved::OpenOptions options = openOptions(nullptr, lenient_);
+    options.dateRule = document_->dateRule();
     auto open = [&] {
-      zuved::Document doc = zuved::Document::open(filter_, path, openOptions);
+      zuved::Document doc = zuved::Document::open(filter_, path, options);
       if (doc.columns() != columns) throw DefinitionChanged(path);
       return doc;
     };
-    zuved::ParallelReadOptions options;
-    options.threads = threads;
-    options.limit = limit;
-    const zuved::ReadResult result = zuved::readInParallel(open, builder, options);
+    zuved::ParallelReadOptions readOptions;
+    readOptions.threads = threads;
+    readOptions.limit = limit;
+    const zuved::ReadResult result = zuved::readInParallel(open, builder, readOptions);
     document_->setPosition(ZuvedPosition{result.stopOffset, result.recordCount});
     return result;
+  }
+
+  // Names in messages through `names`; a refusal that a lenient open would
+  // read names the keyword that asks for it.
+  static zuved::OpenOptions openOptions(const zuved::CodePage* names, bool lenient) {
+    zuved::OpenOptions options(names);
+    options.lenient = lenient;
+    options.lenientName = "lenient=True";
+    return options;
   }
 
   static zuved::CodePage loadCodePage(const std::string& name) {
@@ -340,6 +359,7 @@ class Database {
   // Declared before the document, which reads through it until destroyed.
   std::unique_ptr<zuved::MemoryOpenService> memory_;
   std::optional<zuved::Document> document_;
+  bool lenient_ = false;  // how the document was opened, for the parallel read's own opens
   std::mutex lock_;
 };
 
@@ -383,9 +403,10 @@ PYBIND11_MODULE(_zuved, m) {
 
   py::class_<Database>(m, "Database")
       .def_static("open_path", &Database::openPath, py::arg("filter"), py::arg("path"),
-                  py::arg("encoding"))
+                  py::arg("encoding"), py::arg("lenient"))
       .def_static("open_memory", &Database::openMemory, py::arg("filter"), py::arg("files"),
-                  py::arg("name"), py::arg("encoding"))
+                  py::arg("name"), py::arg("encoding"), py::arg("lenient"))
+      .def("lenient_warning", &Database::lenientWarning, py::arg("database"))
       .def("info", &Database::info)
       .def("columns", &Database::columns, py::arg("encoding"))
       .def("read", &Database::read, py::arg("options"))

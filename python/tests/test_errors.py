@@ -62,7 +62,42 @@ def test_a_refused_database_in_memory_is_examined_from_its_bytes(zuved_cli, data
     with pytest.raises(zuved.NotDataEaseError) as caught:
         zuved.open_bytes(files, "NOWHERE.DBA")
     assert caught.value.path == "NOWHERE.DBA"
-    assert str(caught.value) == expected.replace(str(tmp_path / "BAD.DBA"), "NOWHERE.DBA")
+    # The package names its own way of reading the file anyway.
+    assert str(caught.value) == expected.replace(str(tmp_path / "BAD.DBA"), "NOWHERE.DBA").replace(
+        "; --lenient reads it anyway)", "; lenient=True reads it anyway)")
+
+
+def test_lenient_reads_what_the_strict_open_refuses(zuved_cli, database, tmp_path):
+    definition = bytearray(database.read_bytes())
+    definition[40 + 13] = 128
+    definition[40 + 16 + 13] = 138
+    bad = tmp_path / "BAD.DBA"
+    bad.write_bytes(bytes(definition))
+    (tmp_path / "BAD.dbm").write_bytes(database.with_suffix(".dbm").read_bytes())
+    with pytest.raises(zuved.NotDataEaseError) as caught:
+        zuved.read_dataframe(bad)
+    assert str(caught.value).endswith("(zuved check explains; lenient=True reads it anyway)")
+
+    expected = zuved.read_dataframe(database)
+    warning = (f"{bad}: read leniently: 2 fields carry field classes 128, 138, which the filter "
+               "refuses (it reads 0 to 4); they were read as 0 (the file on disk is unchanged)")
+    reads = [
+        lambda: zuved.read_dataframe(bad, lenient=True),
+        lambda: zuved.read_dataframe(bad, lenient=True, threads=2),
+        lambda: zuved.open(bad, lenient=True).to_dataframe(),
+        lambda: zuved.open_bytes({"BAD.DBA": bytes(definition),
+                                  "BAD.dbm": (tmp_path / "BAD.dbm").read_bytes()},
+                                 "BAD.DBA", lenient=True).to_dataframe(),
+    ]
+    for read in reads:
+        with pytest.warns(RuntimeWarning) as caught:
+            frame = read()
+        assert frame.equals(expected)
+        messages = [str(w.message) for w in caught]
+        assert messages in ([warning], [warning.replace(str(bad), "BAD.DBA")])
+    with pytest.warns(RuntimeWarning, match="read leniently"):
+        assert zuved.read_meta(bad, lenient=True)["records"] == 2
+    assert bad.read_bytes() == bytes(definition)
 
 
 def damage(database, tmp_path, zuved_cli):

@@ -280,3 +280,43 @@ def test_a_column_is_what_its_field_is(zuved_cli, tmp_path):
     assert [c["kind"] for c in zuved.read_meta(db)["columns"]] == ["text", "date", "time", "text"]
     header, rows = zuved_cli.export_csv(db, "--dates", "iso")
     assert rows == [["12/10/85", "1985-12-10", "09:30:00", "09:30:00"]]
+
+
+# Fields of data length 0, as computed fields have: empty in every record,
+# typed by the field's type.
+ZERO_LENGTH = [
+    ("Text0", {"type": "text", "dataLen": 6}, "object"),
+    ("Price0", {"type": "number", "storage": "float", "dataLen": 8}, "float64"),
+    ("Rate0", {"type": "number", "storage": 2, "dataLen": 4, "displayLen": 8}, "float64"),
+    ("Dashed0", {"type": "digits", "format": "dashed"}, "object"),
+    ("Day0", {"type": "date"}, "datetime64[ns]"),
+    ("At0", {"type": "time"}, "object"),
+    ("Color0", {"type": "choice", "choices": ["Red"]}, "category"),
+]
+
+
+def test_zero_length_fields_are_empty_and_typed_by_their_field(zuved_cli, tmp_path):
+    fields = [{"name": "Name", "type": "text", "dataLen": 2},
+              {"name": "N", "type": "number", "storage": "integer", "dataLen": 2}]
+    fields += [dict(spec, name=name) for name, spec, _ in ZERO_LENGTH]
+    header = [f["name"] for f in fields]
+    cells = [0 if spec["type"] == "number" else "" for _, spec, _ in ZERO_LENGTH]
+    db = zuved_cli.make(tmp_path, "ZERO", fields, [header, ["ab", 7] + cells])
+    # The maker gives every field bytes; take them away, and lay the records
+    # out again: the status byte, Name, N, and the bytes no field covers.
+    definition = bytearray(db.read_bytes())
+    for i in range(2, len(fields)):
+        definition[40 + 16 * i + 7] = 0
+    db.write_bytes(bytes(definition))
+    length = 4 + (len(fields) - 1) // 8 + 3
+    record = b"\x00ab\x07\x00" + b"\x00" * (length - 5)
+    db.with_suffix(".dbm").write_bytes(record * 2)
+
+    frame = zuved.read_dataframe(db)
+    assert len(frame) == 2
+    assert list(frame["Name"]) == ["ab", "ab"] and list(frame["N"]) == [7, 7]
+    for name, _, dtype in ZERO_LENGTH:
+        assert str(frame[name].dtype) == dtype, name
+        assert frame[name].isna().all(), name
+    kinds = {c["name"]: (c["kind"], c["data_length"]) for c in zuved.read_meta(db)["columns"]}
+    assert kinds["Price0"] == ("float", 0) and kinds["Day0"] == ("date", 0)

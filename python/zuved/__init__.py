@@ -254,21 +254,29 @@ class Reader:
         return _frame.dataframe(result["names"], result["columns"], result["rows"])
 
 
+def _warn_if_lenient(database, name):
+    """The lenient open's one warning, when it changed anything."""
+    warning = database.lenient_warning(name)
+    if warning is not None:
+        warnings.warn(warning, RuntimeWarning, stacklevel=3)
+
+
 def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot=50,
-         invalid_dates="raise", on_damaged="raise", threads=None):
+         invalid_dates="raise", on_damaged="raise", threads=None, lenient=False):
     """Opens the database whose definition file is ``path`` (its data file,
     the same name with the extension "dbm", is found beside it, ignoring
     case). Returns a :class:`Reader`, also a context manager. The options
     are those of :func:`read_dataframe`."""
     path = os.fspath(path)
     _check_text("encoding", encoding)
-    database = _Database.open_path(_the_filter(), path, encoding)
+    database = _Database.open_path(_the_filter(), path, encoding, bool(lenient))
+    _warn_if_lenient(database, path)
     return Reader(database, path, encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged, threads)
 
 
 def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
-               century_pivot=50, invalid_dates="raise", on_damaged="raise"):
+               century_pivot=50, invalid_dates="raise", on_damaged="raise", lenient=False):
     """Opens a database held in memory: ``files`` maps file names to their
     bytes (``{"CUST.DBA": b"...", "CUST.dbm": b"..."}``) and ``name`` is the
     definition file's; the data file is found by name, ignoring case.
@@ -283,15 +291,16 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
         if not isinstance(v, (bytes, bytearray, memoryview)):
             raise TypeError(f"the file {k!r} must be bytes, not {type(v).__name__}")
         blobs[k] = bytes(v)
-    database = _Database.open_memory(_the_filter(), blobs, str(name), encoding)
+    database = _Database.open_memory(_the_filter(), blobs, str(name), encoding, bool(lenient))
     del blobs
+    _warn_if_lenient(database, str(name))
     return Reader(database, str(name), encoding, dates, date_order, century_pivot, invalid_dates,
                   on_damaged)
 
 
 def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="iso",
                    date_order="mdy", century_pivot=50, invalid_dates="raise",
-                   on_damaged="raise", threads=None):
+                   on_damaged="raise", threads=None, lenient=False):
     """Reads a database into a pandas DataFrame, one column per field.
 
     path           the definition file (``CUST.DBA``); the data file is found beside it.
@@ -318,6 +327,10 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
                    1 reads in the calling thread alone). A database in memory is
                    read in one thread, and so is a read that does not begin at the
                    first record.
+    lenient        True: a definition file whose field classes the filter refuses
+                   (5 and more) is read with them as 0, in memory (the file is not
+                   changed), with a RuntimeWarning naming them; any other reason for
+                   a refusal still raises. A refusal that it would read says so.
 
     Types: integers Int32 (<NA> where empty); floats float64 with the full stored
     value; text and digit strings str, as the database shows them; choices
@@ -327,11 +340,11 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     """
     with open(path, encoding=encoding, dates=dates, date_order=date_order,
               century_pivot=century_pivot, invalid_dates=invalid_dates,
-              on_damaged=on_damaged, threads=threads) as db:
+              on_damaged=on_damaged, threads=threads, lenient=lenient) as db:
         return db.to_dataframe(columns=columns, limit=limit)
 
 
-def read_meta(path, *, encoding="cp437"):
+def read_meta(path, *, encoding="cp437", lenient=False):
     """Describes a database without reading its records into a DataFrame.
 
     Returns a dict: ``columns``, a list with one dict per column (``name``,
@@ -345,9 +358,10 @@ def read_meta(path, *, encoding="cp437"):
     ``data_path`` as resolved, and ``filter``.
 
     A choice column's texts are its field's choice list in the definition
-    file, in their order (None for other columns).
+    file, in their order (None for other columns). ``lenient`` as for
+    :func:`read_dataframe`.
     """
-    with open(path, encoding=encoding, dates="text", on_damaged="stop") as db:
+    with open(path, encoding=encoding, dates="text", on_damaged="stop", lenient=lenient) as db:
         meta = db.meta
         # The records are counted, not read into columns.
         with warnings.catch_warnings():

@@ -2,6 +2,8 @@
 // time columns carry their parts, read by the one date rule.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "sample_databases.h"
 #include "test_databases.h"
 #include "zuved/host.h"
@@ -48,6 +50,48 @@ TEST(ColumnRoles, ComeFromTheFieldTypeNotTheValues) {
   }
   EXPECT_EQ(doc.columns()[13].choices, (std::vector<std::string>{"Red", "Green", "Blue"}));
   EXPECT_TRUE(doc.columns()[0].choices.empty());
+}
+
+// A field of data length 0 keeps the role of its type, and every value of
+// it is null: the filter's empty text, blank layout or 0.0 for nothing is
+// no value. A field beside it is read as ever.
+TEST(ColumnRoles, ZeroLengthFieldsKeepTheirRoleAndHoldNoValue) {
+  struct Case {
+    const char* what;
+    std::function<void(maker::DatabaseBuilder&)> declare;
+    ColumnRole role;
+  } cases[] = {
+      {"text", [](auto& db) { db.text("Z", 0, 6); }, ColumnRole::Text},
+      {"digits dashed", [](auto& db) { db.digits("Z", 11, 0, maker::kDigitsDashed); },
+       ColumnRole::Digits},
+      {"digits plain", [](auto& db) { db.digits("Z", 5, 0); }, ColumnRole::Digits},
+      {"mask", [](auto& db) { db.mask("Z", "000-0000").dataLen(0); }, ColumnRole::Digits},
+      {"float 8", [](auto& db) { db.floating("Z").dataLen(0); }, ColumnRole::Float},
+      {"float 4", [](auto& db) { db.floating("Z", 4, maker::kStorageFloatAlt).dataLen(0); },
+       ColumnRole::Float},
+      {"date", [](auto& db) { db.date("Z").dataLen(0); }, ColumnRole::Date},
+      {"time", [](auto& db) { db.time("Z").dataLen(0); }, ColumnRole::Time},
+      {"choice", [](auto& db) { db.choice("Z", {"Red"}).dataLen(0); }, ColumnRole::Choice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    maker::DatabaseBuilder built;
+    built.text("A", 2);
+    c.declare(built);
+    built.number("N", 2);
+    built.row({"x", maker::Cell::bytes({}), 7});
+    MemoryOpenService db = inMemory(built);
+    Document doc = Document::open(filter(), db, "DB.DBA");
+    ASSERT_EQ(doc.columns().size(), 3u);
+    EXPECT_STREQ(roleName(doc.columns()[1].role), roleName(c.role));
+    EXPECT_TRUE(doc.columns()[1].zeroLength);
+    EXPECT_FALSE(doc.columns()[0].zeroLength || doc.columns()[2].zeroLength);
+    Rows rows;
+    doc.read(rows);
+    ASSERT_EQ(rows.values.size(), 1u);
+    EXPECT_TRUE(rows.values[0][1].isNull());
+    EXPECT_EQ(rows.values[0][2].i32, 7);
+  }
 }
 
 // A text field 8 wide that holds what looks like a date is text; a date

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace zuved::test {
 
 using maker::Cell;
@@ -75,6 +77,16 @@ DatabaseBuilder refusedFieldType() {
   db.number("N", 4).type(9);
   db.row({"x", Cell::bytes({1, 0, 0, 0})});
   db.endRecord();
+  return db;
+}
+
+testing::DamagedDatabaseBuilder refusedFieldClasses(const DatabaseBuilder& sound) {
+  testing::DamagedDatabaseBuilder db(sound);
+  const uint16_t fields = sound.build().layout.fieldCount;
+  for (uint16_t i = 0; i < fields; ++i) {
+    const uint8_t fieldClass = static_cast<uint8_t>(128 + std::min<int>(i, 10));
+    db.patchDefinition(format::fieldRecordPos(i) + format::kFieldClassAt, {&fieldClass, 1});
+  }
   return db;
 }
 

@@ -38,6 +38,11 @@ enum class TableEnd {
 // into ranges some edges fall inside runs of deleted records.
 testing::DamagedDatabaseBuilder splitTable(int records, TableEnd end, int at = 0);
 
+// `sound` with the class bytes of its field records set to 128, 129, ... up
+// to 138 (and 138 for any field after the eleventh): classes the filter
+// refuses, as a definition file from the field carries them.
+testing::DamagedDatabaseBuilder refusedFieldClasses(const maker::DatabaseBuilder& sound);
+
 // A fresh, empty directory under the test's temporary directory.
 std::filesystem::path freshDirectory(const std::string& name);
 

@@ -179,14 +179,16 @@ TEST(CliBadInput, RecordsThatCannotBeReadAreAShortfall) {
   }
 }
 
-TEST(CliBadInput, EmptyFieldsPastTheWindowExportAsZeros) {
+// The filter reads a field of data length 0 past its window as 0.0; the
+// field holds nothing, and its column is empty.
+TEST(CliBadInput, EmptyFieldsPastTheWindowExportEmpty) {
   const fs::path dir = robustness::freshDirectory("cli-empty-field");
   robustness::emptyFieldPastTheWindowDatabase().writeTo(dir, "E.DBA");
   const CliResult r = runZuved({"export", (dir / "E.DBA").string(), "-q", "-f", "tsv"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::string expected = "NAME\tEMPTY\n";
   for (int i = 0; i < robustness::kEmptyFieldRecords; ++i)
-    expected += "R" + std::to_string(i) + "\t0.00\n";
+    expected += "R" + std::to_string(i) + "\t\n";
   EXPECT_EQ(r.out, expected);
 }
 

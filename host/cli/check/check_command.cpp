@@ -44,8 +44,14 @@ check::CheckReport checkOnDisk(const std::string& database, const CodePage& name
     return report;
   }
   check::DatabaseInput input = inputFrom(database, files);
-  if (filter)
+  if (filter) {
     input.openThroughLibrary = [&] { return zuved::Document::open(filter, database, {&names}); };
+    input.openLeniently = [&] {
+      zuved::OpenOptions lenient(&names);
+      lenient.lenient = true;
+      return zuved::Document::open(filter, database, lenient);
+    };
+  }
   return check::checkDatabase(input, names, candidates);
 }
 

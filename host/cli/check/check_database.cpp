@@ -3,6 +3,8 @@
 // says which live record to look for), then the data file and the hint.
 #include "check/check_database.h"
 
+#include <algorithm>
+
 #include "zuved/error.h"
 #include "zuved/inspect/data_facts.h"
 #include "zuved/inspect/definition_facts.h"
@@ -19,6 +21,18 @@ class CountingSink final : public zuved::RowSink {
   uint64_t rows = 0;
 };
 
+// The filter's open result that an error of the host library stands for,
+// where it tells one.
+std::optional<int32_t> openResultOf(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::DefinitionEmpty: return -3;
+    case ErrorCode::NoDataFile: return -5;
+    // NotDataEase is -2, or columns that cannot be read after an open
+    // that succeeded: see checkDatabase.
+    default: return std::nullopt;
+  }
+}
+
 void viewThroughLibrary(const DatabaseInput& input, LibraryView& view) {
   try {
     zuved::Document doc = input.openThroughLibrary();
@@ -33,13 +47,26 @@ void viewThroughLibrary(const DatabaseInput& input, LibraryView& view) {
   } catch (const zuved::Error& err) {
     view.error = err.what();
     view.errorCode = errorCodeWord(err.code());
-    switch (err.code()) {
-      case ErrorCode::DefinitionEmpty: view.openResult = -3; break;
-      case ErrorCode::NoDataFile: view.openResult = -5; break;
-      // NotDataEase is -2, or columns that cannot be read after an open
-      // that succeeded: see checkDatabase.
-      default: break;
-    }
+    view.openResult = openResultOf(err.code());
+  }
+}
+
+// A file the library refuses for a field class is opened once more as
+// --lenient opens it: the library's own open on the bytes it would serve.
+void replayLeniently(const DatabaseInput& input, const DefinitionFacts& definition,
+                     LibraryView& view) {
+  const bool classRefused = std::any_of(
+      definition.fields.begin(), definition.fields.end(),
+      [](const FieldFacts& f) { return f.record.fieldClass > format::kFieldClassMaxAccepted; });
+  if (view.opened || !input.openLeniently || !classRefused) return;
+  try {
+    const zuved::Document doc = input.openLeniently();
+    view.lenientOpenResult = 0;
+    view.lenientClearedFields = doc.clearedFieldClasses().fields;
+  } catch (const zuved::Error& err) {
+    view.lenientError = err.what();
+    view.lenientOpenResult = openResultOf(err.code());
+    if (err.code() == ErrorCode::NotDataEase) view.lenientOpenResult = -2;
   }
 }
 
@@ -111,6 +138,7 @@ CheckReport checkDatabase(const DatabaseInput& input, const CodePage& names,
     if (report.library.errorCode == "not-dataease" && report.definition.openResult == -2)
       report.library.openResult = -2;
   }
+  replayLeniently(input, report.definition, report.library);
 
   TextEvidence text(candidates.pointers());
   for (const FieldFacts& f : report.definition.fields)

@@ -28,6 +28,8 @@ struct DatabaseInput {
   // Opens the database through the library; throws zuved::Error when it is
   // refused. Empty: the library's view is not taken.
   std::function<zuved::Document()> openThroughLibrary;
+  // The same as --lenient opens it; empty: not tried.
+  std::function<zuved::Document()> openLeniently;
 };
 
 CheckReport checkDatabase(const DatabaseInput& input, const CodePage& names,

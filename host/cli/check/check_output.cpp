@@ -102,12 +102,20 @@ Json libraryJson(const LibraryView& lib) {
           {"reason", lib.opened ? Json(lib.reason) : Json(nullptr)},
           {"stopOffset", lib.opened ? Json(lib.stopOffset) : Json(nullptr)},
           {"agrees", lib.agrees},
-          {"firstDifference", orNull(lib.firstDifference)}};
+          {"firstDifference", orNull(lib.firstDifference)},
+          {"lenientOpenResult", orNull(lib.lenientOpenResult)},
+          {"lenientError", lib.lenientError.empty() ? Json(nullptr) : Json(lib.lenientError)}};
 }
 
 Json codePageJson(const CodePageHint& hint) {
-  Json letters = Json::object();
-  for (size_t i = 0; i < hint.pages.size(); ++i) letters[hint.pages[i]] = hint.letters[i];
+  Json letters = Json::object(), signs = Json::object(), symbols = Json::object(),
+       scores = Json::object();
+  for (size_t i = 0; i < hint.pages.size(); ++i) {
+    letters[hint.pages[i]] = hint.letters[i];
+    signs[hint.pages[i]] = hint.signs[i];
+    symbols[hint.pages[i]] = hint.symbolsInWords[i];
+    scores[hint.pages[i]] = hint.scores[i];
+  }
   Json evidence = Json::array();
   for (const ByteEvidence& e : hint.evidence) {
     Json readings = Json::object();
@@ -115,9 +123,9 @@ Json codePageJson(const CodePageHint& hint) {
     evidence.push_back(
         {{"byte", e.byte}, {"hex", hexByte(e.byte)}, {"count", e.count}, {"readings", readings}});
   }
-  return {{"highBytes", hint.highBytes},
-          {"suggested", hint.suggested},
-          {"letters", std::move(letters)},
+  return {{"highBytes", hint.highBytes},          {"suggested", hint.suggested},
+          {"letters", std::move(letters)},        {"signs", std::move(signs)},
+          {"symbolsInWords", std::move(symbols)}, {"scores", std::move(scores)},
           {"evidence", std::move(evidence)}};
 }
 
@@ -144,13 +152,15 @@ std::string codePageLine(const CodePageHint& hint) {
     return "no bytes above 127 in text fields or names: every page reads them alike";
   if (hint.suggested.empty())
     return std::to_string(hint.highBytes) +
-           " bytes above 127, none within a word as a letter in any page offered: no suggestion";
+           " bytes above 127, none read as a letter within a word or a sign beside a number by any "
+           "page offered: no suggestion";
   std::string line;
   for (size_t i = 0; i < hint.suggested.size(); ++i) line += (i ? " or " : "") + hint.suggested[i];
-  line +=
-      " suggested (" + std::to_string(hint.highBytes) + " bytes above 127; letters within words:";
+  line += " suggested (" + std::to_string(hint.highBytes) +
+          " bytes above 127; letters within words and signs beside numbers, less symbols "
+          "between letters:";
   for (size_t i = 0; i < hint.pages.size(); ++i)
-    line += (i ? ", " : " ") + hint.pages[i] + " " + std::to_string(hint.letters[i]);
+    line += (i ? ", " : " ") + hint.pages[i] + " " + std::to_string(hint.scores[i]);
   return line + "); give it with --encoding";
 }
 
@@ -219,6 +229,11 @@ void printReport(const CheckReport& r, const CodePage& names, std::FILE* out) {
                  lib.agrees ? "agrees with the check" : "disagrees with the check");
   else if (!lib.error.empty())
     std::fprintf(out, "  library: %s\n", lib.error.c_str());
+  if (lib.lenientOpenResult == 0)
+    std::fprintf(out, "  --lenient: opens it, with the field classes of %u field%s read as 0\n",
+                 lib.lenientClearedFields, lib.lenientClearedFields == 1 ? "" : "s");
+  else if (!lib.lenientError.empty())
+    std::fprintf(out, "  --lenient: refused too: %s\n", lib.lenientError.c_str());
   std::fprintf(out, "  code page: %s\n", codePageLine(r.codePage).c_str());
   for (const ByteEvidence& e : r.codePage.evidence) {
     std::string readings;

@@ -26,6 +26,11 @@ struct LibraryView {
   uint32_t stopOffset = 0;
   bool agrees = false;
   std::optional<uint64_t> firstDifference;  // where check and library part
+  // A definition file refused for its field classes, opened again as
+  // --lenient would: the open's result (0 opened), and why it failed.
+  std::optional<int32_t> lenientOpenResult;
+  std::string lenientError;
+  uint32_t lenientClearedFields = 0;  // fields whose class it read as 0
 };
 
 struct CheckReport {

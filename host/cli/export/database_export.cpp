@@ -104,7 +104,9 @@ class DatabaseExport {
     const zuved::DateRule dates{
         zuved::parseDateOrder(options_.dateOrder).value_or(zuved::DateOrder::MonthDayYear),
         options_.centuryPivot};
-    return zuved::OpenOptions(&run_.codePage, dates, options_.isoDates || run_.format.typedDates);
+    zuved::OpenOptions open(&run_.codePage, dates, options_.isoDates || run_.format.typedDates);
+    open.lenient = run_.common.lenient;
+    return open;
   }
   bool fellShort() const { return !result_.complete(); }
 
@@ -117,6 +119,10 @@ class DatabaseExport {
       say(err.what());
       return kExitCannotOpen;
     }
+    if (const std::string warning =
+            zuved::lenientWarning(job_.database, doc_->clearedFieldClasses());
+        !warning.empty())
+      say(warning);
     run_.progress.setTotal(index_, doc_->dataFileSize());
     {
       // The data file as the reader found it, whatever its case.

@@ -2,6 +2,7 @@
 #include "schema_command.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "cell_text.h"
 #include "check/check_command.h"
 #include "command_setup.h"
 #include "exit_codes.h"
@@ -35,11 +37,13 @@ int openDatabase(const CommonOptions& common, const std::string& database, Opene
   out.filter = loadFilter(common);
   if (!out.filter) return kExitCannotOpen;
   try {
-    out.doc.emplace(zuved::Document::open(out.filter, database, {&*out.codePage}));
+    out.doc.emplace(
+        zuved::Document::open(out.filter, database, openOptionsFor(common, *out.codePage)));
   } catch (const zuved::Error& err) {
     printError(err.what());
     return kExitCannotOpen;
   }
+  warnIfLenient(*out.doc, database);
   return kExitOk;
 }
 
@@ -48,17 +52,20 @@ std::string decimalsText(const zuved::Column& c) {
   return d < 0 ? "-" : std::to_string(d);
 }
 
+// The names are padded by the columns they take on a terminal, as the
+// viewer measures them (in the terminal's own character set), so that a
+// name beyond ASCII keeps its row in line.
 void printColumnTable(const zuved::Document& doc, const CodePage& codePage) {
+  std::setlocale(LC_CTYPE, "");
   const auto names = zuved::columnNames(doc.columns(), codePage);
   size_t nameWidth = 4;
-  for (const auto& n : names) nameWidth = std::max(nameWidth, n.size());
-  std::printf("%3s  %-*s  %-6s  %5s  %6s  %8s\n", "#", static_cast<int>(nameWidth), "name", "kind",
+  for (const auto& n : names) nameWidth = std::max(nameWidth, displayWidth(n));
+  std::printf("%3s  %s  %-6s  %5s  %6s  %8s\n", "#", padToWidth("name", nameWidth).c_str(), "kind",
               "width", "extent", "decimals");
   for (size_t i = 0; i < names.size(); ++i) {
     const zuved::Column& c = doc.columns()[i];
-    std::printf("%3zu  %-*s  %-6s  %5u  %6u  %8s\n", i + 1, static_cast<int>(nameWidth),
-                names[i].c_str(), zuved::kindName(c.kind), c.width, c.extent,
-                decimalsText(c).c_str());
+    std::printf("%3zu  %s  %-6s  %5u  %6u  %8s\n", i + 1, padToWidth(names[i], nameWidth).c_str(),
+                zuved::kindName(c.kind), c.width, c.extent, decimalsText(c).c_str());
   }
 }
 

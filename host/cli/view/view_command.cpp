@@ -32,11 +32,12 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
   if (!filter) return kExitCannotOpen;
   std::optional<zuved::Document> doc;
   try {
-    doc.emplace(zuved::Document::open(filter, options.database, {&*codePage}));
+    doc.emplace(zuved::Document::open(filter, options.database, openOptionsFor(common, *codePage)));
   } catch (const zuved::Error& err) {
     printError(err.what());
     return kExitCannotOpen;
   }
+  warnIfLenient(*doc, options.database);
 
   // The terminal's own character set, so that wide characters are drawn.
   std::setlocale(LC_ALL, "");

@@ -12,6 +12,7 @@
 #include "zuved/filter_library.h"
 #include "zuved/host_files.h"
 #include "zuved/inspect/facts.h"
+#include "zuved/lenient_open.h"
 #include "zuved/value.h"
 
 namespace zuved {
@@ -96,13 +97,23 @@ struct OpenOptions {
   // (Value::date, Value::seconds); a reader that shows them only as
   // delivered is spared reading them.
   bool dateParts = true;
+  // Serve the filter the definition file with every field class it refuses
+  // read as 0 (in memory: the file itself is never changed); what was
+  // changed is Document::clearedFieldClasses(). Any other reason still
+  // refuses.
+  bool lenient = false;
+  // How the caller's user asks for a lenient open ("--lenient",
+  // "lenient=True"), named in the refusal of a file that it would open.
+  std::string lenientName = "--lenient";
 };
 
 class Document {
  public:
   // Opens the database whose definition file is `definitionPath`. Throws
   // Error with a message naming the file; for a definition file the filter
-  // refuses, the message gives the first reason found in the file.
+  // refuses, the message gives the first reason found in the file (in the
+  // bytes served, for a lenient open) and, where a lenient open would open
+  // it, says so.
   static Document open(std::shared_ptr<const FilterLibrary> filter,
                        const std::filesystem::path& definitionPath,
                        const OpenOptions& options = {});
@@ -132,9 +143,12 @@ class Document {
   // The definition file as the host library reads it by the format's own
   // description, apart from the filter: each field's record (type, class,
   // layout), name, choices and mask. Its fields are one per column when
-  // hasFieldFacts().
+  // hasFieldFacts(). For a lenient open: the bytes served to the filter.
   const inspect::DefinitionFacts& definition() const noexcept;
   bool hasFieldFacts() const noexcept;
+  // What a lenient open changed in the definition file it served (nothing
+  // for any other open): for lenientWarning.
+  const ClearedFieldClasses& clearedFieldClasses() const noexcept;
 
   // Why `result`, a read of this document, fell short, with the rows read
   // and the places: empty when the read is complete.
@@ -161,6 +175,14 @@ class Document {
 
  private:
   explicit Document(std::unique_ptr<detail::DocumentState> impl);
+  // The opens themselves; open() adds what a lenient open would do to a
+  // refusal.
+  static Document openOnDisk(std::shared_ptr<const FilterLibrary> filter,
+                             const std::filesystem::path& definitionPath,
+                             const OpenOptions& options);
+  static Document openInMemory(std::shared_ptr<const FilterLibrary> filter,
+                               MemoryOpenService& database, const std::string& definitionName,
+                               const OpenOptions& options);
   std::unique_ptr<detail::DocumentState> impl_;
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -162,6 +163,13 @@ class DirectoryOpenService final : public OpenService {
 // the cause. Give it back with closeHostFile.
 HostFile* openPosixHostFile(const std::string& path, OpenService* service,
                             std::string* why = nullptr);
+
+// A HostFile named `name` over `bytes` in memory whose open service is
+// `service`: a definition file served from memory (the lenient open's)
+// still finds its data file through the service of its directory. The
+// bytes must outlive the file. Give it back with closeHostFile.
+HostFile* openMemoryHostFile(std::span<const unsigned char> bytes, OpenService* service,
+                             std::string name);
 
 // Closes any HostFile made here (the routine of its slot 0).
 void closeHostFile(HostFile* file) noexcept;

@@ -45,6 +45,10 @@ struct Column {
   // A choice column: its field's choice texts in their order, bytes as
   // stored (repeats included).
   std::vector<std::string> choices;
+  // The field has no bytes in the record (its data length is 0, as a
+  // computed field's is): every value is null, whatever the filter makes of
+  // nothing, and the role stays its field type's.
+  bool zeroLength = false;
 
   bool isFloat() const noexcept { return kind == ValueKind::Float4 || kind == ValueKind::Float8; }
   // Digits after the point as the database shows the column: the extent of a

@@ -1,5 +1,7 @@
 // The code-page hint: each candidate page scores the high bytes standing
-// within words that it turns into letters; the best score is suggested.
+// within words that it turns into letters and those beside digits that it
+// turns into signs, less the symbols it puts between letters; the best
+// score is suggested.
 #include "zuved/inspect/code_page_hint.h"
 
 #include "zuved/inspect/data_facts.h"
@@ -73,15 +75,20 @@ bool isLetter(std::string_view utf8) noexcept {
 CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates& candidates) {
   CodePageHint hint;
   hint.highBytes = std::accumulate(text.counts.begin(), text.counts.end(), uint64_t{0});
+  const auto at = [](const std::vector<uint64_t>& v, size_t i) { return i < v.size() ? v[i] : 0; };
   for (size_t i = 0; i < candidates.pages().size(); ++i) {
     hint.pages.push_back(candidates.pages()[i].name());
-    hint.letters.push_back(i < text.letters.size() ? text.letters[i] : 0);
+    hint.letters.push_back(at(text.letters, i));
+    hint.signs.push_back(at(text.signs, i));
+    hint.symbolsInWords.push_back(at(text.symbolsInWords, i));
+    hint.scores.push_back(static_cast<int64_t>(hint.letters[i] + hint.signs[i]) -
+                          static_cast<int64_t>(hint.symbolsInWords[i]));
   }
-  const uint64_t best =
-      hint.letters.empty() ? 0 : *std::max_element(hint.letters.begin(), hint.letters.end());
+  const int64_t best =
+      hint.scores.empty() ? 0 : *std::max_element(hint.scores.begin(), hint.scores.end());
   if (best > 0)
     for (size_t i = 0; i < hint.pages.size(); ++i)
-      if (hint.letters[i] == best) hint.suggested.push_back(hint.pages[i]);
+      if (hint.scores[i] == best) hint.suggested.push_back(hint.pages[i]);
 
   std::vector<int> order;
   for (int b = 128; b < 256; ++b)

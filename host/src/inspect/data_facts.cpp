@@ -13,6 +13,7 @@ namespace {
 namespace fmt = zuved::format;
 
 bool asciiLetter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool asciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The text fields of a record that lie inside it.
 struct TextSpan {
@@ -29,7 +30,8 @@ namespace {
 constexpr uint8_t kLower = 1, kUpper = 2, kCaseless = 3, kCaseMask = 3, kLatin = 4;
 }  // namespace
 
-TextEvidence::TextEvidence(const std::vector<const CodePage*>& pages) : letters(pages.size(), 0) {
+TextEvidence::TextEvidence(const std::vector<const CodePage*>& pages)
+    : letters(pages.size(), 0), symbolsInWords(pages.size(), 0), signs(pages.size(), 0) {
   for (const CodePage* page : pages) {
     std::array<uint8_t, 256> kind{};
     for (int b = 128; b < 256; ++b) {
@@ -58,21 +60,28 @@ void TextEvidence::addText(const uint8_t* text, size_t length) {
         ++counts[text[i]];
         ++high;
       }
-    if (high > 0) addWord(text + start, i - start, high);
+    const bool besideDigit =
+        (start > 0 && asciiDigit(text[start - 1])) || (i < end && asciiDigit(text[i]));
+    if (high == 1 && i - start == 1 && besideDigit)
+      addSign(text[start]);
+    else if (high > 0)
+      addWord(text + start, i - start, high);
   }
 }
 
 void TextEvidence::addWord(const uint8_t* word, size_t length, size_t highBytes) {
   const bool hasAscii = highBytes < length;
   for (size_t p = 0; p < kinds_.size(); ++p) {
+    const auto kindOf = [&](uint8_t c) -> uint8_t {
+      if (c > 127) return kinds_[p][c];
+      return static_cast<uint8_t>(((c >= 'a' && c <= 'z') ? kLower : kUpper) | kLatin);
+    };
     bool reads = true, lower = false, upper = false;
-    for (size_t i = 0; i < length && reads; ++i) {
-      const uint8_t c = word[i];
-      uint8_t kind;
-      if (c <= 127)
-        kind = static_cast<uint8_t>(((c >= 'a' && c <= 'z') ? kLower : kUpper) | kLatin);
-      else
-        kind = kinds_[p][c];
+    for (size_t i = 0; i < length; ++i) {
+      const uint8_t kind = kindOf(word[i]);
+      if (kind == 0 && i > 0 && i + 1 < length && kindOf(word[i - 1]) != 0 &&
+          kindOf(word[i + 1]) != 0)
+        ++symbolsInWords[p];
       if (kind == 0 || (hasAscii && (kind & kLatin) == 0)) reads = false;
       if (i == 0) continue;
       lower = lower || (kind & kCaseMask) == kLower;
@@ -80,6 +89,11 @@ void TextEvidence::addWord(const uint8_t* word, size_t length, size_t highBytes)
     }
     if (reads && !(lower && upper)) letters[p] += highBytes;
   }
+}
+
+void TextEvidence::addSign(uint8_t byte) {
+  for (size_t p = 0; p < kinds_.size(); ++p)
+    if (kinds_[p][byte] == 0) ++signs[p];
 }
 
 namespace {

@@ -98,6 +98,7 @@ struct Walk {
   void names_();
   void choiceLists();
   void masks();
+  void fieldDelivery(const FieldFacts& f, const std::string& who);
   void recordGeometry();
 };
 
@@ -350,6 +351,32 @@ void Walk::masks() {
   }
 }
 
+// What keeps a field's values from being delivered, or makes them empty.
+void Walk::fieldDelivery(const FieldFacts& f, const std::string& who) {
+  if (f.record.type == fmt::kTypeDate || f.record.type == fmt::kTypeTime) {
+    if (f.record.displayLen != fmt::kDateTimeDisplayLen)
+      add("date-time-display-length", Severity::Problem,
+          who + " is a " + (f.record.type == fmt::kTypeDate ? "date" : "time") + " shown " +
+              std::to_string(f.record.displayLen) +
+              " wide, not 8: every record fails at this field",
+          f.number);
+  }
+  const bool unreadableInteger = f.record.type == fmt::kTypeNumber &&
+                                 f.record.subtype == fmt::kStorageInteger &&
+                                 !fmt::integerWidthReadable(f.record.dataLen);
+  if (unreadableInteger)
+    add("number-width-unreadable", Severity::Problem,
+        who + " is an integer of " + std::to_string(f.record.dataLen) +
+            " bytes; only 1, 2, 4 and 8 can be read: every record fails at this field",
+        f.number);
+  else if (f.record.dataLen == 0)
+    add("field-zero-length", Severity::Note,
+        who +
+            " has no bytes in the record (data length 0, as a computed field has): its column "
+            "is empty in every record",
+        f.number);
+}
+
 void Walk::recordGeometry() {
   for (const FieldFacts& f : facts.fields) {
     facts.dataLenSum += f.record.dataLen;
@@ -379,20 +406,7 @@ void Walk::recordGeometry() {
     const std::string who = fieldLabel(f, names);
     const uint32_t begin = f.record.dataOffset;
     const uint32_t end = begin + f.record.dataLen;
-    if (f.record.type == fmt::kTypeDate || f.record.type == fmt::kTypeTime) {
-      if (f.record.displayLen != fmt::kDateTimeDisplayLen)
-        add("date-time-display-length", Severity::Problem,
-            who + " is a " + (f.record.type == fmt::kTypeDate ? "date" : "time") + " shown " +
-                std::to_string(f.record.displayLen) +
-                " wide, not 8: every record fails at this field",
-            f.number);
-    }
-    if (f.record.type == fmt::kTypeNumber && f.record.subtype == fmt::kStorageInteger &&
-        !fmt::integerWidthReadable(f.record.dataLen))
-      add("number-width-unreadable", Severity::Problem,
-          who + " is an integer of " + std::to_string(f.record.dataLen) +
-              " bytes; only 1, 2, 4 and 8 can be read: every record fails at this field",
-          f.number);
+    fieldDelivery(f, who);
     if (f.record.dataLen == 0) continue;
     if (end > length)
       add("field-outside-record", Severity::Problem,

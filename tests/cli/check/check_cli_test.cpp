@@ -120,6 +120,9 @@ TEST(CheckCli, RefusalsNameTheirReasonInEveryCommand) {
   EXPECT_TRUE(
       contains(r.out, "refused field-class-refused: field 3 \"Status\" has field class 129"))
       << r.out;
+  EXPECT_TRUE(
+      contains(r.out, "\n  --lenient: opens it, with the field classes of 1 field read as 0\n"))
+      << r.out;
 }
 
 TEST(CheckCli, ADataFileNamedForItsDefinitionFileIsSaidToBeOne) {

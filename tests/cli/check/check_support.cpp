@@ -36,6 +36,11 @@ Checked checkBuilt(const maker::DatabaseBuilder& db, bool withData) {
   input.dataPath = "T.dbm";
   input.dataLookedFor = "T.dbm";
   input.openThroughLibrary = [&] { return zuved::Document::open(filter, files, "T.DBA"); };
+  input.openLeniently = [&] {
+    zuved::OpenOptions lenient;
+    lenient.lenient = true;
+    return zuved::Document::open(filter, files, "T.DBA", lenient);
+  };
 
   Checked out;
   out.report = cli::check::checkDatabase(input, names, candidates);

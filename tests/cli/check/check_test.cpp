@@ -266,6 +266,14 @@ TEST(Check, EachDamageGivesItsFinding) {
          return db;
        },
        "status-unusual-live", "note"},
+      {"a float of data length 0",
+       [] {
+         DamagedDatabaseBuilder db = twoFields();
+         db.floating("COMPUTED").dataLen(0);
+         db.row({"a", 1, Cell::bytes({})});
+         return db;
+       },
+       "field-zero-length", "note"},
       {"damaged second record", [] { return damagedSecondRecord(); }, "library-disagrees"},
   };
   for (const DamageCase& c : cases) {
@@ -312,6 +320,42 @@ TEST(Check, RefusalNamesTheFirstReasonInTheLibrarysOrder) {
   EXPECT_EQ(
       checkBuilt(db).report.definition.refusal,
       "field 3 \"Status\" has field class 129 (0x81); this reader reads field classes 0 to 4");
+}
+
+// The library's open replayed as --lenient makes it, for a file refused for
+// its field classes; not tried for any other.
+TEST(Check, SaysWhetherTheLenientOpenReadsAFileRefusedForItsFieldClasses) {
+  struct Case {
+    const char* what;
+    std::function<DamagedDatabaseBuilder()> make;
+    bool withData;
+    nlohmann::json lenientOpenResult;
+    const char* lenientError;
+  } cases[] = {
+      {"classes only", [] { return refusedFieldClasses(twoFields()); }, true, 0, nullptr},
+      {"classes and a type",
+       [] {
+         DamagedDatabaseBuilder db = refusedFieldClasses(twoFields());
+         db.fieldAt(1).type(12);
+         return db;
+       },
+       true, -2, "T.DBA: field 2 \"QTY\" has type 12 (0x0C)"},
+      {"classes, no data file", [] { return refusedFieldClasses(twoFields()); }, false, -5,
+       "T.DBA: no data file beside it"},
+      {"a type only", [] { return refusedFieldType(); }, true, nullptr, nullptr},
+      {"sound", [] { return twoFields(); }, true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Checked r = checkBuilt(c.make(), c.withData);
+    const auto& library = r.json["library"];
+    EXPECT_EQ(library["lenientOpenResult"], c.lenientOpenResult) << c.what;
+    if (c.lenientError == nullptr)
+      EXPECT_TRUE(library["lenientError"].is_null()) << c.what;
+    else
+      EXPECT_EQ(library["lenientError"].get<std::string>().rfind(c.lenientError, 0), 0u)
+          << c.what << ": " << library["lenientError"];
+  }
+  EXPECT_EQ(checkBuilt(refusedFieldClasses(twoFields())).report.library.lenientClearedFields, 2u);
 }
 
 TEST(Check, RefusalWithoutAReasonSaysSo) {
@@ -440,26 +484,60 @@ TEST(Check, LibraryThatStopsEarlyDisagreesAtTheRecordItMissed) {
 TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
   struct Case {
     const char* what;
-    std::vector<std::string> texts;
+    std::vector<std::string> texts;  // as stored
     std::vector<std::string> suggested;
-    const char* notSuggested;
-    bool exactly;
+    std::vector<std::string> shown;  // what every page suggested makes of them
   } cases[] = {
       // "Привет" in cp866: cp852 reads letters too, but mixes capitals and
-      // small letters within the word.
+      // small letters within the word; "в" stands alone beside a number.
       {"Cyrillic",
-       {"\x8F\xE0\xA8\xA2\xA5\xE2", "\x8F\xE0\xA8\xA2\xA5\xE2"},
+       {"\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0", "\x8C\xAE\xE1\xAA\xA2\xA0",
+        "\xA2 5 \xE7\xA0\xE1\xAE\xA2"},
        {"cp866"},
-       "cp437",
-       true},
-      // "Smørrebrød" with ø as 0x9B: a cent sign in cp437, a capital in cp852.
+       {"Привет мир", "Москва", "в 5 часов"}},
+      // "Smørrebrød" with ø as 0x9B: a cent sign between letters in cp437, a
+      // capital in cp852.
       {"Danish",
        {"Sm\x9Brrebr\x9B"
         "d"},
        {"cp850", "cp865"},
-       "cp437",
-       true},
-      {"plain ASCII", {"Smith", "Jones"}, {}, nullptr, true},
+       {"Smørrebrød"}},
+      // Signs beside numbers, which cp852 and cp866 read as letters
+      // standing in no word; cp850 and cp865 read 0x9D as Ø.
+      {"cp437 currency signs and fractions",
+       {"\x9C"
+        "5.50",
+        "\x9D"
+        "100",
+        "3\xAB kg",
+        "Pris \x9C"
+        "12\xAB"
+        " or 2\xAC"},
+       {"cp437"},
+       {"£5.50", "¥100", "3½ kg", "Pris £12½ or 2¼"}},
+      {"cp865 æøå",
+       {"Bl\x86"
+        "b\x91rsyltet\x9By",
+        "S\x9Bndag", "\x92R\x9D"},
+       {"cp850", "cp865"},
+       {"Blåbærsyltetøy", "Søndag", "ÆRØ"}},
+      {"cp850 ÀÉÕ",
+       {"VOIL\xB7",
+        "\x90"
+        "COLE",
+        "CAM\xE5"
+        "ES"},
+       {"cp850"},
+       {"VOILÀ", "ÉCOLE", "CAMÕES"}},
+      {"cp852 ąčř",
+       {"\xFD"
+        "eka",
+        "\x9F"
+        "as",
+        "m\xA5ka"},
+       {"cp852"},
+       {"řeka", "čas", "mąka"}},
+      {"plain ASCII", {"Smith", "Jones"}, {}, {"Smith", "Jones"}},
   };
   for (const Case& c : cases) {
     DamagedDatabaseBuilder db;
@@ -467,15 +545,14 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
     for (const std::string& t : c.texts)
       db.row({Cell::bytes(std::vector<uint8_t>(t.begin(), t.end()))});
     const Checked r = checkBuilt(db);
-    const auto& suggested = r.report.codePage.suggested;
-    for (const std::string& page : c.suggested)
-      EXPECT_NE(std::find(suggested.begin(), suggested.end(), page), suggested.end()) << c.what;
-    if (c.notSuggested) {
-      EXPECT_EQ(std::find(suggested.begin(), suggested.end(), c.notSuggested), suggested.end())
-          << c.what;
-    }
-    if (c.exactly) {
-      EXPECT_EQ(suggested, c.suggested) << c.what;
+    EXPECT_EQ(r.report.codePage.suggested, c.suggested) << c.what;
+    for (const std::string& page : r.report.codePage.suggested) {
+      const CodePage codePage = CodePage::load(page);
+      for (size_t i = 0; i < c.texts.size(); ++i) {
+        std::string shown;
+        codePage.append(c.texts[i], shown);
+        EXPECT_EQ(shown, c.shown[i]) << c.what << " in " << page;
+      }
     }
     EXPECT_FALSE(r.keys.count("code-page-hint"));  // a hint is no finding
   }

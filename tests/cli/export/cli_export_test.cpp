@@ -71,6 +71,37 @@ TEST_F(CliExport, SchemaAsTableAndAsJson) {
   EXPECT_EQ(r.out, expected("all_types_schema.json"));
 }
 
+// Characters, not bytes: every row of the column table as wide as the
+// header, whatever the names hold beyond ASCII.
+TEST_F(CliExport, SchemaAndInfoPadTheirTablesByDisplayWidth) {
+  maker::DatabaseBuilder norsk;
+  norsk.text("Spr\x86kkode", 6);    // cp865: Språkkode
+  norsk.number("\x9B\x91\x86", 2);  // øæå
+  norsk.text("Name", 4);
+  norsk.row({"no", 1, "x"});
+  norsk.writeTo(dir_, "NORSK.DBA");
+  const auto codePoints = [](const std::string& line) {
+    size_t n = 0;
+    for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  for (const char* command : {"schema", "info"}) {
+    const CliResult r = runZuved({command, db("NORSK.DBA"), "--encoding", "cp865"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string table = r.out.substr(r.out.find("  #  name"));
+    EXPECT_NE(table.find("Spr\xC3\xA5kkode  string"), std::string::npos) << table;
+    size_t lines = 0, width = 0;
+    for (size_t at = 0; at < table.size(); ++lines) {
+      const size_t end = table.find('\n', at);
+      const std::string line = table.substr(at, end - at);
+      if (lines == 0) width = codePoints(line);
+      EXPECT_EQ(codePoints(line), width) << command << ":\n" << table;
+      at = end + 1;
+    }
+    EXPECT_EQ(lines, 4u) << table;
+  }
+}
+
 TEST_F(CliExport, CodePageConvertsTextToUtf8) {
   struct Case {
     const char* encoding;

@@ -1,5 +1,6 @@
 // Which DOS code page the text of a database is in, judged from its bytes
-// above 127: the page that reads the most of them as letters within words.
+// above 127: the page that reads the most of them as letters within words
+// and as signs beside numbers, less the symbols it reads between letters.
 #pragma once
 
 #include <vector>

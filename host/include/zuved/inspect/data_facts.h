@@ -14,19 +14,28 @@
 namespace zuved::inspect {
 
 // The bytes above 127 in the text of a database, and for each candidate
-// code page how many of them stand in words that it reads as words: every
-// such byte a letter (a Latin one where the word holds plain ASCII letters
-// too), and no mix of capitals and small letters after the word's first.
+// code page what it makes of them where they stand:
+// - in words (runs of ASCII letters and bytes above 127), the bytes of the
+//   words it reads as words: every such byte a letter (a Latin one where
+//   the word holds plain ASCII letters too), and no mix of capitals and
+//   small letters after the word's first;
+// - the bytes it reads as symbols between two letters of a word, which no
+//   text holds: they count against the page;
+// - a byte alone beside a digit ("£5", "3½", "¥100"), which it reads as a
+//   sign: a letter there stands in no word.
 class TextEvidence {
  public:
   explicit TextEvidence(const std::vector<const CodePage*>& pages);
   void addText(const uint8_t* text, size_t length);  // up to its first zero byte
 
-  std::array<uint64_t, 256> counts{};  // each byte above 127
-  std::vector<uint64_t> letters;       // per page: bytes in words it reads
+  std::array<uint64_t, 256> counts{};    // each byte above 127
+  std::vector<uint64_t> letters;         // per page: bytes in words it reads
+  std::vector<uint64_t> symbolsInWords;  // per page: symbols between letters
+  std::vector<uint64_t> signs;           // per page: signs beside digits
 
  private:
   void addWord(const uint8_t* word, size_t length, size_t highBytes);
+  void addSign(uint8_t byte);
   // Per page and byte: 0 no letter, else kLower, kUpper or kCaseless, with
   // kLatin added for a letter of a Latin script.
   std::vector<std::array<uint8_t, 256>> kinds_;

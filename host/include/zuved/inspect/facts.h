@@ -92,9 +92,14 @@ struct ByteEvidence {
 };
 
 struct CodePageHint {
-  uint64_t highBytes = 0;              // bytes above 127 in text fields and names
-  std::vector<std::string> pages;      // the candidates, in the order offered
-  std::vector<uint64_t> letters;       // per page: in-word bytes it reads as letters
+  uint64_t highBytes = 0;                // bytes above 127 in text fields and names
+  std::vector<std::string> pages;        // the candidates, in the order offered
+  std::vector<uint64_t> letters;         // per page: in-word bytes it reads as letters
+  std::vector<uint64_t> signs;           // per page: bytes beside digits it reads as signs
+  std::vector<uint64_t> symbolsInWords;  // per page: symbols it reads between letters
+  // Per page: letters + signs - symbolsInWords; the best above 0 are
+  // suggested.
+  std::vector<int64_t> scores;
   std::vector<std::string> suggested;  // the best pages (several on a tie)
   std::vector<ByteEvidence> evidence;  // the commonest high bytes
 };

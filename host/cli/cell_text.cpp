@@ -3,7 +3,7 @@
 
 #include <cwchar>
 
-namespace zuved::cli::view {
+namespace zuved::cli {
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026, one column
@@ -71,4 +71,11 @@ std::string fitCell(std::string_view text, size_t width) {
   return out;
 }
 
-}  // namespace zuved::cli::view
+std::string padToWidth(std::string_view text, size_t width) {
+  std::string out(text);
+  const size_t shown = displayWidth(text);
+  if (shown < width) out.append(width - shown, ' ');
+  return out;
+}
+
+}  // namespace zuved::cli
