@@ -8,20 +8,6 @@
 #include "table_columns.h"
 
 namespace zuved::sqlite {
-namespace {
-
-// The one place `lenient` reaches the host library: passed on once
-// OpenOptions has the member, refused by a build whose library lacks it.
-template <typename Options>
-void passLenient(Options& options, bool lenient) {
-  if constexpr (requires { options.lenient = lenient; }) {
-    options.lenient = lenient;
-  } else if (lenient) {
-    throw std::invalid_argument("lenient=1 is not supported by this build");
-  }
-}
-
-}  // namespace
 
 TableSource::TableSource(TableArguments arguments, std::shared_ptr<const FilterLibrary> filter,
                          std::atomic<uint64_t>* recordsRead)
@@ -39,7 +25,7 @@ TableSource::TableSource(TableArguments arguments, std::shared_ptr<const FilterL
 
 OpenOptions TableSource::openOptions() const {
   OpenOptions options(&codePage_, args_.dateRule, args_.isoDates);
-  passLenient(options, args_.lenient);
+  options.lenient = args_.lenient;
   return options;
 }
 

@@ -58,6 +58,29 @@ TEST(ExtensionErrors, RefusedDefinitionFailsCreateWithItsFirstReason) {
   EXPECT_NE(error.find("MISSING.DBA"), std::string::npos) << error;
 }
 
+// Field classes the filter refuses: refused as by the export, read with
+// lenient=1 as the export reads them with --lenient.
+TEST(ExtensionErrors, LenientReadsWhatTheStrictOpenRefuses) {
+  const fs::path dir = freshDirectory("extension-lenient");
+  maker::DatabaseBuilder built;
+  built.text("NAME", 8).fieldClass(129);
+  built.number("QTY", 2).fieldClass(130);
+  built.row({"Ada", 7});
+  built.row({"Bob", -1});
+  built.endRecord();
+  const fs::path path = built.writeTo(dir, "CLASSES.DBA").definition;
+  ExtensionConnection db;
+  std::string error;
+  EXPECT_EQ(db.exec(createTable(path), &error), SQLITE_ERROR);
+  EXPECT_EQ(error, exportSays(path));
+  ASSERT_EQ(
+      db.exec("CREATE VIRTUAL TABLE l USING zuved(path=" + sqlText(path.string()) + ", lenient=1)"),
+      SQLITE_OK);
+  EXPECT_EQ(db.rows("SELECT NAME, QTY FROM l"),
+            (TypedRows{{{SQLITE_TEXT, "Ada"}, {SQLITE_INTEGER, "7"}},
+                       {{SQLITE_TEXT, "Bob"}, {SQLITE_INTEGER, "-1"}}}));
+}
+
 TEST(ExtensionErrors, ArgumentsAreChecked) {
   const std::string sample = sqlText(std::string(ZUVED_TEST_EXAMPLES) + "/SAMPLE.DBA");
   const struct {
