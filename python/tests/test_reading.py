@@ -73,8 +73,13 @@ def test_threads_read_the_same_frames(zuved_cli, sample, tmp_path):
         for _ in range(5):
             d = k % len(databases)
             results.setdefault(k, []).append((d, zuved.read_dataframe(databases[d])))
+        # The threads take turns on the shared reader: each seek sends every
+        # iteration under way back to the start, so one iteration sees at
+        # most the 2000 records once more for each of the 8 seeks.
         shared.seek((0, 0))
-        results.setdefault("shared", []).append(len(list(shared)) <= 2000)
+        records = list(shared)
+        results.setdefault("shared", []).append(
+            len(records) <= 2000 * 9 and all(len(r) == 2 for r in records))
 
     threads = [threading.Thread(target=work, args=(k,)) for k in range(8)]
     for t in threads:
