@@ -10,7 +10,13 @@
 
 namespace zuved::cli {
 
+std::mutex& stderrLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 void printError(const std::string& message) {
+  const std::lock_guard hold(stderrLock());
   std::fprintf(stderr, "zuved: %s\n", message.c_str());
 }
 

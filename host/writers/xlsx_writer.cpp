@@ -24,6 +24,7 @@
 #include "atomic_file.h"
 #include "exact_number_cells.h"
 #include "iso_date.h"
+#include "library_messages.h"
 #include "number_text.h"
 #include "output_safety.h"
 #include "workbook_text.h"
@@ -62,7 +63,8 @@ class XlsxWriter final : public Writer {
     wbOptions.constant_memory = LXW_TRUE;
     wbOptions.tmpdir = tmpdir.data();
     wbOptions.use_zip64 = LXW_TRUE;  // a book of several million rows passes 4 GiB unpacked
-    workbook_ = workbook_new_opt(file_.temporaryPath().c_str(), &wbOptions);
+    workbook_ = libraryMessages_.quietly(
+        [&] { return workbook_new_opt(file_.temporaryPath().c_str(), &wbOptions); });
     if (workbook_ == nullptr) throw std::runtime_error("cannot create " + finalPath_);
     bold_ = workbook_add_format(workbook_);
     format_set_bold(bold_);
@@ -134,7 +136,7 @@ class XlsxWriter final : public Writer {
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;  // closing frees it, whatever the outcome
     errno = 0;
-    const lxw_error err = workbook_close(workbook);
+    const lxw_error err = libraryMessages_.quietly([&] { return workbook_close(workbook); });
     if (err != LXW_NO_ERROR) {
       const std::string cause = systemCause();
       throw WriteError("cannot write " + finalPath_ + ": " +
@@ -172,6 +174,8 @@ class XlsxWriter final : public Writer {
   }
 
  private:
+  LibraryMessages libraryMessages_;  // opened before any call into the library
+
   lxw_format* decimalsFormat(int decimals) {
     decimals = std::clamp(decimals, 0, 30);
     auto [it, added] = floatFormats_.try_emplace(decimals, nullptr);
@@ -187,7 +191,8 @@ class XlsxWriter final : public Writer {
     const std::string name =
         part_ == 1 ? names_.add(table_->name, 1) : names_.add(sheetNames_.front(), part_);
     errno = 0;
-    sheet_ = workbook_add_worksheet(workbook_, name.c_str());
+    sheet_ =
+        libraryMessages_.quietly([&] { return workbook_add_worksheet(workbook_, name.c_str()); });
     if (sheet_ == nullptr)
       throw std::runtime_error("cannot add the sheet \"" + name + "\" to " + finalPath_ +
                                systemCause());

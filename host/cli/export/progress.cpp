@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "commands.h"
+
 namespace zuved::cli {
 
 Progress::Progress(size_t jobs, bool enabled)
@@ -37,6 +39,7 @@ void Progress::stop() noexcept {
 
 void Progress::message(const std::string& line) {
   std::lock_guard guard(lock_);
+  const std::lock_guard stderrHeld(stderrLock());
   if (drawn_) std::fputs("\r\033[K", stderr);
   std::fputs(line.c_str(), stderr);
   std::fputc('\n', stderr);
@@ -54,6 +57,7 @@ void Progress::run() {
     draw();
   }
   if (drawn_) {
+    const std::lock_guard stderrHeld(stderrLock());
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
   }
@@ -72,6 +76,7 @@ void Progress::draw() {
   char bar[width + 1];
   for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
   bar[width] = '\0';
+  const std::lock_guard stderrHeld(stderrLock());
   std::fprintf(stderr, "\r[%s] %3d%%  %llu records", bar, static_cast<int>(share * 100 + 0.5),
                static_cast<unsigned long long>(records));
   std::fflush(stderr);

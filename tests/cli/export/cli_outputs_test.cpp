@@ -115,8 +115,8 @@ TEST(CliOutputs, AFailedWriteExitsWithFourForEveryCommand) {
 }
 
 // Each sheet of a book keeps a file open until the book is closed: under a
-// low open-file limit the message names the limit, not the library's
-// "Memory allocation failed".
+// low open-file limit the message names the limit, and the library's own
+// "Memory allocation failed" is not shown.
 TEST(CliOutputs, AWorkbookPastTheOpenFileLimitSaysSo) {
   const fs::path dir = freshDirectory("cli-output-nofile");
   std::string line =
@@ -129,6 +129,9 @@ TEST(CliOutputs, AWorkbookPastTheOpenFileLimitSaysSo) {
   const CliResult r = shell(line);
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_TRUE(contains(r.err, "Too many open files (a sheet keeps a file open")) << r.err;
+  // The workbook library's own lines ("[ERROR][./src/...]") are not shown.
+  EXPECT_FALSE(contains(r.err, "[ERROR]")) << r.err;
+  EXPECT_FALSE(contains(r.err, "Memory allocation failed")) << r.err;
   EXPECT_FALSE(fs::exists(dir / "all.xlsx"));
 }
 
