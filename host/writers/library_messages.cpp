@@ -25,8 +25,7 @@ LibraryMessages::~LibraryMessages() {
 LibraryMessages::Silence::Silence(const LibraryMessages& owner)
     : owner_(owner), hold_(stderrLock()) {
   std::fflush(stderr);
-  redirected_ =
-      owner_.null_ >= 0 && owner_.saved_ >= 0 && ::dup2(owner_.null_, STDERR_FILENO) >= 0;
+  redirected_ = owner_.null_ >= 0 && owner_.saved_ >= 0 && ::dup2(owner_.null_, STDERR_FILENO) >= 0;
 }
 
 LibraryMessages::Silence::~Silence() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "byte_stream_target.h"
 #include "database_format.h"
 #include "exit_codes.h"
 #include "iso_date.h"
@@ -151,13 +152,8 @@ class DatabaseExport {
     target_.path = job_.outputPath;
     try {
       if (run_.format.byteStream && intoFile_ == nullptr) {
-        if (!job_.outputPath.empty()) {
-          file_ = std::make_unique<AtomicFile>(job_.outputPath);
-          stream_ = std::make_unique<FdOutput>(file_->fd());
-        } else {
-          stream_ = std::make_unique<FdOutput>(STDOUT_FILENO);
-        }
-        target_.stream = stream_.get();
+        out_ = ByteStreamTarget::open(job_.outputPath);
+        target_.stream = out_.stream.get();
       }
     } catch (const std::system_error& err) {
       say(err.what());
@@ -206,19 +202,19 @@ class DatabaseExport {
       if (ownWriter_) ownWriter_->finish();
       writerNote_ = writer_->summaryNote();
       writerWarnings_ = writer_->warnings();
-      if (stream_) stream_->flush();
-      if (file_) file_->commit();
+      if (out_.stream) out_.stream->flush();
+      if (out_.file) out_.file->commit();
     } else {
       // Rows already written to stdout stay written; a file is dropped.
-      if (stream_ && !file_) stream_->flush();
+      if (out_.stream && !out_.file) out_.stream->flush();
       abandon();
     }
   }
 
   void abandon() noexcept {
     ownWriter_.reset();  // rolls back an --append before anything else
-    stream_.reset();
-    if (file_) file_->abandon();
+    out_.stream.reset();
+    if (out_.file) out_.file->abandon();
   }
 
   // What became of the output, when reading fell short.
@@ -226,7 +222,7 @@ class DatabaseExport {
     if (options_.append && !putInPlace_) return appendFate(options_, job_.outputPath);
     // A file of its own format is dropped as well, unless --append changed
     // one in place (which then stays as it was).
-    const bool ownFile = file_ || (!run_.format.byteStream && !options_.append);
+    const bool ownFile = out_.file || (!run_.format.byteStream && !options_.append);
     if (ownFile && !putInPlace_) return "; " + job_.outputPath + " was not written";
     if (ownFile && options_.partial && fellShort())
       return "; what was read is in " + job_.outputPath + " (--partial)";
@@ -288,8 +284,7 @@ class DatabaseExport {
   uint64_t size_ = 0;  // of the data file when opened
 
   // target: destroyed after the writer, which may still flush into them
-  std::unique_ptr<AtomicFile> file_;
-  std::unique_ptr<FdOutput> stream_;
+  ByteStreamTarget out_;
   WriterTarget target_;
 
   // stream

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "byte_stream_target.h"
 #include "command_setup.h"
 #include "csv_delimiter.h"
 #include "exit_codes.h"
@@ -182,18 +183,12 @@ WriterOptions writerOptionsOf(const ExportOptions& e, const CodePage& utf8) {
 // The output appears only when the query ran to its end.
 uint64_t writeResult(sqlite3_stmt* statement, const ExportOptions& e, const FormatInfo& format) {
   const CodePage utf8 = CodePage::load("raw");
-  std::unique_ptr<AtomicFile> file;
-  std::unique_ptr<FdOutput> stream;
+  ByteStreamTarget out;
   WriterTarget target;
   target.path = e.output;
   if (format.byteStream) {
-    if (!e.output.empty()) {
-      file = std::make_unique<AtomicFile>(e.output);
-      stream = std::make_unique<FdOutput>(file->fd());
-    } else {
-      stream = std::make_unique<FdOutput>(STDOUT_FILENO);
-    }
-    target.stream = stream.get();
+    out = ByteStreamTarget::open(e.output);
+    target.stream = out.stream.get();
   }
   std::unique_ptr<Writer> writer = format.make(writerOptionsOf(e, utf8), target);
   int rc = sqlite3_step(statement);
@@ -204,14 +199,15 @@ uint64_t writeResult(sqlite3_stmt* statement, const ExportOptions& e, const Form
   if (rc != SQLITE_DONE) {
     std::string message = sqlite3_errmsg(sqlite3_db_handle(statement));
     writer.reset();  // rolls back an --append
-    if (stream && !file) stream->flush();
-    if (file || (!format.byteStream && !e.append)) message += "; " + e.output + " was not written";
+    if (out.stream && !out.file) out.stream->flush();
+    if (out.file || (!format.byteStream && !e.append))
+      message += "; " + e.output + " was not written";
     if (interrupts::interrupted()) throw WriteError("interrupted");
     throw Failure{stepFailureCode(rc), message};
   }
   writer->finish();
-  if (stream) stream->flush();
-  if (file) file->commit();
+  if (out.stream) out.stream->flush();
+  if (out.file) out.file->commit();
   return rows;
 }
 
