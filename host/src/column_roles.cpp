@@ -19,7 +19,7 @@ ColumnRole stringRole(uint8_t fieldType) {
 
 }  // namespace
 
-void assignRoles(std::vector<Column>& columns, const inspect::DefinitionFacts* definition) {
+void assignRoles(std::vector<Column>& columns, const examine::DefinitionFacts* definition) {
   for (size_t i = 0; i < columns.size(); ++i) {
     Column& c = columns[i];
     c.choices.clear();
@@ -35,7 +35,7 @@ void assignRoles(std::vector<Column>& columns, const inspect::DefinitionFacts* d
       c.role = ColumnRole::Text;
       continue;
     }
-    const inspect::FieldFacts& field = definition->fields[i];
+    const examine::FieldFacts& field = definition->fields[i];
     c.role = stringRole(field.record.type);
     if (c.role == ColumnRole::Choice) c.choices = field.choices;
   }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "zuved/inspect/facts.h"
+#include "zuved/examine/facts.h"
 #include "zuved/value.h"
 
 namespace zuved::detail {
@@ -11,6 +11,6 @@ namespace zuved::detail {
 // Sets the role (and a choice column's texts) of every column: from the
 // field records in `definition` when there is one per column, else from the
 // value kind alone.
-void assignRoles(std::vector<Column>& columns, const inspect::DefinitionFacts* definition);
+void assignRoles(std::vector<Column>& columns, const examine::DefinitionFacts* definition);
 
 }  // namespace zuved::detail

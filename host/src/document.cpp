@@ -13,9 +13,9 @@
 #include "read_ending.h"
 #include "record_assembly.h"
 #include "zuved/error.h"
-#include "zuved/inspect/database_files.h"
-#include "zuved/inspect/definition_facts.h"
-#include "zuved/inspect/refusal_reason.h"
+#include "zuved/examine/database_files.h"
+#include "zuved/examine/definition_facts.h"
+#include "zuved/examine/refusal_reason.h"
 
 namespace zuved {
 namespace {
@@ -57,7 +57,7 @@ struct DocumentState {
   std::string dataPath;
   uint64_t dataSize = 0;
   std::optional<FileIdentity> dataIdentity;  // of the data file when opened
-  inspect::DefinitionFacts definition;       // read apart from the filter
+  examine::DefinitionFacts definition;       // read apart from the filter
   bool fieldFacts = false;                   // definition.fields: one per column
   // A lenient open: the definition file as served to the filter, its size
   // on disk, and what was changed in it.
@@ -281,7 +281,7 @@ const CodePage& namesOf(const OpenOptions& options) {
   return options.names != nullptr ? *options.names : kDefault;
 }
 
-// The definition file's bytes as the inspection reads them: the file in
+// The definition file's bytes as the examination reads them: the file in
 // memory, or the first kDefinitionReadLimit bytes on disk; false when they
 // cannot be read.
 bool definitionBytes(const DocumentState& d, std::vector<uint8_t>& bytes, uint64_t& size,
@@ -299,10 +299,10 @@ bool definitionBytes(const DocumentState& d, std::vector<uint8_t>& bytes, uint64
     }
     size = held->size();
     bytes.assign(held->begin(), held->begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(
-                                                    held->size(), inspect::kDefinitionReadLimit)));
+                                                    held->size(), examine::kDefinitionReadLimit)));
     return true;
   }
-  return inspect::readFilePrefix(d.definitionPath, inspect::kDefinitionReadLimit, bytes, size,
+  return examine::readFilePrefix(d.definitionPath, examine::kDefinitionReadLimit, bytes, size,
                                  error);
 }
 
@@ -342,7 +342,7 @@ std::string refusalMessage(const DocumentState& d, const OpenOptions& options) {
   uint64_t size = 0;
   std::string error;
   if (!definitionBytes(d, bytes, size, error)) return error;
-  return inspect::refusalMessage(d.definitionPath, bytes, size, namesOf(options));
+  return examine::refusalMessage(d.definitionPath, bytes, size, namesOf(options));
 }
 
 // What the field table tells beyond the columns; the fields describe the
@@ -352,8 +352,8 @@ void examineDefinition(DocumentState& d, const OpenOptions& options) {
   uint64_t size = 0;
   std::string unread;
   if (!definitionBytes(d, bytes, size, unread)) return;
-  std::vector<inspect::Finding> findings;
-  d.definition = inspect::examineDefinition(bytes, size, namesOf(options), findings);
+  std::vector<examine::Finding> findings;
+  d.definition = examine::examineDefinition(bytes, size, namesOf(options), findings);
   d.fieldFacts = d.definition.fields.size() == d.columns.size();
 }
 
@@ -436,11 +436,11 @@ Document Document::openOnDisk(std::shared_ptr<const FilterLibrary> filter,
   }
   d->service = d->ownService.get();
   if (options.lenient) {
-    // Every position the filter reads lies within the inspection's limit.
+    // Every position the filter reads lies within the examination's limit.
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
     std::string error;
-    if (!inspect::readFilePrefix(d->definitionPath, inspect::kDefinitionReadLimit, bytes, size,
+    if (!examine::readFilePrefix(d->definitionPath, examine::kDefinitionReadLimit, bytes, size,
                                  error))
       throw Error(ErrorCode::CannotOpenFile, d->definitionPath, error);
     serveLeniently(*d, std::move(bytes), size, definitionPath.filename().string());
@@ -515,7 +515,7 @@ uint32_t Document::recordLength() const noexcept {
   return impl_->definition.recordLength > 0 ? static_cast<uint32_t>(impl_->definition.recordLength)
                                             : 0;
 }
-const inspect::DefinitionFacts& Document::definition() const noexcept { return impl_->definition; }
+const examine::DefinitionFacts& Document::definition() const noexcept { return impl_->definition; }
 bool Document::hasFieldFacts() const noexcept { return impl_->fieldFacts; }
 const ClearedFieldClasses& Document::clearedFieldClasses() const noexcept { return impl_->cleared; }
 

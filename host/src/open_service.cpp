@@ -11,12 +11,13 @@ int32_t openServiceRoutine(HostFile** out, uint32_t kind, const void* name,
   try {
     HostFile* opened = nullptr;
     if (kind == ZUVED_OPEN_RELATIVE) {
-      const auto* spec = static_cast<const RelativeFileSpec*>(name);
-      OpenService* service = serviceOf(spec->reference);
-      const size_t len = strnlen(spec->bareName, sizeof spec->bareName);
-      if (service == nullptr || len == sizeof spec->bareName) return -1;
-      opened = service->openBeside(std::string_view(spec->bareName, len),
-                                   reinterpret_cast<const HostFileBase*>(spec->reference)->name);
+      const auto* relative = static_cast<const RelativeFileSpec*>(name);
+      OpenService* service = serviceOf(relative->reference);
+      const size_t len = strnlen(relative->bareName, sizeof relative->bareName);
+      if (service == nullptr || len == sizeof relative->bareName) return -1;
+      opened =
+          service->openBeside(std::string_view(relative->bareName, len),
+                              reinterpret_cast<const HostFileBase*>(relative->reference)->name);
     } else if (kind == ZUVED_OPEN_PATH) {
       const char* path = static_cast<const char*>(name);
       if (path[0] != '/') return -1;

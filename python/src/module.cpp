@@ -167,7 +167,7 @@ class Database {
     py::list out;
     for (size_t i = 0; i < cols.size(); ++i) {
       const zuved::Column& c = cols[i];
-      const zuved::inspect::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
+      const zuved::examine::FieldFacts* f = fields().empty() ? nullptr : &fields()[i];
       py::dict col;
       col["name"] = decodeText(names[i]);
       col["kind"] = zuved::roleName(c.role);
@@ -302,8 +302,8 @@ class Database {
 
   // The field records describe the columns only when there is one per
   // column.
-  const std::vector<zuved::inspect::FieldFacts>& fields() const {
-    static const std::vector<zuved::inspect::FieldFacts> kNone;
+  const std::vector<zuved::examine::FieldFacts>& fields() const {
+    static const std::vector<zuved::examine::FieldFacts> kNone;
     return document_->hasFieldFacts() ? document_->definition().fields : kNone;
   }
 

@@ -298,9 +298,9 @@ ZERO_LENGTH = [
 def test_zero_length_fields_are_empty_and_typed_by_their_field(zuved_cli, tmp_path):
     fields = [{"name": "Name", "type": "text", "dataLen": 2},
               {"name": "N", "type": "number", "storage": "integer", "dataLen": 2}]
-    fields += [dict(spec, name=name) for name, spec, _ in ZERO_LENGTH]
+    fields += [dict(field, name=name) for name, field, _ in ZERO_LENGTH]
     header = [f["name"] for f in fields]
-    cells = [0 if spec["type"] == "number" else "" for _, spec, _ in ZERO_LENGTH]
+    cells = [0 if field["type"] == "number" else "" for _, field, _ in ZERO_LENGTH]
     db = zuved_cli.make(tmp_path, "ZERO", fields, [header, ["ab", 7] + cells])
     # The maker gives every field bytes; take them away, and lay the records
     # out again: the status byte, Name, N, and the bytes no field covers.

@@ -11,8 +11,8 @@
 #include "command_setup.h"
 #include "exit_codes.h"
 #include "zuved/code_page.h"
+#include "zuved/examine/database_files.h"
 #include "zuved/host.h"
-#include "zuved/inspect/database_files.h"
 
 namespace zuved::cli {
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "zuved/error.h"
-#include "zuved/inspect/data_facts.h"
-#include "zuved/inspect/definition_facts.h"
+#include "zuved/examine/data_facts.h"
+#include "zuved/examine/definition_facts.h"
 
 namespace zuved::cli::check {
 namespace {

@@ -12,7 +12,7 @@
 #include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/error.h"
-#include "zuved/inspect/code_page_hint.h"
+#include "zuved/examine/code_page_hint.h"
 
 namespace zuved::cli::check {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "zuved/inspect/facts.h"
+#include "zuved/examine/facts.h"
 
 namespace zuved::cli::check {
 
 // The facts come from the host library, which reads both files for every
 // front end; the check adds the library's view and the report.
-using namespace zuved::inspect;
+using namespace zuved::examine;
 
 struct LibraryView {
   bool opened = false;

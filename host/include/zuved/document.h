@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "zuved/code_page.h"
+#include "zuved/examine/facts.h"
 #include "zuved/filter_library.h"
 #include "zuved/host_files.h"
-#include "zuved/inspect/facts.h"
 #include "zuved/lenient_open.h"
 #include "zuved/value.h"
 
@@ -144,7 +144,7 @@ class Document {
   // description, apart from the filter: each field's record (type, class,
   // layout), name, choices and mask. Its fields are one per column when
   // hasFieldFacts(). For a lenient open: the bytes served to the filter.
-  const inspect::DefinitionFacts& definition() const noexcept;
+  const examine::DefinitionFacts& definition() const noexcept;
   bool hasFieldFacts() const noexcept;
   // What a lenient open changed in the definition file it served (nothing
   // for any other open): for lenientWarning.

@@ -9,10 +9,10 @@
 #include "check_support.h"
 #include "damaged_database_builder.h"
 #include "sample_databases.h"
-#include "zuved/inspect/code_page_hint.h"
-#include "zuved/inspect/database_files.h"
-#include "zuved/inspect/definition_facts.h"
-#include "zuved/inspect/refusal_reason.h"
+#include "zuved/examine/code_page_hint.h"
+#include "zuved/examine/database_files.h"
+#include "zuved/examine/definition_facts.h"
+#include "zuved/examine/refusal_reason.h"
 
 namespace zuved::test {
 namespace {
@@ -370,8 +370,8 @@ TEST(Check, RefusalWithoutAReasonSaysSo) {
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
     std::string error;
-    EXPECT_TRUE(inspect::readFilePrefix(path, inspect::kDefinitionReadLimit, bytes, size, error));
-    return inspect::refusalMessage(path, bytes, size, names);
+    EXPECT_TRUE(examine::readFilePrefix(path, examine::kDefinitionReadLimit, bytes, size, error));
+    return examine::refusalMessage(path, bytes, size, names);
   };
   EXPECT_EQ(refusal(sound),
             sound +
@@ -575,11 +575,11 @@ TEST(Check, ChoiceTextsAndMasksAsTheReaderTakesThem) {
   db.mask("EXT", "ext. 000");
   const CodePage names = CodePage::load("cp437");
   auto examine = [&](const std::vector<uint8_t>& bytes) {
-    std::vector<inspect::Finding> findings;
-    return inspect::examineDefinition(bytes, bytes.size(), names, findings);
+    std::vector<examine::Finding> findings;
+    return examine::examineDefinition(bytes, bytes.size(), names, findings);
   };
   const std::vector<uint8_t> whole = db.definitionFile();
-  inspect::DefinitionFacts facts = examine(whole);
+  examine::DefinitionFacts facts = examine(whole);
   ASSERT_EQ(facts.fields.size(), 3u);
   // In their order, a long text cut as it is delivered, an empty one kept.
   EXPECT_EQ(facts.fields[0].choices,
@@ -613,9 +613,9 @@ TEST(Check, AnyBytesGetAReport) {
   };
   const CodePage names = CodePage::load("cp437");
   for (const auto& bytes : files) {
-    std::vector<inspect::Finding> findings;
-    const inspect::DefinitionFacts facts =
-        inspect::examineDefinition(bytes, bytes.size(), names, findings);
+    std::vector<examine::Finding> findings;
+    const examine::DefinitionFacts facts =
+        examine::examineDefinition(bytes, bytes.size(), names, findings);
     EXPECT_NE(facts.openResult, 0) << bytes.size();
     EXPECT_FALSE(facts.refusal.empty());
   }

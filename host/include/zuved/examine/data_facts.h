@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "zuved/code_page.h"
-#include "zuved/inspect/facts.h"
+#include "zuved/examine/facts.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 // The bytes above 127 in the text of a database, and for each candidate
 // code page what it makes of them where they stand:
@@ -48,4 +48,4 @@ DataFacts examineData(std::FILE* file, uint64_t size, const DefinitionFacts& def
                       std::optional<uint64_t> liveIndex, TextEvidence& text,
                       std::vector<Finding>& findings);
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

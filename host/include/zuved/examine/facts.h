@@ -13,7 +13,7 @@
 
 #include "database_format.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 enum class Severity : uint8_t {
   Note,     // worth knowing; the database is sound all the same
@@ -104,4 +104,4 @@ struct CodePageHint {
   std::vector<ByteEvidence> evidence;  // the commonest high bytes
 };
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

@@ -1,13 +1,13 @@
 // Walking the data file record by record by the status-byte rule, without
 // the library, so that what it does not deliver can be counted.
-#include "zuved/inspect/data_facts.h"
+#include "zuved/examine/data_facts.h"
 
-#include "zuved/inspect/code_page_hint.h"
+#include "zuved/examine/code_page_hint.h"
 
 #include <algorithm>
 #include <string>
 
-namespace zuved::inspect {
+namespace zuved::examine {
 namespace {
 
 namespace fmt = zuved::format;
@@ -223,4 +223,4 @@ DataFacts examineData(std::FILE* file, uint64_t size, const DefinitionFacts& def
   return d;
 }
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "zuved/code_page.h"
-#include "zuved/inspect/facts.h"
+#include "zuved/examine/facts.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 // The most of a definition file the check reads. Every position the format
 // can name lies far below this; the rest of a bigger file is not examined.
@@ -26,4 +26,4 @@ DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileS
 // name is empty or cannot be read).
 std::string fieldLabel(const FieldFacts& field, const CodePage& names);
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

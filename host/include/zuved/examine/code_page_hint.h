@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "zuved/code_page.h"
-#include "zuved/inspect/facts.h"
+#include "zuved/examine/facts.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 class TextEvidence;
 }
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 // The pages offered, loaded once; cp437 first, as the default of --encoding.
 class CodePageCandidates {
@@ -34,4 +34,4 @@ LetterCase letterCase(std::string_view utf8) noexcept;
 
 CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates& candidates);
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 struct DatabaseFiles {
   std::string error;                // non-empty: the definition file cannot be read
@@ -34,4 +34,4 @@ void openDatabaseFiles(const std::string& definitionPath, DatabaseFiles& out);
 bool readFilePrefix(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
                     uint64_t& size, std::string& error);
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

@@ -2,14 +2,14 @@
 // within words that it turns into letters and those beside digits that it
 // turns into signs, less the symbols it puts between letters; the best
 // score is suggested.
-#include "zuved/inspect/code_page_hint.h"
+#include "zuved/examine/code_page_hint.h"
 
-#include "zuved/inspect/data_facts.h"
+#include "zuved/examine/data_facts.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace zuved::inspect {
+namespace zuved::examine {
 namespace {
 
 constexpr const char* kCandidateNames[] = {"cp437", "cp850", "cp865", "cp852", "cp866"};
@@ -107,4 +107,4 @@ CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates&
   return hint;
 }
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

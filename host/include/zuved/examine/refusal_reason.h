@@ -1,5 +1,5 @@
 // Why the filter refused a definition file, in plain words: the first reason
-// the inspection finds, in the order the filter reads the file.
+// the examination finds, in the order the filter reads the file.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "zuved/code_page.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 // "<path>: <the first reason>" for a definition file the filter refused
 // (empty, or not accepted), or a message saying that none is found in the
@@ -17,4 +17,4 @@ namespace zuved::inspect {
 std::string refusalMessage(const std::string& path, std::span<const uint8_t> definition,
                            uint64_t size, const CodePage& names);
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

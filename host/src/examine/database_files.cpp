@@ -1,6 +1,6 @@
 // The check's own reading of the files on disk; nothing here is sized by a
 // number taken from inside a file.
-#include "zuved/inspect/database_files.h"
+#include "zuved/examine/database_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zuved/examine/definition_facts.h"
 #include "zuved/host_files.h"
-#include "zuved/inspect/definition_facts.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 DatabaseFiles::~DatabaseFiles() {
   if (data != nullptr) std::fclose(data);
@@ -99,4 +99,4 @@ void openDatabaseFiles(const std::string& definitionPath, DatabaseFiles& out) {
   }
 }
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

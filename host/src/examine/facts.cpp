@@ -1,7 +1,7 @@
 // The words the findings' severities are shown by.
-#include "zuved/inspect/facts.h"
+#include "zuved/examine/facts.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 
 const char* severityName(Severity severity) noexcept {
   switch (severity) {
@@ -12,4 +12,4 @@ const char* severityName(Severity severity) noexcept {
   return "problem";
 }
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

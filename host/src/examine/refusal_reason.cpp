@@ -1,15 +1,15 @@
-// The definition file the filter refused, read the inspection's way to say why.
-#include "zuved/inspect/refusal_reason.h"
+// The definition file the filter refused, read the examination's way to say why.
+#include "zuved/examine/refusal_reason.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <vector>
 
+#include "zuved/examine/definition_facts.h"
 #include "zuved/host_files.h"
-#include "zuved/inspect/definition_facts.h"
 
-namespace zuved::inspect {
+namespace zuved::examine {
 namespace {
 
 // A data file named in place of its definition file is refused for
@@ -37,4 +37,4 @@ std::string refusalMessage(const std::string& path, std::span<const uint8_t> def
          dataFileHint(path);
 }
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine

@@ -1,13 +1,13 @@
 // Reading a definition file byte by byte as the format describes it, without
 // the library, so that what the library refuses can be seen and named.
-#include "zuved/inspect/definition_facts.h"
+#include "zuved/examine/definition_facts.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <numeric>
 
-namespace zuved::inspect {
+namespace zuved::examine {
 namespace {
 
 namespace fmt = zuved::format;
@@ -474,4 +474,4 @@ DefinitionFacts examineDefinition(std::span<const uint8_t> bytes, uint64_t fileS
   return facts;
 }
 
-}  // namespace zuved::inspect
+}  // namespace zuved::examine
