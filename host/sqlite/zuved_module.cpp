@@ -252,15 +252,10 @@ int update(sqlite3_vtab* vtab, int, sqlite3_value**, sqlite3_int64*) {
 
 // Not eponymous: xCreate differs from xConnect, so every table names its
 // database.
-int create(sqlite3* db, void* client, int argc, const char* const* argv, sqlite3_vtab** out,
-           char** error) {
-  return connect(db, client, argc, argv, out, error);
-}
-
 sqlite3_module makeModule() {
   sqlite3_module m{};
   m.iVersion = 1;
-  m.xCreate = create;
+  m.xCreate = connect;  // nothing is stored: creating is connecting
   m.xConnect = connect;
   m.xBestIndex = bestIndex;
   m.xDisconnect = disconnect;

@@ -507,6 +507,12 @@ const FilterInfo& Document::filterInfo() const noexcept { return impl_->info; }
 const std::string& Document::definitionPath() const noexcept { return impl_->definitionPath; }
 const std::string& Document::dataPath() const noexcept { return impl_->dataPath; }
 uint64_t Document::dataFileSize() const noexcept { return impl_->dataSize; }
+bool Document::checkUnchanged(ReadResult& result) const {
+  if (result.reason != ReadResult::Reason::Stopped)
+    return result.reason != ReadResult::Reason::DataFileChanged;
+  return !detail::markChanged(result, impl_->probe());
+}
+
 const std::optional<FileIdentity>& Document::dataFileIdentity() const noexcept {
   return impl_->dataIdentity;
 }

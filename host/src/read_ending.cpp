@@ -48,14 +48,16 @@ void explainEnd(ReadResult& r, const DataFileProbe& probe) {
   using Reason = ReadResult::Reason;
   r.recordLength = probe.recordLength;
   r.dataSize = probe.size;
-  // A data file rewritten, replaced or cut while it was read gives rows
-  // that would pass for the table: whatever else ended the read, that is
-  // what it is told by.
-  if (markChanged(r, probe)) return;
+  // A read the sink stopped may be one step of many (a record at a time):
+  // the caller that is done with it asks Document::checkUnchanged.
   if (r.end == ReadResult::End::Stopped) {
     r.reason = Reason::Stopped;
     return;
   }
+  // A data file rewritten, replaced or cut while it was read gives rows
+  // that would pass for the table: whatever else ended the read, that is
+  // what it is told by.
+  if (markChanged(r, probe)) return;
   if (r.end == ReadResult::End::Damaged) {
     r.reason = r.definitionEnded ? Reason::DefinitionEnded : Reason::Damaged;
     return;

@@ -312,8 +312,9 @@ class Database {
   // From the document's position on, on this thread.
   zuved::ReadResult readHere(FrameBuilder& builder, std::optional<uint64_t> limit) {
     SequentialFill fill(builder, limit);
-    const zuved::ReadResult result = document_->read(fill);
+    zuved::ReadResult result = document_->read(fill);
     fill.finish();
+    document_->checkUnchanged(result);  // a limit, or one record, stopped it
     return result;
   }
 

@@ -186,6 +186,7 @@ class DatabaseExport {
           readOptions);
     } else if (wanted) {
       result_ = doc_->read(sink);
+      doc_->checkUnchanged(result_);  // --limit stopped it
     } else {
       result_.end = zuved::ReadResult::End::Stopped;
       result_.reason = zuved::ReadResult::Reason::Stopped;
@@ -303,9 +304,12 @@ class DatabaseExport {
 }  // namespace
 
 WriterOptions writerOptionsFor(const ExportRun& run) {
-  const ExportOptions& options = run.options;
+  return writerOptionsFrom(run.options, run.codePage);
+}
+
+WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& codePage) {
   WriterOptions writerOptions;
-  writerOptions.text.codePage = &run.codePage;
+  writerOptions.text.codePage = &codePage;
   writerOptions.text.exact = options.exact;
   writerOptions.nullText = options.nullText;
   writerOptions.delimiter = options.delimiter[0];

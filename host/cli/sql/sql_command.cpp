@@ -20,6 +20,7 @@
 #include "command_setup.h"
 #include "csv_delimiter.h"
 #include "exit_codes.h"
+#include "export/database_export.h"
 #include "export/export_command.h"
 #include "format_registry.h"
 #include "module_arguments.h"
@@ -166,16 +167,10 @@ void checkOutput(const ExportOptions& e, const FormatInfo& format) {
   }
 }
 
+// SQLite's text is UTF-8 already, and a real goes out as the value it is.
 WriterOptions writerOptionsOf(const ExportOptions& e, const CodePage& utf8) {
-  WriterOptions w;
-  // SQLite's text is UTF-8 already, and a real goes out as the value it is.
-  w.text.codePage = &utf8;
+  WriterOptions w = writerOptionsFrom(e, utf8);
   w.text.exact = true;
-  w.nullText = e.nullText;
-  w.delimiter = e.delimiter[0];
-  w.header = !e.noHeader;
-  w.sqlDialect = e.sqlDialect;
-  w.append = e.append;
   return w;
 }
 

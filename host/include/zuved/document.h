@@ -153,6 +153,12 @@ class Document {
   // Why `result`, a read of this document, fell short, with the rows read
   // and the places: empty when the read is complete.
   std::string shortfallMessage(const ReadResult& result, const ReadContext& context) const;
+
+  // For a read the sink stopped, once the caller is done reading: makes it
+  // DataFileChanged when the data file was rewritten, replaced or cut since
+  // the open (every other ending is looked at by the read itself). False
+  // when it is unchanged.
+  bool checkUnchanged(ReadResult& result) const;
   // What a complete read should still be told: live-looking records after
   // the end mark that ended it. Empty when there is nothing to tell.
   std::string endMarkWarning(const ReadResult& result, const ReadContext& context) const;
