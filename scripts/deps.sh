@@ -13,6 +13,7 @@ packages=(
   python3-pytest python3-setuptools python3-wheel python3-pip
   libxlsxwriter-dev python3-openpyxl
   man-db python3-venv lintian dpkg-dev
+  python3-dask python3-distributed mariadb-server libreoffice-calc-nogui
 )
 
 missing=()
