@@ -25,7 +25,6 @@
 
 #include <unistd.h>
 
-#include "check/check_database.h"
 #include "check/check_output.h"
 #include "format_registry.h"
 #include "fuzz_input.h"
@@ -132,9 +131,7 @@ void checkAll(const zuved::fuzz::FuzzInput& in) {
     cli::check::printReport(report, fx.codePages[0], sink);
     std::fclose(sink);
   }
-  const std::string json =
-      cli::check::reportJson(report, fx.codePages[0])
-          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const std::string json = cli::check::checkReportJson(report, fx.codePages[0]);
   if (json.empty() || (report.definition.openResult != 0 && report.definition.refusal.empty()))
     std::abort();
 }

@@ -6,56 +6,14 @@
 #include <memory>
 #include <optional>
 
-#include "check/check_database.h"
 #include "check/check_output.h"
 #include "command_setup.h"
 #include "exit_codes.h"
 #include "zuved/code_page.h"
-#include "zuved/examine/database_files.h"
+#include "zuved/examine/check_database.h"
 #include "zuved/host.h"
 
 namespace zuved::cli {
-namespace {
-
-// What the check reads of a database, as its files on disk gave it.
-check::DatabaseInput inputFrom(const std::string& database, const check::DatabaseFiles& files) {
-  check::DatabaseInput input;
-  input.name = database;
-  input.definition = files.definition;
-  input.definitionSize = files.definitionSize;
-  input.data = files.data;
-  input.dataSize = files.dataSize;
-  input.dataPath = files.dataPath;
-  input.dataLookedFor = files.dataLookedFor;
-  input.dataError = files.dataError;
-  return input;
-}
-
-check::CheckReport checkOnDisk(const std::string& database, const CodePage& names,
-                               const check::CodePageCandidates& candidates,
-                               std::shared_ptr<const zuved::FilterLibrary> filter) {
-  check::DatabaseFiles files;
-  check::openDatabaseFiles(database, files);
-  if (!files.error.empty()) {
-    check::CheckReport report;
-    report.database = database;
-    report.readable = false;
-    report.error = files.error;
-    return report;
-  }
-  check::DatabaseInput input = inputFrom(database, files);
-  if (filter) {
-    input.openThroughLibrary = [&] { return zuved::Document::open(filter, database, {&names}); };
-    input.openLeniently = [&] {
-      zuved::OpenOptions lenient(&names);
-      lenient.lenient = true;
-      return zuved::Document::open(filter, database, lenient);
-    };
-  }
-  return check::checkDatabase(input, names, candidates);
-}
-
-}  // namespace
 
 int runCheck(const CommonOptions& common, const CheckOptions& options) {
   const std::optional<CodePage> names = loadCodePage(common);
@@ -73,11 +31,9 @@ int runCheck(const CommonOptions& common, const CheckOptions& options) {
   bool unreadable = false, problems = false;
   for (size_t i = 0; i < options.databases.size(); ++i) {
     const check::CheckReport report =
-        checkOnDisk(options.databases[i], *names, *candidates, filter);
+        check::checkDatabaseOnDisk(options.databases[i], *names, *candidates, filter);
     if (options.json) {
-      std::puts(check::reportJson(report, *names)
-                    .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                    .c_str());
+      std::puts(check::checkReportJson(report, *names).c_str());
     } else {
       if (i > 0) std::fputc('\n', stdout);
       check::printReport(report, *names, stdout);
@@ -95,16 +51,15 @@ int runCheck(const CommonOptions& common, const CheckOptions& options) {
 }
 
 void printInfoRecords(const std::string& database, const CodePage& names) {
-  check::DatabaseFiles files;
-  check::openDatabaseFiles(database, files);
-  if (!files.error.empty()) return;
   std::optional<check::CodePageCandidates> candidates;
   try {
     candidates.emplace();
   } catch (const std::invalid_argument&) {
     return;
   }
-  const check::CheckReport r = check::checkDatabase(inputFrom(database, files), names, *candidates);
+  // The files alone, without the library's view.
+  const check::CheckReport r = check::checkDatabaseOnDisk(database, names, *candidates, nullptr);
+  if (!r.readable) return;
   const check::DataFacts& d = r.data;
   std::printf("record len:  %d bytes\n", r.definition.recordLength);
   std::printf(

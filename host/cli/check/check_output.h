@@ -1,20 +1,20 @@
-// How a check report is shown: plain text for people, one JSON object per
-// database for scripts.
+// How a check report is shown to people: plain text. The JSON form for
+// scripts is the host library's (zuved/examine/check_database.h).
 #pragma once
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <string>
 
-#include "check/check_report.h"
 #include "zuved/code_page.h"
+#include "zuved/examine/check_database.h"
 
 namespace zuved::cli::check {
 
-void printReport(const CheckReport& report, const CodePage& names, std::FILE* out);
-nlohmann::ordered_json reportJson(const CheckReport& report, const CodePage& names);
+// The check itself is the host library's, which reads both files for every
+// front end; the command shows its report.
+using namespace zuved::examine;
 
-// "sound", "problems" or "unreadable".
-const char* verdictOf(const CheckReport& report) noexcept;
+void printReport(const CheckReport& report, const CodePage& names, std::FILE* out);
 
 // One line: "cp850 (reads 12 of 12 bytes above 127 within words as letters;
 // cp437 10, ...)", or why there is no suggestion.

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "check/check_database.h"
-#include "check/check_output.h"
+#include "zuved/examine/check_database.h"
 #include "zuved/host.h"
 
 namespace zuved::test {
@@ -13,7 +12,7 @@ namespace zuved::test {
 Checked checkBuilt(const maker::DatabaseBuilder& db, bool withData) {
   static const auto filter = zuved::FilterLibrary::load(ZUVED_TEST_FILTER);
   static const CodePage names = CodePage::load("cp437");
-  static const cli::check::CodePageCandidates candidates;
+  static const examine::CodePageCandidates candidates;
 
   const maker::BuiltDatabase built = db.build();
   zuved::MemoryOpenService files;
@@ -27,7 +26,7 @@ Checked checkBuilt(const maker::DatabaseBuilder& db, bool withData) {
     stream.reset(data.empty() ? std::fopen("/dev/null", "rb")
                               : ::fmemopen(data.data(), data.size(), "rb"));
 
-  cli::check::DatabaseInput input;
+  examine::DatabaseInput input;
   input.name = "T.DBA";
   input.definition = built.definition;
   input.definitionSize = built.definition.size();
@@ -43,8 +42,8 @@ Checked checkBuilt(const maker::DatabaseBuilder& db, bool withData) {
   };
 
   Checked out;
-  out.report = cli::check::checkDatabase(input, names, candidates);
-  out.json = cli::check::reportJson(out.report, names);
+  out.report = examine::checkDatabase(input, names, candidates);
+  out.json = nlohmann::ordered_json::parse(examine::checkReportJson(out.report, names));
   for (const auto& f : out.json["findings"]) out.keys.insert(f["key"].get<std::string>());
   return out;
 }

@@ -6,13 +6,13 @@
 #include <set>
 #include <string>
 
-#include "check/check_report.h"
+#include "zuved/examine/check_report.h"
 #include "zuved/maker/database_builder.h"
 
 namespace zuved::test {
 
 struct Checked {
-  cli::check::CheckReport report;
+  examine::CheckReport report;
   nlohmann::ordered_json json;
   std::set<std::string> keys;  // the findings' keys
 };

@@ -1,5 +1,6 @@
-// What `zuved check` learns about one database: the facts of both files, the
+// What the check of one database learns: the facts of both files, the
 // library's own view, the code-page hint, and the findings drawn from them.
+// `zuved check` shows it; the Python package gives its JSON form.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,7 @@
 
 #include "zuved/examine/facts.h"
 
-namespace zuved::cli::check {
-
-// The facts come from the host library, which reads both files for every
-// front end; the check adds the library's view and the report.
-using namespace zuved::examine;
+namespace zuved::examine {
 
 struct LibraryView {
   bool opened = false;
@@ -46,4 +43,12 @@ struct CheckReport {
   bool sound() const;  // readable and no finding above a note
 };
 
-}  // namespace zuved::cli::check
+// The words both forms of the report use.
+// "sound", "problems" or "unreadable".
+const char* verdictOf(const CheckReport& report) noexcept;
+// What a status byte means: "live", "deleted" or "end".
+const char* statusMeaning(unsigned status) noexcept;
+// "0x9B".
+std::string hexByte(unsigned byte);
+
+}  // namespace zuved::examine

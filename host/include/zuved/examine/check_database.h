@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
-#include "check/check_report.h"
 #include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/error.h"
+#include "zuved/examine/check_report.h"
 #include "zuved/examine/code_page_hint.h"
 
-namespace zuved::cli::check {
+namespace zuved::examine {
 
 struct DatabaseInput {
   std::string name;                     // as the user named it
@@ -35,7 +36,20 @@ struct DatabaseInput {
 CheckReport checkDatabase(const DatabaseInput& input, const CodePage& names,
                           const CodePageCandidates& candidates);
 
-// A word for each error code of the host library, for --json.
+// The check of the database whose definition file is `database` on disk,
+// opened through `filter` (null: without the library's view), names shown
+// in `names`. A definition file that cannot be read gives an unreadable
+// report; never throws for the database's sake.
+CheckReport checkDatabaseOnDisk(const std::string& database, const CodePage& names,
+                                const CodePageCandidates& candidates,
+                                std::shared_ptr<const FilterLibrary> filter);
+
+// The report as one line of JSON, the form `zuved check --json` prints: an
+// object whose keys are stable (the README lists them), text in UTF-8 with
+// bytes that are not UTF-8 replaced.
+std::string checkReportJson(const CheckReport& report, const CodePage& names);
+
+// A word for each error code of the host library, for the JSON form.
 const char* errorCodeWord(zuved::ErrorCode code) noexcept;
 
-}  // namespace zuved::cli::check
+}  // namespace zuved::examine

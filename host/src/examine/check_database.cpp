@@ -1,15 +1,17 @@
 // Puts the check of one database together: the definition file first (its
 // record length drives the data scan), the library's view next (its count
 // says which live record to look for), then the data file and the hint.
-#include "check/check_database.h"
+#include "zuved/examine/check_database.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "zuved/error.h"
 #include "zuved/examine/data_facts.h"
+#include "zuved/examine/database_files.h"
 #include "zuved/examine/definition_facts.h"
 
-namespace zuved::cli::check {
+namespace zuved::examine {
 namespace {
 
 class CountingSink final : public zuved::RowSink {
@@ -98,6 +100,20 @@ void reconcile(const CheckReport& report, LibraryView& view, std::vector<Finding
   findings.push_back({"library-disagrees", Severity::Problem, message, 0, view.firstDifference});
 }
 
+// What the check reads of a database, as its files on disk gave it.
+DatabaseInput inputFrom(const std::string& database, const DatabaseFiles& files) {
+  DatabaseInput input;
+  input.name = database;
+  input.definition = files.definition;
+  input.definitionSize = files.definitionSize;
+  input.data = files.data;
+  input.dataSize = files.dataSize;
+  input.dataPath = files.dataPath;
+  input.dataLookedFor = files.dataLookedFor;
+  input.dataError = files.dataError;
+  return input;
+}
+
 }  // namespace
 
 bool CheckReport::sound() const {
@@ -105,6 +121,22 @@ bool CheckReport::sound() const {
   for (const Finding& f : findings)
     if (f.severity != Severity::Note) return false;
   return true;
+}
+
+const char* verdictOf(const CheckReport& report) noexcept {
+  if (!report.readable) return "unreadable";
+  return report.sound() ? "sound" : "problems";
+}
+
+const char* statusMeaning(unsigned status) noexcept {
+  if (format::statusEndsData(static_cast<uint8_t>(status))) return "end";
+  return format::statusDeleted(static_cast<uint8_t>(status)) ? "deleted" : "live";
+}
+
+std::string hexByte(unsigned byte) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", byte);
+  return buf;
 }
 
 const char* errorCodeWord(zuved::ErrorCode code) noexcept {
@@ -163,4 +195,28 @@ CheckReport checkDatabase(const DatabaseInput& input, const CodePage& names,
   return report;
 }
 
-}  // namespace zuved::cli::check
+CheckReport checkDatabaseOnDisk(const std::string& database, const CodePage& names,
+                                const CodePageCandidates& candidates,
+                                std::shared_ptr<const FilterLibrary> filter) {
+  DatabaseFiles files;
+  openDatabaseFiles(database, files);
+  if (!files.error.empty()) {
+    CheckReport report;
+    report.database = database;
+    report.readable = false;
+    report.error = files.error;
+    return report;
+  }
+  DatabaseInput input = inputFrom(database, files);
+  if (filter) {
+    input.openThroughLibrary = [&] { return zuved::Document::open(filter, database, {&names}); };
+    input.openLeniently = [&] {
+      zuved::OpenOptions lenient(&names);
+      lenient.lenient = true;
+      return zuved::Document::open(filter, database, lenient);
+    };
+  }
+  return checkDatabase(input, names, candidates);
+}
+
+}  // namespace zuved::examine
