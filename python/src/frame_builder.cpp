@@ -17,7 +17,7 @@ FrameKind kindOf(zuved::ColumnRole role, bool isoDates) {
     case zuved::ColumnRole::Float: return FrameKind::Float;
     case zuved::ColumnRole::Choice: return FrameKind::Choice;
     case zuved::ColumnRole::Date: return isoDates ? FrameKind::Date : FrameKind::Text;
-    case zuved::ColumnRole::Time: return FrameKind::Time;
+    case zuved::ColumnRole::Time: return isoDates ? FrameKind::Time : FrameKind::Text;
     case zuved::ColumnRole::Empty: return FrameKind::Empty;
     case zuved::ColumnRole::Text:
     case zuved::ColumnRole::Digits: break;
@@ -36,7 +36,8 @@ struct ColumnBatch final : zuved::RowBatch {
   std::vector<ColumnData> columns;
   size_t rows = 0;
   size_t textBytes = 0;
-  std::vector<uint32_t> invalidRows;  // per date or time that is not one, its row
+  std::vector<uint32_t> invalidRows;      // per date that is no calendar date, its row
+  std::vector<uint32_t> invalidTimeRows;  // per time that is no time of the day, its row
   // Bytes without a character in the code page, by row within the batch,
   // and per row the count up to and with it.
   std::optional<zuved::UnmappedBytes> unmapped;
@@ -100,7 +101,7 @@ class BatchFiller final : public zuved::BatchBuilder {
     return fields;
   }
 
-  void invalid() { batch_->invalidRows.push_back(static_cast<uint32_t>(batch_->rows)); }
+  void invalid(std::vector<uint32_t>& rows) { rows.push_back(static_cast<uint32_t>(batch_->rows)); }
 
   void put(const ColumnPlan& plan, ColumnData& c, const zuved::Value& v) {
     using T = zuved::Value::Type;
@@ -148,12 +149,12 @@ class BatchFiller final : public zuved::BatchBuilder {
       }
       case FrameKind::Date:
         // A date that names no calendar day is counted, and becomes NaT.
-        if (v.type == T::String && !v.date.valid()) invalid();
+        if (v.type == T::String && !v.date.valid()) invalid(batch_->invalidRows);
         c.dates.push_back(v.type == T::String && v.date.valid() ? zuved::daysSinceEpoch(v.date)
                                                                 : kNoDate);
         return;
       case FrameKind::Time:
-        if (v.type == T::String && v.seconds < 0) invalid();
+        if (v.type == T::String && v.seconds < 0) invalid(batch_->invalidTimeRows);
         c.ints.push_back(v.type == T::String && v.seconds >= 0 ? v.seconds : kNoValue);
         return;
       case FrameKind::Empty: c.missing.push_back(1); return;
@@ -203,11 +204,16 @@ std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column>& columns,
 
 std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
                                       const std::vector<std::string>& wanted) {
+  std::vector<std::string> names;
+  for (const ColumnPlan& c : all) names.push_back(c.name);
   std::vector<ColumnPlan> chosen;
+  std::vector<bool> taken(all.size(), false);
   for (const std::string& name : wanted) {
-    std::vector<std::string> names;
-    for (const ColumnPlan& c : all) names.push_back(c.name);
-    chosen.push_back(all[zuved::findColumn(names, name)]);
+    const size_t found = zuved::findColumn(names, name);
+    // A column twice would be a frame with two columns of one name.
+    if (taken[found]) throw std::invalid_argument("columns names \"" + names[found] + "\" twice");
+    taken[found] = true;
+    chosen.push_back(all[found]);
   }
   return chosen;
 }
@@ -288,8 +294,12 @@ void FrameBuilder::consume(zuved::RowBatch& rows, size_t n, const zuved::BatchPl
       case FrameKind::Empty: appendFirst(to.missing, from.missing, n); break;
     }
   }
-  invalid_ += static_cast<uint64_t>(std::count_if(
-      batch.invalidRows.begin(), batch.invalidRows.end(), [n](uint32_t r) { return r < n; }));
+  auto before = [n](const std::vector<uint32_t>& rows) {
+    return static_cast<uint64_t>(
+        std::count_if(rows.begin(), rows.end(), [n](uint32_t r) { return r < n; }));
+  };
+  invalid_ += before(batch.invalidRows);
+  invalidTimes_ += before(batch.invalidTimeRows);
   rows_ += n;
 }
 

@@ -40,14 +40,14 @@ struct ColumnPlan {
   std::unordered_map<std::string, int32_t> codeOf;
 };
 
-// What each column becomes, from its role; dates stay text unless
-// `isoDates`.
+// What each column becomes, from its role; dates and times stay text
+// unless `isoDates`.
 std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column>& columns,
                                     const zuved::CodePage& codePage, bool isoDates);
 
 // Only the columns named in `wanted`, in that order: a name matches
 // exactly, else ignoring ASCII case. Throws std::invalid_argument naming a
-// column that is absent.
+// column that is absent or named twice.
 std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
                                       const std::vector<std::string>& wanted);
 
@@ -84,8 +84,10 @@ class FrameBuilder final : public zuved::BatchConsumer {
   uint64_t rows() const noexcept { return rows_; }
   const std::vector<ColumnPlan>& plan() const noexcept { return plan_; }
   std::vector<ColumnData>& columns() noexcept { return columns_; }
-  // Dates and times that are not calendar dates or times of the day.
+  // Dates that are not calendar dates, and times that are not times of
+  // the day.
   uint64_t invalidDates() const noexcept { return invalid_; }
+  uint64_t invalidTimes() const noexcept { return invalidTimes_; }
   // Bytes the code page has no character for (they became U+FFFD).
   const zuved::UnmappedBytes& unmapped() const noexcept { return unmapped_; }
 
@@ -95,6 +97,7 @@ class FrameBuilder final : public zuved::BatchConsumer {
   std::vector<ColumnData> columns_;
   uint64_t rows_ = 0;
   uint64_t invalid_ = 0;
+  uint64_t invalidTimes_ = 0;
   zuved::UnmappedBytes unmapped_{codePage_};
 };
 

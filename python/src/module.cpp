@@ -17,6 +17,7 @@
 #include "zuved/code_page.h"
 #include "zuved/column_names.h"
 #include "zuved/dates.h"
+#include "zuved/examine/check_database.h"
 #include "zuved/host.h"
 #include "zuved/parallel_read.h"
 
@@ -66,6 +67,9 @@ struct ReadOptions {
   bool oneRecord = false;  // the next record's values, for iteration
   std::string database;    // as the caller named it, for messages
   unsigned threads = 0;    // 0: as the command's --threads
+  // Records this reader delivered before this read (a read in pieces), so
+  // that messages count records from where the reading began.
+  uint64_t rowsBefore = 0;
 };
 
 const char* endName(zuved::ReadResult::End end) {
@@ -84,6 +88,14 @@ const char* digitsFormatName(uint8_t format) {
     case zuved::format::kDigitsPhone: return "phone";
     case zuved::format::kDigitsMask: return "mask";
     default: return "none";
+  }
+}
+
+zuved::CodePage loadCodePage(const std::string& name) {
+  try {
+    return zuved::CodePage::load(name);
+  } catch (const std::invalid_argument& err) {
+    throw py::value_error(std::string("encoding: ") + err.what());
   }
 }
 
@@ -249,11 +261,14 @@ class Database {
     out["names"] = names;
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
-    const std::string unmapped = builder.unmapped().warning(context.names);
+    out["invalid_times"] = builder.invalidTimes();
+    zuved::UnmappedBytes counted(codePage);
+    counted.add(builder.unmapped(), builder.unmapped().count(), options.rowsBefore);
+    const std::string unmapped = counted.warning(context.names);
     out["unmapped"] = unmapped.empty() ? py::object(py::none()) : py::object(decodeText(unmapped));
     out["end"] = endName(result.end);
     out["reason"] = zuved::reasonWord(result.reason);
-    context.rowsRead = builder.rows();
+    context.rowsRead = options.rowsBefore + builder.rows();
     const std::string shortfall = document_->shortfallMessage(result, context);
     out["shortfall"] =
         shortfall.empty() ? py::object(py::none()) : py::object(decodeText(shortfall));
@@ -348,14 +363,6 @@ class Database {
     return options;
   }
 
-  static zuved::CodePage loadCodePage(const std::string& name) {
-    try {
-      return zuved::CodePage::load(name);
-    } catch (const std::invalid_argument& err) {
-      throw py::value_error(std::string("encoding: ") + err.what());
-    }
-  }
-
   std::shared_ptr<const zuved::FilterLibrary> filter_;
   // Declared before the document, which reads through it until destroyed.
   std::unique_ptr<zuved::MemoryOpenService> memory_;
@@ -363,6 +370,16 @@ class Database {
   bool lenient_ = false;  // how the document was opened, for the parallel read's own opens
   std::mutex lock_;
 };
+
+// The check of a database on disk as the JSON line `zuved check --json`
+// prints for it, names shown in `encoding`.
+std::string checkJson(const Filter& filter, const std::string& path, const std::string& encoding) {
+  const auto names = loadCodePage(encoding);
+  py::gil_scoped_release released;
+  const zuved::examine::CodePageCandidates candidates;
+  return zuved::examine::checkReportJson(
+      zuved::examine::checkDatabaseOnDisk(path, names, candidates, filter.library), names);
+}
 
 }  // namespace
 
@@ -400,7 +417,13 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("century_pivot", &ReadOptions::centuryPivot)
       .def_readwrite("one_record", &ReadOptions::oneRecord)
       .def_readwrite("database", &ReadOptions::database)
-      .def_readwrite("threads", &ReadOptions::threads);
+      .def_readwrite("threads", &ReadOptions::threads)
+      .def_readwrite("rows_before", &ReadOptions::rowsBefore);
+
+  m.def("check_json", &checkJson, py::arg("filter"), py::arg("path"), py::arg("encoding"));
+  // Loads a code page by name, raising ValueError as an open would.
+  m.def(
+      "load_code_page", [](const std::string& name) { (void)loadCodePage(name); }, py::arg("name"));
 
   py::class_<Database>(m, "Database")
       .def_static("open_path", &Database::openPath, py::arg("filter"), py::arg("path"),

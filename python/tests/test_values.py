@@ -184,19 +184,34 @@ def test_dates_and_times_that_are_not_calendar_values(zuved_cli, tmp_path):
     db = zuved_cli.make(tmp_path, "BADDATE",
                         [{"name": "Day", "type": "date"}, {"name": "At", "type": "time"}],
                         [["Day", "At"], ["12/31/99", "12:00:00"], ["12/10/85", "23:11:11"],
-                         ["12/10/85", "10:00:00"]],
-                        stored={"12/31/99": "023085", "23:11:11": "250000"})
-    with pytest.raises(zuved.InvalidDateError, match="2 dates were not") as caught:
+                         ["12/10/85", "10:00:00"], ["12/11/85", "21:11:11"]],
+                        stored={"12/31/99": "023085", "23:11:11": "250000",
+                                "21:11:11": "256100"})
+    # Dates and times are counted and named apart, in the error and in the
+    # warning, and the error names the ways out that the call did not take.
+    with pytest.raises(zuved.InvalidDateError) as caught:
         zuved.read_dataframe(db)
+    assert str(caught.value) == (
+        f"{db}: 1 date was not a calendar date and 2 times were not times of the day "
+        '(invalid_dates="nat" reads them as NaT and None, dates="text" as delivered)')
     assert caught.value.path.endswith("BADDATE.dbm")
-    with pytest.warns(RuntimeWarning, match="2 dates were not a calendar date"):
+    with pytest.raises(zuved.InvalidDateError, match=r"^[^,]*: 1 time was not a time of the "
+                       r'day \(invalid_dates="nat" reads it as None,'):
+        zuved.read_dataframe(db, columns=["At"], limit=2)
+    with pytest.warns(RuntimeWarning) as warned:
         frame = zuved.read_dataframe(db, invalid_dates="nat")
+    assert [str(w.message) for w in warned] == [
+        f"{db}: 1 date was not a calendar date and became NaT; "
+        "2 times were not times of the day and became None"]
     assert pd.isna(frame["Day"].iloc[0]) and frame["Day"].iloc[1] == pd.Timestamp("1985-12-10")
     assert frame["At"].iloc[1] is None and frame["At"].iloc[2] == datetime.time(10)
-    # As text they are kept as delivered; the bad time still counts.
-    with pytest.warns(RuntimeWarning, match="1 date was"):
-        text = zuved.read_dataframe(db, dates="text", invalid_dates="nat")
-    assert text["Day"].iloc[0] == "02/30/85"
+    # As text both are kept as delivered, and nothing is counted.
+    for options in ({"dates": "text"}, {"convert_dates": False}):
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            text = zuved.read_dataframe(db, **options)
+        assert list(text["Day"]) == ["02/30/85", "12/10/85", "12/10/85", "12/11/85"]
+        assert list(text["At"]) == ["12:00:00", "25:00:00", "10:00:00", "25:61:00"]
 
 
 def test_columns_and_limit(all_types, zuved_cli):

@@ -4,9 +4,14 @@ import numpy as np
 import pandas as pd
 
 
-def series(name, role, data, extra, index):
+def series(name, role, data, extra, index, choices_as_text=False):
     if role == "integer":
         values = pd.arrays.IntegerArray(data, extra, copy=False)
+    elif role == "choice" and choices_as_text:
+        # Code -1 (no choice) takes the last entry, None.
+        texts = np.empty(len(extra) + 1, dtype=object)
+        texts[:-1] = extra
+        values = texts[data]
     elif role == "choice":
         values = pd.Categorical.from_codes(data, categories=extra)
     elif role == "date":
@@ -16,19 +21,43 @@ def series(name, role, data, extra, index):
     return pd.Series(values, index=index, name=name, copy=False)
 
 
-def dataframe(names, columns, rows):
-    """A DataFrame of ``rows`` rows, one column per (role, data, extra)."""
-    index = pd.RangeIndex(rows)
-    built = []
+def dataframe(names, columns, rows, start=0, choices_as_text=False):
+    """A DataFrame of ``rows`` rows, one column per (role, data, extra), its
+    index running from ``start``."""
+    index = pd.RangeIndex(start, start + rows)
+    built = {}
     # Taken one at a time, so that each column's buffers belong to pandas
-    # alone as soon as it has them.
+    # alone as soon as it has them. The names are unique: a column asked
+    # for twice is refused.
     columns.reverse()
     for name in names:
         role, data, extra = columns.pop()
-        built.append(series(name, role, data, extra, index))
+        built[name] = series(name, role, data, extra, index, choices_as_text)
         del data, extra
-    if len(set(names)) == len(names):
-        return pd.DataFrame(dict(zip(names, built)), index=index, copy=False)
-    # A column asked for twice.
-    return pd.concat(built, axis=1) if built else pd.DataFrame(index=index)
+    return pd.DataFrame(built, index=index, copy=False)
 
+
+def _ascii_lower(name):
+    return "".join(chr(ord(c) + 32) if "A" <= c <= "Z" else c for c in name)
+
+
+def set_index(frame, index_col):
+    """``frame`` with the column ``index_col`` (a name, matched as columns
+    are, or a position among the frame's columns) as its index."""
+    names = list(frame.columns)
+    if isinstance(index_col, str):
+        if index_col in names:
+            column = index_col
+        else:
+            folded = [n for n in names if _ascii_lower(n) == _ascii_lower(index_col)]
+            if len(folded) != 1:
+                raise ValueError(f'index_col: no column named "{index_col}" among the columns '
+                                 "read" if not folded else
+                                 f'index_col: "{index_col}" matches the columns '
+                                 + " and ".join(f'"{n}"' for n in folded) + " only by case")
+            column = folded[0]
+    else:
+        if not 0 <= index_col < len(names):
+            raise ValueError(f"index_col must be from 0 to {len(names) - 1}, not {index_col}")
+        column = names[index_col]
+    return frame.set_index(column)
