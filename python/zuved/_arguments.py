@@ -84,11 +84,15 @@ def code_page(encoding):
         python_name = codecs.lookup(encoding).name
     except LookupError:
         python_name = None
-    if python_name is not None and python_name != encoding:
+    if python_name is None or python_name == encoding:
+        load_code_page(encoding)
+        return encoding
+    try:
+        load_code_page(python_name)
+        return python_name
+    except ValueError as by_pythons_name:
         try:
-            load_code_page(python_name)
-            return python_name
+            load_code_page(encoding)  # iconv knows the page by the name given
+            return encoding
         except ValueError:
-            pass  # iconv knows the page by the name given, or not at all
-    load_code_page(encoding)
-    return encoding
+            raise by_pythons_name from None

@@ -135,7 +135,7 @@ def read_dataframe(path, *, encoding="cp437", columns=None, usecols=None, limit=
     if not arg.flag("convert_dates", convert_dates):
         dates = "text"
     choices_as_text = not arg.flag("convert_categoricals", convert_categoricals)
-    pieces = chunksize is not None or arg.flag("iterator", iterator)
+    pieces = arg.flag("iterator", iterator) or chunksize is not None
     db = _open(path, encoding=encoding, dates=dates, date_order=date_order,
                century_pivot=century_pivot, invalid_dates=invalid_dates, on_damaged=on_damaged,
                threads=threads, lenient=lenient)
