@@ -296,6 +296,29 @@ class Database {
     return out;
   }
 
+  // The live records a read from the first one delivers, counted by a read
+  // of no columns under the document's lock; the position is left where it
+  // was, whatever another thread does with this object.
+  uint64_t countRecords(unsigned threadsWanted) {
+    const auto codePage = zuved::CodePage::load("raw");
+    FrameBuilder builder({}, codePage);
+    py::gil_scoped_release released;
+    std::lock_guard<std::mutex> hold(lock_);
+    const ZuvedPosition at = document_->position();
+    struct Restore {
+      zuved::Document& document;
+      ZuvedPosition at;
+      ~Restore() { document.setPosition(at); }
+    } restore{*document_, at};
+    document_->setPosition(ZuvedPosition{0, 0});
+    const unsigned threads = threadsWanted > 0 ? threadsWanted : zuved::defaultReadThreads();
+    if (threads > 1 && !memory_)
+      readInParallel(builder, threads, std::nullopt);
+    else
+      readHere(builder, std::nullopt);
+    return builder.rows();
+  }
+
   py::tuple position() {
     ZuvedPosition p{};
     {
@@ -434,6 +457,7 @@ PYBIND11_MODULE(_zuved, m) {
       .def("info", &Database::info)
       .def("columns", &Database::columns, py::arg("encoding"))
       .def("read", &Database::read, py::arg("options"))
+      .def("count_records", &Database::countRecords, py::arg("threads"))
       .def("position", &Database::position)
       .def("seek", &Database::seek, py::arg("position"));
 }

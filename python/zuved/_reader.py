@@ -217,19 +217,25 @@ class Reader:
 
     def _record_count(self):
         """The live records a read from the first one delivers, counted once
-        by a read of no columns; the position is kept."""
+        (a read of no columns that leaves the position where it was)."""
         if self._records is None:
-            at = self._database().position()
-            self._database().seek((0, 0))
-            try:
-                self._records = self._read(columns=[], check=False)["rows"]
-            finally:
-                self._database().seek(at)
+            self._records = self._database().count_records(self._threads)
         return self._records
 
     def describe(self, records=None):
-        """What :func:`zuved.read_meta` gives; ``records`` the live records
-        when a read already knows them."""
+        """Describes the database, as :func:`zuved.read_meta` does.
+
+        Parameters
+        ----------
+        records : int, optional
+            The live records, when a read from the first one to the end has
+            counted them; None counts them once (a read of no columns).
+
+        Returns
+        -------
+        dict
+            What :func:`zuved.read_meta` gives.
+        """
         if records is not None:
             self._records = records
         info = self._info
