@@ -149,6 +149,10 @@ def read_dataframe(path, *, encoding="cp437", columns=None, usecols=None, limit=
     if reader is not None:
         return reader
     with db:
+        if index_col is not None:
+            # Refused before the records are read, on a frame of none.
+            empty = db._read(columns, 0)
+            _frame.set_index(_frame.dataframe(empty["names"], empty["columns"], 0), index_col)
         if skiprows:
             db._read(columns=[], limit=skiprows)
         whole = not skiprows and limit is None
