@@ -262,19 +262,10 @@ class Database {
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
     out["invalid_times"] = builder.invalidTimes();
-    zuved::UnmappedBytes counted(codePage);
-    counted.add(builder.unmapped(), builder.unmapped().count(), options.rowsBefore);
-    const std::string unmapped = counted.warning(context.names);
-    out["unmapped"] = unmapped.empty() ? py::object(py::none()) : py::object(decodeText(unmapped));
     out["end"] = endName(result.end);
     out["reason"] = zuved::reasonWord(result.reason);
     context.rowsRead = options.rowsBefore + builder.rows();
-    const std::string shortfall = document_->shortfallMessage(result, context);
-    out["shortfall"] =
-        shortfall.empty() ? py::object(py::none()) : py::object(decodeText(shortfall));
-    const std::string afterEnd = document_->endMarkWarning(result, context);
-    out["end_mark_warning"] =
-        afterEnd.empty() ? py::object(py::none()) : py::object(decodeText(afterEnd));
+    putMessages(out, builder, result, context, options.rowsBefore);
     out["records"] = result.records;
     out["record_count"] = result.recordCount;
     out["stop_offset"] = result.stopOffset;
@@ -337,6 +328,21 @@ class Database {
 
  private:
   Database() = default;
+
+  // The words for how a read went, None where there are none: the bytes
+  // the code page could not map, a read that fell short, live records
+  // after an end mark; records counted from `rowsBefore` on.
+  void putMessages(py::dict& out, const FrameBuilder& builder, const zuved::ReadResult& result,
+                   const zuved::ReadContext& context, uint64_t rowsBefore) const {
+    auto text = [](const std::string& words) {
+      return words.empty() ? py::object(py::none()) : py::object(decodeText(words));
+    };
+    zuved::UnmappedBytes counted(builder.unmapped().page());
+    counted.add(builder.unmapped(), builder.unmapped().count(), rowsBefore);
+    out["unmapped"] = text(counted.warning(context.names));
+    out["shortfall"] = text(document_->shortfallMessage(result, context));
+    out["end_mark_warning"] = text(document_->endMarkWarning(result, context));
+  }
 
   // The field records describe the columns only when there is one per
   // column.

@@ -259,6 +259,15 @@ def test_bytes_a_code_page_cannot_map_are_counted(zuved_cli, tmp_path):
                           r"became U\+FFFD \(the first in field T of record 2\)"):
             frame = zuved.read_dataframe(db, encoding="cp1252", threads=threads)
         assert frame["T"].tolist() == ["ok", "\ufffdx\ufffd", "\ufffd"]
+    # In pieces, each piece counts its own bytes and names its record as
+    # counted from the first record read.
+    with pytest.warns(RuntimeWarning) as caught:
+        list(zuved.read_dataframe(db, encoding="cp1252", chunksize=2))
+    assert [str(w.message).split(": ", 1)[1] for w in caught] == [
+        "2 bytes have no character in cp1252 and became U+FFFD (the first in field T of record "
+        "2); name the database's code page with encoding=",
+        "1 byte has no character in cp1252 and became U+FFFD (the first in field T of record "
+        "3); name the database's code page with encoding="]
     # Columns not read are not counted.
     with warnings.catch_warnings():
         warnings.simplefilter("error")
