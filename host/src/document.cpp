@@ -361,7 +361,7 @@ void examineDefinition(DocumentState& d, const OpenOptions& options) {
 void describeColumns(DocumentState& d, const OpenOptions& options) {
   examineDefinition(d, options);
   detail::assignRoles(d.columns, d.fieldFacts ? &d.definition : nullptr);
-  d.record.reset(d.columns, options.dateRule, options.dateParts);
+  d.record.reset(d.columns, options.dateRule, options.dateParts, options.emptyAsNull);
 }
 
 std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,

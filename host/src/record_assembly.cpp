@@ -8,7 +8,18 @@
 
 namespace zuved::detail {
 
-void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates, bool parts) {
+namespace {
+
+bool holdsDigit(const char* text, size_t len) noexcept {
+  for (size_t i = 0; i < len; ++i)
+    if (text[i] >= '0' && text[i] <= '9') return true;
+  return false;
+}
+
+}  // namespace
+
+void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates, bool parts,
+                           bool emptyAsNull) {
   values_.assign(columns.size(), Value{});
   kinds_.clear();
   parts_.clear();
@@ -19,6 +30,8 @@ void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& d
     Parts p = kNoParts;
     if (parts && c.role == ColumnRole::Date) p = kDateParts;
     if (parts && c.role == ColumnRole::Time) p = kTimeParts;
+    if (emptyAsNull && c.role == ColumnRole::Text) p = kEmptyTextNull;
+    if (emptyAsNull && c.role == ColumnRole::Digits) p = kNoDigitNull;
     parts_.push_back(p);
   }
   dates_ = dates;
@@ -55,6 +68,11 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
     case ValueKind::String: {
       const char* text = static_cast<const char*>(value);
       const size_t len = std::strlen(text);
+      if ((parts_[index] == kEmptyTextNull && len == 0) ||
+          (parts_[index] == kNoDigitNull && !holdsDigit(text, len))) {
+        v.type = Value::Type::Null;
+        break;
+      }
       v.type = Value::Type::String;
       v.text = std::string_view(nullptr, 0);
       textStart_[index] = static_cast<uint32_t>(arenaUsed_);
@@ -75,7 +93,7 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
       v.text = std::string_view(arena_.data() + arenaUsed_, len);
       arenaUsed_ += len;
       textLength_[index] = static_cast<uint32_t>(len);
-      if (parts_[index] != kNoParts) readParts(index, v);
+      if (parts_[index] == kDateParts || parts_[index] == kTimeParts) readParts(index, v);
       break;
     }
     case ValueKind::Other: v.type = Value::Type::Null; break;

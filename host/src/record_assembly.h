@@ -17,8 +17,11 @@ namespace zuved::detail {
 class RecordAssembly {
  public:
   // Ready for records of these columns; with `parts`, the values of date
-  // and time columns carry their parts, dates read by `dates`.
-  void reset(const std::vector<Column>& columns, const DateRule& dates, bool parts);
+  // and time columns carry their parts, dates read by `dates`; with
+  // `emptyAsNull`, an empty text and a digit string without a digit are
+  // null.
+  void reset(const std::vector<Column>& columns, const DateRule& dates, bool parts,
+             bool emptyAsNull = false);
 
   // The next value of the record in hand (null for an empty field). When
   // memory runs out, `pending` receives the failure (unless it already
@@ -45,7 +48,9 @@ class RecordAssembly {
   // A date's calendar day, a time's seconds, from the text just taken.
   void readParts(uint32_t index, Value& v) const noexcept;
 
-  enum Parts : uint8_t { kNoParts, kDateParts, kTimeParts };
+  // What a string column's value is read into beyond its text; the
+  // empty-as-null rules are kept here too, as they are per column.
+  enum Parts : uint8_t { kNoParts, kDateParts, kTimeParts, kEmptyTextNull, kNoDigitNull };
 
   std::vector<Value> values_;
   std::vector<ValueKind> kinds_;  // of the columns, in order

@@ -1,0 +1,13 @@
+// The value every typed output holds for a number of the database.
+#pragma once
+
+namespace zuved {
+
+// The value of a 4-byte float: the shortest decimal that reads back to the
+// same float (3.14159, 60500.88), held as the double nearest to that
+// decimal, so that the double's own shortest text is that decimal. NaN and
+// the infinities stay what they are; -0 stays -0. Every output that holds a
+// 4-byte float as a double takes it from here.
+double floatValue(float value) noexcept;
+
+}  // namespace zuved
