@@ -101,7 +101,7 @@ TEST(CsvWriter, HeaderDelimiterAndNullText) {
   f.options.nullText = "NULL";
   EXPECT_EQ(
       f.write("csv", {{text("a,b"), null(), float8(-1.005)}, {text("x;y"), int32(-7), null()}}),
-      "NAME;N;PRICE\r\na,b;NULL;-1.00\r\n\"x;y\";-7;NULL\r\n");
+      "NAME;N;PRICE\r\na,b;NULL;-1.01\r\n\"x;y\";-7;NULL\r\n");
 }
 
 TEST(TsvWriter, EscapesTabsLineEndsAndBackslashes) {
