@@ -541,6 +541,8 @@ ReadResult Document::readAt(uint32_t offset, RowSink& sink) {
 
 void Document::setDateRule(const DateRule& rule) { impl_->record.setDateRule(rule); }
 const DateRule& Document::dateRule() const noexcept { return impl_->record.dateRule(); }
+void Document::setEmptyAsNull(bool emptyAsNull) { impl_->record.setEmptyAsNull(emptyAsNull); }
+bool Document::emptyAsNull() const noexcept { return impl_->record.emptyAsNull(); }
 
 ZuvedPosition Document::position() const {
   ZuvedPosition pos{};

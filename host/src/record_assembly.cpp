@@ -10,10 +10,14 @@ namespace zuved::detail {
 
 namespace {
 
-bool holdsDigit(const char* text, size_t len) noexcept {
+// Whether a string is no value when empty values are null: an empty
+// text, a digit string whose layout holds no digit.
+bool isEmptyValue(ColumnRole role, const char* text, size_t len) noexcept {
+  if (role == ColumnRole::Text) return len == 0;
+  if (role != ColumnRole::Digits) return false;
   for (size_t i = 0; i < len; ++i)
-    if (text[i] >= '0' && text[i] <= '9') return true;
-  return false;
+    if (text[i] >= '0' && text[i] <= '9') return false;
+  return true;
 }
 
 }  // namespace
@@ -23,18 +27,19 @@ void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& d
   values_.assign(columns.size(), Value{});
   kinds_.clear();
   parts_.clear();
+  roles_.clear();
   for (const Column& c : columns) {
+    roles_.push_back(c.role);
     // A field of no bytes holds no value: the filter's empty text, blank
     // layout or zero float for it is not one.
     kinds_.push_back(c.zeroLength ? ValueKind::Other : c.kind);
     Parts p = kNoParts;
     if (parts && c.role == ColumnRole::Date) p = kDateParts;
     if (parts && c.role == ColumnRole::Time) p = kTimeParts;
-    if (emptyAsNull && c.role == ColumnRole::Text) p = kEmptyTextNull;
-    if (emptyAsNull && c.role == ColumnRole::Digits) p = kNoDigitNull;
     parts_.push_back(p);
   }
   dates_ = dates;
+  emptyAsNull_ = emptyAsNull;
   textStart_.assign(columns.size(), 0);
   textLength_.assign(columns.size(), 0);
   arena_.resize(4096);
@@ -68,8 +73,7 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
     case ValueKind::String: {
       const char* text = static_cast<const char*>(value);
       const size_t len = std::strlen(text);
-      if ((parts_[index] == kEmptyTextNull && len == 0) ||
-          (parts_[index] == kNoDigitNull && !holdsDigit(text, len))) {
+      if (emptyAsNull_ && isEmptyValue(roles_[index], text, len)) {
         v.type = Value::Type::Null;
         break;
       }
@@ -93,7 +97,7 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
       v.text = std::string_view(arena_.data() + arenaUsed_, len);
       arenaUsed_ += len;
       textLength_[index] = static_cast<uint32_t>(len);
-      if (parts_[index] == kDateParts || parts_[index] == kTimeParts) readParts(index, v);
+      if (parts_[index] != kNoParts) readParts(index, v);
       break;
     }
     case ValueKind::Other: v.type = Value::Type::Null; break;

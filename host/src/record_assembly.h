@@ -29,6 +29,8 @@ class RecordAssembly {
   void add(const void* value, std::exception_ptr& pending) noexcept;
 
   void setDateRule(const DateRule& dates) noexcept { dates_ = dates; }
+  void setEmptyAsNull(bool emptyAsNull) noexcept { emptyAsNull_ = emptyAsNull; }
+  bool emptyAsNull() const noexcept { return emptyAsNull_; }
   const DateRule& dateRule() const noexcept { return dates_; }
 
   // Values of the record in hand so far.
@@ -48,14 +50,14 @@ class RecordAssembly {
   // A date's calendar day, a time's seconds, from the text just taken.
   void readParts(uint32_t index, Value& v) const noexcept;
 
-  // What a string column's value is read into beyond its text; the
-  // empty-as-null rules are kept here too, as they are per column.
-  enum Parts : uint8_t { kNoParts, kDateParts, kTimeParts, kEmptyTextNull, kNoDigitNull };
+  enum Parts : uint8_t { kNoParts, kDateParts, kTimeParts };
 
   std::vector<Value> values_;
-  std::vector<ValueKind> kinds_;  // of the columns, in order
-  std::vector<Parts> parts_;      // of the columns, in order
+  std::vector<ValueKind> kinds_;   // of the columns, in order
+  std::vector<Parts> parts_;       // of the columns, in order
+  std::vector<ColumnRole> roles_;  // of the columns, in order
   DateRule dates_;
+  bool emptyAsNull_ = false;
   std::vector<uint32_t> textStart_;  // of each string value in the arena
   std::vector<uint32_t> textLength_;
   std::vector<char> arena_;

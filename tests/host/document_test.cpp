@@ -114,6 +114,7 @@ TEST(Document, EmptyAsNullMakesEmptyTextsAndBlankDigitStringsNull) {
   OpenOptions options;
   options.emptyAsNull = true;
   Document doc = Document::open(filter(), db, "DB.DBA", options);
+  const ZuvedPosition start = doc.position();
   Collected got;
   doc.read(got);
   ASSERT_EQ(got.rows.size(), 3u);
@@ -125,6 +126,14 @@ TEST(Document, EmptyAsNullMakesEmptyTextsAndBlankDigitStringsNull) {
   EXPECT_EQ(partial[7].type, Value::Type::String);  // "98" in its layout
   EXPECT_EQ(partial[9].text.substr(0, 2), "12");
   EXPECT_EQ(partial[11].text, "01/02/03");
+  // Asked for from the next read on, and back.
+  doc.setEmptyAsNull(false);
+  doc.setPosition(start);
+  Collected again;
+  doc.read(again);
+  ASSERT_EQ(again.rows.size(), 3u);
+  EXPECT_EQ(again.rows[1][0].type, Value::Type::String);
+  EXPECT_EQ(again.rows[1][7].type, Value::Type::String);
 }
 
 // Strings of one record are kept together; a record whose texts outgrow

@@ -180,6 +180,10 @@ class Document {
   // (the open's OpenOptions::dateRule until then).
   void setDateRule(const DateRule& rule);
   const DateRule& dateRule() const noexcept;
+  // Whether empty values are null (OpenOptions::emptyAsNull) from the next
+  // read on.
+  void setEmptyAsNull(bool emptyAsNull);
+  bool emptyAsNull() const noexcept;
 
   ZuvedPosition position() const;
   void setPosition(const ZuvedPosition& position);
