@@ -63,9 +63,10 @@ struct ReadOptions {
   bool isoDates = true;
   std::string dateOrder = "mdy";
   int centuryPivot = zuved::kDefaultCenturyPivot;
-  bool oneRecord = false;  // the next record's values, for iteration
-  std::string database;    // as the caller named it, for messages
-  unsigned threads = 0;    // 0: as the command's --threads
+  bool oneRecord = false;    // the next record's values, for iteration
+  std::string database;      // as the caller named it, for messages
+  unsigned threads = 0;      // 0: as the command's --threads
+  bool emptyAsNull = false;  // empty texts and digit strings without a digit as None
 };
 
 const char* endName(zuved::ReadResult::End end) {
@@ -218,6 +219,7 @@ class Database {
       py::gil_scoped_release released;
       std::lock_guard<std::mutex> hold(lock_);
       document_->setDateRule(rule);
+      document_->setEmptyAsNull(options.emptyAsNull);
       const ZuvedPosition at = document_->position();
       if (limit && *limit == 0) {
         result.end = zuved::ReadResult::End::Stopped;
@@ -326,6 +328,7 @@ class Database {
     const std::vector<zuved::Column>& columns = document_->columns();
     zuved::OpenOptions options = openOptions(nullptr, lenient_);
     options.dateRule = document_->dateRule();
+    options.emptyAsNull = document_->emptyAsNull();
     auto open = [&] {
       zuved::Document doc = zuved::Document::open(filter_, path, options);
       if (doc.columns() != columns) throw DefinitionChanged(path);
@@ -400,7 +403,8 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("century_pivot", &ReadOptions::centuryPivot)
       .def_readwrite("one_record", &ReadOptions::oneRecord)
       .def_readwrite("database", &ReadOptions::database)
-      .def_readwrite("threads", &ReadOptions::threads);
+      .def_readwrite("threads", &ReadOptions::threads)
+      .def_readwrite("empty_as_null", &ReadOptions::emptyAsNull);
 
   py::class_<Database>(m, "Database")
       .def_static("open_path", &Database::openPath, py::arg("filter"), py::arg("path"),

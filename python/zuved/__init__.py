@@ -193,9 +193,10 @@ class Reader:
         self._database().seek((record_pos, record_count))
         self._ended = False
 
-    def _read(self, columns=None, limit=None, one_record=False):
+    def _read(self, columns=None, limit=None, one_record=False, empty_as_null=False):
         options = _ReadOptions()
         options.one_record = one_record
+        options.empty_as_null = bool(empty_as_null)
         options.encoding = self._encoding
         options.columns = _check_columns(columns)
         if limit is not None:
@@ -247,10 +248,11 @@ class Reader:
             raise StopIteration
         return result["values"]
 
-    def to_dataframe(self, columns=None, limit=None):
+    def to_dataframe(self, columns=None, limit=None, empty_as_null=False):
         """The records from the current position on (at most ``limit``, only
-        ``columns`` in that order) as a pandas DataFrame."""
-        result = self._read(columns, limit)
+        ``columns`` in that order) as a pandas DataFrame; ``empty_as_null``
+        as for :func:`read_dataframe`."""
+        result = self._read(columns, limit, empty_as_null=empty_as_null)
         return _frame.dataframe(result["names"], result["columns"], result["rows"])
 
 
@@ -300,7 +302,7 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
 
 def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="iso",
                    date_order="mdy", century_pivot=50, invalid_dates="raise",
-                   on_damaged="raise", threads=None, lenient=False):
+                   on_damaged="raise", threads=None, lenient=False, empty_as_null=False):
     """Reads a database into a pandas DataFrame, one column per field.
 
     path           the definition file (``CUST.DBA``); the data file is found beside it.
@@ -331,9 +333,13 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
                    (5 and more) is read with them as 0, in memory (the file is not
                    changed), with a RuntimeWarning naming them; any other reason for
                    a refusal still raises. A refusal that it would read says so.
+    empty_as_null  True: an empty text and a digit string that holds no digit
+                   (its layout of blanks) are None, as empty numbers, dates and
+                   choices are; by default they are "" and the layout.
 
     Types: integers Int32 (<NA> where empty); floats float64 with the full stored
-    value; text and digit strings str, as the database shows them; choices
+    value (a 4-byte float as its shortest decimal: 3.14159, not 3.1415901184...,
+    as every output holds it); text and digit strings str, as the database shows them; choices
     Categorical over the field's choice texts in their order; dates
     datetime64[ns]; times datetime.time. Errors are
     zuved.Error subclasses carrying ``path``.
@@ -341,7 +347,7 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
     with open(path, encoding=encoding, dates=dates, date_order=date_order,
               century_pivot=century_pivot, invalid_dates=invalid_dates,
               on_damaged=on_damaged, threads=threads, lenient=lenient) as db:
-        return db.to_dataframe(columns=columns, limit=limit)
+        return db.to_dataframe(columns=columns, limit=limit, empty_as_null=empty_as_null)
 
 
 def read_meta(path, *, encoding="cp437", lenient=False):
