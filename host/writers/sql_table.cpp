@@ -1,12 +1,12 @@
 // sql_table.cpp - a table as the SQL outputs see it: column names, types, CREATE TABLE.
 #include "sql_table.h"
 
-#include <charconv>
 #include <cstdint>
 #include <set>
 #include <stdexcept>
 
 #include "number_text.h"
+#include "zuved/number_value.h"
 
 namespace zuved::cli {
 namespace {
@@ -109,39 +109,7 @@ std::string createTableStatement(const Table& table, const SqlNames& names, SqlD
 double databaseReal(const zuved::Value& value) noexcept {
   if (value.type == zuved::Value::Type::Float8) return value.f64;
   if (value.type != zuved::Value::Type::Float4) return 0;
-  char text[kNumberTextRoom];
-  const size_t len = formatShortest(value.f32, text);
-  // The common case without from_chars: a plain decimal of at most 15
-  // digits is m / 10^k with m and 10^k both exact doubles, so the one
-  // correctly rounded division gives the double nearest the text, which is
-  // what from_chars gives.
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  size_t i = text[0] == '-' ? 1 : 0;
-  uint64_t mantissa = 0;
-  int digits = 0;
-  int decimals = -1;  // digits after the point, once one was seen
-  bool plain = i < len;
-  for (; i < len && plain; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      ++digits;
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      plain = false;  // an exponent, inf or nan
-    }
-  }
-  if (plain && digits <= 15 && decimals <= 22) {
-    const double magnitude = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
-    return text[0] == '-' ? -magnitude : magnitude;
-  }
-  double d = static_cast<double>(value.f32);
-  std::from_chars(text, text + len, d);  // leaves d as it is for inf and nan
-  return d;
+  return zuved::floatValue(value.f32);
 }
 
 size_t formatDatabaseReal(const zuved::Value& value, char* out) noexcept {

@@ -40,10 +40,10 @@ void appendTableWithColumns(const SqlNames& names, std::string& out);
 std::string createTableStatement(const Table& table, const SqlNames& names, SqlDialect dialect,
                                  bool ifNotExists = false);
 
-// A float value as a database column keeps it. A 4-byte float becomes the
-// double nearest its shortest decimal text (0.1f gives 0.1, not
-// 0.100000001490116), so that it reads back as the number the database
-// showed. Databases receive the full value, not the column's rounded form.
+// A float value as a database column keeps it: a 4-byte float's is
+// zuved::floatValue (0.1f gives 0.1, not 0.100000001490116), so that it
+// reads back as the number the database showed. Databases receive the full
+// value, not the column's rounded form.
 double databaseReal(const zuved::Value& value) noexcept;
 // Its shortest text that reads back exactly (finite values only); returns
 // the length written into `out` (kNumberTextRoom bytes).
