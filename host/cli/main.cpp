@@ -140,6 +140,9 @@ void addExport(Commands& c) {
                       formatOptionHelp(FormatOption::Exact,
                                        "floats as the shortest text that reads back exactly, not "
                                        "with the column's decimals"));
+  exportCmd->add_flag("--empty-as-null", c.exp.emptyAsNull,
+                      "an empty text and a digit string that holds no digit are null (the --null "
+                      "text, SQL NULL, JSON null), as empty numbers, dates and choices are");
   exportCmd
       ->add_option("--dialect", c.exp.sqlDialect,
                    formatOptionHelp(FormatOption::Dialect,

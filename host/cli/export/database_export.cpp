@@ -107,6 +107,7 @@ class DatabaseExport {
         options_.centuryPivot};
     zuved::OpenOptions open(&run_.codePage, dates, options_.isoDates || run_.format.typedDates);
     open.lenient = run_.common.lenient;
+    open.emptyAsNull = options_.emptyAsNull;
     return open;
   }
   bool fellShort() const { return !result_.complete(); }
