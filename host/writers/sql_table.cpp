@@ -31,17 +31,25 @@ class NameSet {
  public:
   explicit NameSet(SqlDialect dialect) : dialect_(dialect) {}
 
-  std::string add(const std::string& wanted, const char* what) {
+  // `what` names the name in messages ("the column name"); `kind` in the
+  // warning of a rename ("column").
+  std::string add(const std::string& wanted, const char* what, const char* kind,
+                  std::vector<std::string>& renamed) {
     if (dialect_ == SqlDialect::Postgres && !isValidUtf8(wanted))
       throw std::invalid_argument(std::string(what) + " \"" + wanted +
                                   "\" is not UTF-8, which PostgreSQL requires; name the database's "
                                   "code page with --encoding");
     const std::string base(fit(wanted, 0));
     std::string name = base;
+    bool suffixed = false;
     for (int n = 2; !taken_.insert(key(name)).second; ++n) {
       const std::string suffix = "_" + std::to_string(n);
       name = std::string(fit(wanted, suffix.size())) + suffix;
+      suffixed = true;
     }
+    if (name != wanted)
+      renamed.push_back(std::string(kind) + " \"" + wanted + "\" is written as \"" + name +
+                        "\": " + renameReason(base != wanted, suffixed));
     return name;
   }
 
@@ -49,6 +57,14 @@ class NameSet {
   std::string_view fit(std::string_view name, size_t room) const {
     if (dialect_ != SqlDialect::Postgres) return name;
     return cutAtCharacter(name, kPostgresNameLimit - room);
+  }
+  std::string renameReason(bool cut, bool suffixed) const {
+    if (dialect_ == SqlDialect::Sqlite)
+      return "SQLite takes names that differ only in case for one name";
+    if (!cut) return "another name is the same";
+    const std::string limit =
+        "PostgreSQL keeps at most " + std::to_string(kPostgresNameLimit) + " bytes of a name";
+    return suffixed ? limit + ", and another name cut so is the same" : limit;
   }
   std::string key(const std::string& name) const {
     return dialect_ == SqlDialect::Sqlite ? asciiLower(name) : name;
@@ -74,10 +90,10 @@ const char* sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept {
 
 SqlNames sqlNames(const Table& table, SqlDialect dialect) {
   SqlNames names;
-  names.table = NameSet(dialect).add(table.name, "the table name");
+  names.table = NameSet(dialect).add(table.name, "the table name", "table", names.renamed);
   NameSet columns(dialect);
   for (const OutputColumn& c : table.columns)
-    names.columns.push_back(columns.add(c.name, "the column name"));
+    names.columns.push_back(columns.add(c.name, "the column name", "column", names.renamed));
   return names;
 }
 

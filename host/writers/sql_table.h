@@ -29,6 +29,9 @@ inline constexpr size_t kPostgresNameLimit = 63;
 struct SqlNames {
   std::string table;
   std::vector<std::string> columns;  // parallel to Table::columns
+  // One warning per name written otherwise than the table has it, with
+  // both names and why: `column "NAME" is written as "NAME_2": ...`.
+  std::vector<std::string> renamed;
 };
 SqlNames sqlNames(const Table& table, SqlDialect dialect);
 

@@ -29,6 +29,7 @@ class SqlWriter final : public Writer {
     columns_ = &table.columns;
     nonFinite_ = std::make_shared<NonFiniteCounts>(table.columns.size());
     const SqlNames names = sqlNames(table, dialect_);
+    renamed_ = names.renamed;
     std::string head;
     if (dialect_ == SqlDialect::Postgres)
       head += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n";
@@ -76,9 +77,12 @@ class SqlWriter final : public Writer {
 
   // SQLite holds no NaN; PostgreSQL's float8 holds all of them.
   std::vector<std::string> warnings() const override {
-    if (!nonFinite_ || dialect_ == SqlDialect::Postgres) return {};
-    return nonFinite_->warnings(*columns_, "written as NULL (SQLite holds no NaN)",
-                                1u << NonFiniteCounts::kNan);
+    std::vector<std::string> out = renamed_;
+    if (!nonFinite_ || dialect_ == SqlDialect::Postgres) return out;
+    for (std::string& line : nonFinite_->warnings(
+             *columns_, "written as NULL (SQLite holds no NaN)", 1u << NonFiniteCounts::kNan))
+      out.push_back(std::move(line));
+    return out;
   }
 
  private:
@@ -128,7 +132,8 @@ class SqlWriter final : public Writer {
   SqlDialect dialect_;
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::string rowStart_;
-  SharedNonFiniteCounts nonFinite_;  // of this writer and its formatters
+  std::vector<std::string> renamed_;  // of the table's names
+  SharedNonFiniteCounts nonFinite_;   // of this writer and its formatters
   std::string line_;
   std::string text_;
 };

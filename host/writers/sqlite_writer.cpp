@@ -197,6 +197,7 @@ class SqliteWriter final : public Writer {
     columns_ = &table.columns;
     nonFinite_.emplace(table.columns.size());
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
+    renamed_ = names.renamed;
     if (inPlace_) refuseOtherColumns(table, names);
     run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
     insertHead_ = "INSERT INTO ";
@@ -251,8 +252,12 @@ class SqliteWriter final : public Writer {
   }
 
   std::vector<std::string> warnings() const override {
-    if (!nonFinite_) return {};
-    return nonFinite_->warnings(*columns_, "written as NULL (SQLite holds no NaN)");
+    std::vector<std::string> out = renamed_;
+    if (!nonFinite_) return out;
+    for (std::string& line :
+         nonFinite_->warnings(*columns_, "written as NULL (SQLite holds no NaN)"))
+      out.push_back(std::move(line));
+    return out;
   }
 
   void finish() override {
@@ -487,6 +492,7 @@ class SqliteWriter final : public Writer {
   std::string insertHead_;
   std::string tableName_;
   std::optional<NonFiniteCounts> nonFinite_;  // of the table being written
+  std::vector<std::string> renamed_;          // of the table's names
   size_t batchRows_ = 1;                      // rows of one INSERT
   size_t handOverRows_ = 1;                   // rows of one Batch
   Batch filling_;                             // takes the rows as they come
