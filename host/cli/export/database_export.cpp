@@ -257,6 +257,7 @@ class DatabaseExport {
       say(job_.database + ": " +
           unmapped_.warning(zuved::columnNames(doc_->columns(), run_.codePage)) +
           "; name the database's code page with --encoding");
+    for (const std::string& warning : table_.renamed) say(job_.database + ": " + warning);
     for (const std::string& warning : writerWarnings_) say(job_.database + ": " + warning);
     if (!run_.common.quiet) {
       std::string line = job_.database + ": " + records(written_) +
