@@ -233,6 +233,8 @@ void addMake(Commands& c) {
 void addView(Commands& c) {
   CLI::App* viewCmd = c.app.add_subcommand("view", "look at a database in the terminal");
   viewCmd->add_option("DB", c.view.database, "the definition file")->required();
+  viewCmd->add_flag("--empty-as-null", c.view.emptyAsNull,
+                    "a digit string that holds no digit is shown empty, as an empty field is");
   c.addCommon(viewCmd);
   c.addLenient(viewCmd);
   viewCmd->footer(
