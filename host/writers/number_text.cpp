@@ -189,9 +189,15 @@ size_t formatFixed(float value, int decimals, char* out) noexcept {
     // 24 bits of the float times at most 27 of the power: the product is
     // exact, and the float's shortest text lies within half a unit of the
     // float's last place of it.
+    // Half a unit in the float's last place is 2^(exponent - 24), the
+    // exponent read from the float's bits (-126 for a subnormal), made as
+    // a double's bits.
     const double magnitude = std::fabs(static_cast<double>(value));
-    const int exponent = std::max(std::ilogb(magnitude), -126);
-    const double slack = std::ldexp(kPowers[decimals], exponent - 24);
+    const auto biased = static_cast<int>((std::bit_cast<uint32_t>(value) >> 23) & 0xFF);
+    const int exponent = biased == 0 ? -126 : biased - 127;
+    const double halfUnit =
+        std::bit_cast<double>(static_cast<uint64_t>(exponent - 24 + 1023) << 52);
+    const double slack = kPowers[decimals] * halfUnit;
     const double scaled = magnitude * kPowers[decimals];
     if (const size_t len = fixedByScaling(scaled, slack, decimals, value < 0, out)) return len;
   }
