@@ -203,8 +203,14 @@ TEST(NumberText, FixedFloatsAgreeWithRoundingTheirShortestText) {
   for (int i = 0; i < 400000; ++i) {
     const int decimals = static_cast<int>(next() % 9);
     float f;
-    switch (i % 3) {
+    switch (i % 4) {
       case 0: f = static_cast<float>(next() % 10000000) / 100.0f; break;
+      case 3: {
+        // Below 2^24, where a float is often coarser than the decimals.
+        const float low = std::ldexp(1.0f, static_cast<int>(next() % 24));
+        f = std::bit_cast<float>(std::bit_cast<uint32_t>(low) + next() % (1u << 23));
+        break;
+      }
       case 1: {
         // Floats near a half of the last place.
         const double half =
