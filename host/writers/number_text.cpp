@@ -158,55 +158,6 @@ size_t fixedByShortestText(Number value, int decimals, char* out) noexcept {
   return roundDigits(digits, count, exponent, decimals, negative, out);
 }
 
-// A float's magnitude and the room its shortest text has around it. 24
-// bits of the float times at most 27 of a power of ten below 10^9: every
-// product of the two is exact.
-struct FloatPlaces {
-  explicit FloatPlaces(float value) noexcept {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    const auto biased = static_cast<int>((bits >> 23) & 0xFF);
-    const int exponent = biased == 0 ? -126 : biased - 127;  // -126 for a subnormal
-    magnitude = std::fabs(static_cast<double>(value));
-    // Half a unit in the last place, 2^(exponent - 24), made as a double's bits.
-    halfUnit = std::bit_cast<double>(static_cast<uint64_t>(exponent - 24 + 1023) << 52);
-    // Below a power of two the next float down is half as far.
-    halfUnitBelow = (bits & 0x7FFFFF) == 0 && biased > 1 ? halfUnit / 2 : halfUnit;
-    evenLast = (bits & 1) == 0;
-  }
-  double magnitude;
-  double halfUnit;
-  double halfUnitBelow;
-  bool evenLast;  // a decimal halfway to a neighbour reads back as this float
-};
-
-// A float below 2^24 whose shortest text has at most `decimals` decimals
-// (as one coarser than the decimals has): that text padded with zeros.
-// The shortest text with k decimals is the nearest decimal of k decimals
-// when that reads back as the float; no decimal with fewer digits before
-// the point does, unless it is the same value. Returns 0 where that cannot
-// be told: a nearest decimal that is a tie, or none of at most `decimals`
-// decimals that reads back.
-size_t fixedByFewDecimals(const FloatPlaces& f, int decimals, bool negative, char* out) noexcept {
-  if (!(f.magnitude < 0x1p24)) return 0;
-  for (int k = 0; k <= decimals; ++k) {
-    const double scaled = f.magnitude * kPowers[k];  // exact
-    const auto truncated = static_cast<uint64_t>(scaled);
-    const double fraction = scaled - static_cast<double>(truncated);
-    if (fraction == 0.5) return 0;
-    const uint64_t nearest = truncated + (fraction > 0.5 ? 1 : 0);
-    // Exact: both below 2^53, a multiple of the same unit, at most 1/2 apart.
-    const double off = static_cast<double>(nearest) - scaled;
-    const double room = kPowers[k] * (off < 0 ? f.halfUnitBelow : f.halfUnit);
-    const double distance = std::fabs(off);
-    if (distance < room || (distance == room && f.evenLast)) {
-      uint64_t digits = nearest;
-      for (int i = k; i < decimals; ++i) digits *= 10;
-      return writeScaled(digits, decimals, negative, out);
-    }
-  }
-  return 0;
-}
-
 int clampDecimals(int decimals) { return decimals < 0 ? 0 : decimals > 300 ? 300 : decimals; }
 
 }  // namespace
@@ -235,13 +186,22 @@ size_t formatFixed(float value, int decimals, char* out) noexcept {
   decimals = clampDecimals(decimals);
   if (value == 0) return zeroText(decimals, out);
   if (decimals <= kMostScaledDecimals) {
-    const FloatPlaces f(value);
-    // The float's shortest text lies within half a unit of its last place
-    // of it.
-    const double scaled = f.magnitude * kPowers[decimals];
-    const double slack = kPowers[decimals] * f.halfUnit;
+    // 24 bits of the float times at most 27 of the power: the product is
+    // exact, and the float's shortest text lies within half a unit of the
+    // float's last place of it, 2^(exponent - 24) (the exponent -126 for a
+    // subnormal), made as a double's bits.
+    const auto biased = static_cast<int>((std::bit_cast<uint32_t>(value) >> 23) & 0xFF);
+    const int exponent = biased == 0 ? -126 : biased - 127;
+    const double halfUnit =
+        std::bit_cast<double>(static_cast<uint64_t>(exponent - 24 + 1023) << 52);
+    const double scaled = std::fabs(static_cast<double>(value)) * kPowers[decimals];
+    const double slack = kPowers[decimals] * halfUnit;
     if (const size_t len = fixedByScaling(scaled, slack, decimals, value < 0, out)) return len;
-    if (const size_t len = fixedByFewDecimals(f, decimals, value < 0, out)) return len;
+    // A float coarser than the decimals: its shortest text, padded.
+    if (zuved::FloatDecimal d; zuved::shortFloatDecimal(value, decimals, d)) {
+      for (int i = d.decimals; i < decimals; ++i) d.digits *= 10;
+      return writeScaled(d.digits, decimals, value < 0, out);
+    }
   }
   return fixedByShortestText(value, decimals, out);
 }

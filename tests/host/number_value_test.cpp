@@ -53,6 +53,20 @@ TEST(FloatValue, KeepsNonFiniteValuesAndTheSignOfZero) {
   EXPECT_FALSE(std::signbit(floatValue(0.0f)));
 }
 
+TEST(FloatValue, ShortDecimalsAreFoundWithoutText) {
+  FloatDecimal d;
+  ASSERT_TRUE(shortFloatDecimal(87331.7578125f, 6, d));
+  EXPECT_EQ(d.digits, 8733176u);
+  EXPECT_EQ(d.decimals, 2);
+  ASSERT_TRUE(shortFloatDecimal(-0.1f, 6, d));
+  EXPECT_EQ(d.digits, 1u);
+  EXPECT_EQ(d.decimals, 1);
+  EXPECT_FALSE(shortFloatDecimal(3.14159f, 4, d));  // needs 5 decimals
+  // Two nearest decimals of one decimal read back: 2097152.2 and .3.
+  EXPECT_FALSE(shortFloatDecimal(2097152.25f, 6, d));
+  EXPECT_FALSE(shortFloatDecimal(16777216.0f, 6, d));  // 2^24: written out instead
+}
+
 // Every float of several whole binades, and of the subnormal range's first
 // steps, against the plain way (the sign is only put back; the random
 // floats have both).
