@@ -43,7 +43,8 @@ class NameSet {
     std::string name = base;
     bool suffixed = false;
     for (int n = 2; !taken_.insert(key(name)).second; ++n) {
-      const std::string suffix = "_" + std::to_string(n);
+      std::string suffix = "_";
+      suffix += std::to_string(n);
       name = std::string(fit(wanted, suffix.size())) + suffix;
       suffixed = true;
     }
