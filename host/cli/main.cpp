@@ -140,6 +140,9 @@ void addExport(Commands& c) {
                       formatOptionHelp(FormatOption::Exact,
                                        "floats as the shortest text that reads back exactly, not "
                                        "with the column's decimals"));
+  exportCmd->add_flag("--empty-as-null", c.exp.emptyAsNull,
+                      "an empty text and a digit string that holds no digit are null (the --null "
+                      "text, SQL NULL, JSON null), as empty numbers, dates and choices are");
   exportCmd
       ->add_option("--dialect", c.exp.sqlDialect,
                    formatOptionHelp(FormatOption::Dialect,
@@ -230,6 +233,8 @@ void addMake(Commands& c) {
 void addView(Commands& c) {
   CLI::App* viewCmd = c.app.add_subcommand("view", "look at a database in the terminal");
   viewCmd->add_option("DB", c.view.database, "the definition file")->required();
+  viewCmd->add_flag("--empty-as-null", c.view.emptyAsNull,
+                    "a digit string that holds no digit is shown empty, as an empty field is");
   c.addCommon(viewCmd);
   c.addLenient(viewCmd);
   viewCmd->footer(

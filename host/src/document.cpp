@@ -361,7 +361,7 @@ void examineDefinition(DocumentState& d, const OpenOptions& options) {
 void describeColumns(DocumentState& d, const OpenOptions& options) {
   examineDefinition(d, options);
   detail::assignRoles(d.columns, d.fieldFacts ? &d.definition : nullptr);
-  d.record.reset(d.columns, options.dateRule, options.dateParts);
+  d.record.reset(d.columns, options.dateRule, options.dateParts, options.emptyAsNull);
 }
 
 std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
@@ -541,6 +541,8 @@ ReadResult Document::readAt(uint32_t offset, RowSink& sink) {
 
 void Document::setDateRule(const DateRule& rule) { impl_->record.setDateRule(rule); }
 const DateRule& Document::dateRule() const noexcept { return impl_->record.dateRule(); }
+void Document::setEmptyAsNull(bool emptyAsNull) { impl_->record.setEmptyAsNull(emptyAsNull); }
+bool Document::emptyAsNull() const noexcept { return impl_->record.emptyAsNull(); }
 
 ZuvedPosition Document::position() const {
   ZuvedPosition pos{};

@@ -8,11 +8,28 @@
 
 namespace zuved::detail {
 
-void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates, bool parts) {
+namespace {
+
+// Whether a string is no value when empty values are null: an empty
+// text, a digit string whose layout holds no digit.
+bool isEmptyValue(ColumnRole role, const char* text, size_t len) noexcept {
+  if (role == ColumnRole::Text) return len == 0;
+  if (role != ColumnRole::Digits) return false;
+  for (size_t i = 0; i < len; ++i)
+    if (text[i] >= '0' && text[i] <= '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates, bool parts,
+                           bool emptyAsNull) {
   values_.assign(columns.size(), Value{});
   kinds_.clear();
   parts_.clear();
+  roles_.clear();
   for (const Column& c : columns) {
+    roles_.push_back(c.role);
     // A field of no bytes holds no value: the filter's empty text, blank
     // layout or zero float for it is not one.
     kinds_.push_back(c.zeroLength ? ValueKind::Other : c.kind);
@@ -22,6 +39,7 @@ void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& d
     parts_.push_back(p);
   }
   dates_ = dates;
+  emptyAsNull_ = emptyAsNull;
   textStart_.assign(columns.size(), 0);
   textLength_.assign(columns.size(), 0);
   arena_.resize(4096);
@@ -55,6 +73,10 @@ void RecordAssembly::add(const void* value, std::exception_ptr& pending) noexcep
     case ValueKind::String: {
       const char* text = static_cast<const char*>(value);
       const size_t len = std::strlen(text);
+      if (emptyAsNull_ && isEmptyValue(roles_[index], text, len)) {
+        v.type = Value::Type::Null;
+        break;
+      }
       v.type = Value::Type::String;
       v.text = std::string_view(nullptr, 0);
       textStart_[index] = static_cast<uint32_t>(arenaUsed_);

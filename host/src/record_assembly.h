@@ -17,8 +17,11 @@ namespace zuved::detail {
 class RecordAssembly {
  public:
   // Ready for records of these columns; with `parts`, the values of date
-  // and time columns carry their parts, dates read by `dates`.
-  void reset(const std::vector<Column>& columns, const DateRule& dates, bool parts);
+  // and time columns carry their parts, dates read by `dates`; with
+  // `emptyAsNull`, an empty text and a digit string without a digit are
+  // null.
+  void reset(const std::vector<Column>& columns, const DateRule& dates, bool parts,
+             bool emptyAsNull = false);
 
   // The next value of the record in hand (null for an empty field). When
   // memory runs out, `pending` receives the failure (unless it already
@@ -26,6 +29,8 @@ class RecordAssembly {
   void add(const void* value, std::exception_ptr& pending) noexcept;
 
   void setDateRule(const DateRule& dates) noexcept { dates_ = dates; }
+  void setEmptyAsNull(bool emptyAsNull) noexcept { emptyAsNull_ = emptyAsNull; }
+  bool emptyAsNull() const noexcept { return emptyAsNull_; }
   const DateRule& dateRule() const noexcept { return dates_; }
 
   // Values of the record in hand so far.
@@ -48,9 +53,11 @@ class RecordAssembly {
   enum Parts : uint8_t { kNoParts, kDateParts, kTimeParts };
 
   std::vector<Value> values_;
-  std::vector<ValueKind> kinds_;  // of the columns, in order
-  std::vector<Parts> parts_;      // of the columns, in order
+  std::vector<ValueKind> kinds_;   // of the columns, in order
+  std::vector<Parts> parts_;       // of the columns, in order
+  std::vector<ColumnRole> roles_;  // of the columns, in order
   DateRule dates_;
+  bool emptyAsNull_ = false;
   std::vector<uint32_t> textStart_;  // of each string value in the arena
   std::vector<uint32_t> textLength_;
   std::vector<char> arena_;

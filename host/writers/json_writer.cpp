@@ -1,12 +1,14 @@
 // JSON (an array of objects, one object per line) and NDJSON (one object
 // per line, nothing around them). Numbers are JSON numbers, nulls are null;
-// a float that is not finite has no JSON form and becomes null.
+// a float that is not finite has no JSON form and becomes null, with a
+// warning that counts each kind in each column.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "non_finite_counts.h"
 #include "number_text.h"
 #include "writer.h"
 
@@ -33,6 +35,7 @@ class JsonWriter : public Writer {
       key += ':';
       keys_.push_back(std::move(key));
     }
+    nonFinite_ = std::make_shared<NonFiniteCounts>(table.columns.size());
     if (!lines_) out_.put('[');
   }
 
@@ -44,7 +47,7 @@ class JsonWriter : public Writer {
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) out_.put(',');
       out_.append(keys_[i]);
-      value(row.values[columns[i].sourceIndex], *columns[i].source);
+      value(row.values[columns[i].sourceIndex], *columns[i].source, i);
     }
     out_.put('}');
     if (lines_) out_.put('\n');
@@ -58,6 +61,7 @@ class JsonWriter : public Writer {
     auto w = std::make_unique<JsonWriter>(options_, out, lines_);
     w->columns_ = columns_;
     w->keys_ = keys_;
+    w->nonFinite_ = nonFinite_;
     w->first_ = false;
     return w;
   }
@@ -70,11 +74,16 @@ class JsonWriter : public Writer {
     out_.append(bytes);
   }
 
+  std::vector<std::string> warnings() const override {
+    if (!nonFinite_) return {};
+    return nonFinite_->warnings(*columns_, "written as null (JSON has no such numbers)");
+  }
+
  private:
-  void value(const zuved::Value& v, const zuved::Column& column) {
+  void value(const zuved::Value& v, const zuved::Column& column, size_t index) {
     using T = zuved::Value::Type;
-    const bool nonFinite = (v.type == T::Float8 && !std::isfinite(v.f64)) ||
-                           (v.type == T::Float4 && !std::isfinite(v.f32));
+    const bool nonFinite = (v.type == T::Float8 && nonFinite_->count(index, v.f64)) ||
+                           (v.type == T::Float4 && nonFinite_->count(index, v.f32));
     if (v.type == T::Null || nonFinite) {
       out_.append("null");
       return;
@@ -163,6 +172,7 @@ class JsonWriter : public Writer {
   bool first_ = true;
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::vector<std::string> keys_;
+  SharedNonFiniteCounts nonFinite_;  // of this writer and its formatters
   std::string scratch_;
   std::string quoted_;
 };

@@ -1,12 +1,12 @@
 // sql_table.cpp - a table as the SQL outputs see it: column names, types, CREATE TABLE.
 #include "sql_table.h"
 
-#include <charconv>
 #include <cstdint>
 #include <set>
 #include <stdexcept>
 
 #include "number_text.h"
+#include "zuved/number_value.h"
 
 namespace zuved::cli {
 namespace {
@@ -31,17 +31,26 @@ class NameSet {
  public:
   explicit NameSet(SqlDialect dialect) : dialect_(dialect) {}
 
-  std::string add(const std::string& wanted, const char* what) {
+  // `what` names the name in messages ("the column name"); `kind` in the
+  // warning of a rename ("column").
+  std::string add(const std::string& wanted, const char* what, const char* kind,
+                  std::vector<std::string>& renamed) {
     if (dialect_ == SqlDialect::Postgres && !isValidUtf8(wanted))
       throw std::invalid_argument(std::string(what) + " \"" + wanted +
                                   "\" is not UTF-8, which PostgreSQL requires; name the database's "
                                   "code page with --encoding");
     const std::string base(fit(wanted, 0));
     std::string name = base;
+    bool suffixed = false;
     for (int n = 2; !taken_.insert(key(name)).second; ++n) {
-      const std::string suffix = "_" + std::to_string(n);
+      std::string suffix = "_";
+      suffix += std::to_string(n);
       name = std::string(fit(wanted, suffix.size())) + suffix;
+      suffixed = true;
     }
+    if (name != wanted)
+      renamed.push_back(std::string(kind) + " \"" + wanted + "\" is written as \"" + name +
+                        "\": " + renameReason(base != wanted, suffixed));
     return name;
   }
 
@@ -49,6 +58,14 @@ class NameSet {
   std::string_view fit(std::string_view name, size_t room) const {
     if (dialect_ != SqlDialect::Postgres) return name;
     return cutAtCharacter(name, kPostgresNameLimit - room);
+  }
+  std::string renameReason(bool cut, bool suffixed) const {
+    if (dialect_ == SqlDialect::Sqlite)
+      return "SQLite takes names that differ only in case for one name";
+    if (!cut) return "another name is the same";
+    const std::string limit =
+        "PostgreSQL keeps at most " + std::to_string(kPostgresNameLimit) + " bytes of a name";
+    return suffixed ? limit + ", and another name cut so is the same" : limit;
   }
   std::string key(const std::string& name) const {
     return dialect_ == SqlDialect::Sqlite ? asciiLower(name) : name;
@@ -74,10 +91,10 @@ const char* sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept {
 
 SqlNames sqlNames(const Table& table, SqlDialect dialect) {
   SqlNames names;
-  names.table = NameSet(dialect).add(table.name, "the table name");
+  names.table = NameSet(dialect).add(table.name, "the table name", "table", names.renamed);
   NameSet columns(dialect);
   for (const OutputColumn& c : table.columns)
-    names.columns.push_back(columns.add(c.name, "the column name"));
+    names.columns.push_back(columns.add(c.name, "the column name", "column", names.renamed));
   return names;
 }
 
@@ -109,39 +126,7 @@ std::string createTableStatement(const Table& table, const SqlNames& names, SqlD
 double databaseReal(const zuved::Value& value) noexcept {
   if (value.type == zuved::Value::Type::Float8) return value.f64;
   if (value.type != zuved::Value::Type::Float4) return 0;
-  char text[kNumberTextRoom];
-  const size_t len = formatShortest(value.f32, text);
-  // The common case without from_chars: a plain decimal of at most 15
-  // digits is m / 10^k with m and 10^k both exact doubles, so the one
-  // correctly rounded division gives the double nearest the text, which is
-  // what from_chars gives.
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  size_t i = text[0] == '-' ? 1 : 0;
-  uint64_t mantissa = 0;
-  int digits = 0;
-  int decimals = -1;  // digits after the point, once one was seen
-  bool plain = i < len;
-  for (; i < len && plain; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      ++digits;
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      plain = false;  // an exponent, inf or nan
-    }
-  }
-  if (plain && digits <= 15 && decimals <= 22) {
-    const double magnitude = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
-    return text[0] == '-' ? -magnitude : magnitude;
-  }
-  double d = static_cast<double>(value.f32);
-  std::from_chars(text, text + len, d);  // leaves d as it is for inf and nan
-  return d;
+  return zuved::floatValue(value.f32);
 }
 
 size_t formatDatabaseReal(const zuved::Value& value, char* out) noexcept {

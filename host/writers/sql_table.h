@@ -29,6 +29,9 @@ inline constexpr size_t kPostgresNameLimit = 63;
 struct SqlNames {
   std::string table;
   std::vector<std::string> columns;  // parallel to Table::columns
+  // One warning per name written otherwise than the table has it, with
+  // both names and why: `column "NAME" is written as "NAME_2": ...`.
+  std::vector<std::string> renamed;
 };
 SqlNames sqlNames(const Table& table, SqlDialect dialect);
 
@@ -40,10 +43,10 @@ void appendTableWithColumns(const SqlNames& names, std::string& out);
 std::string createTableStatement(const Table& table, const SqlNames& names, SqlDialect dialect,
                                  bool ifNotExists = false);
 
-// A float value as a database column keeps it. A 4-byte float becomes the
-// double nearest its shortest decimal text (0.1f gives 0.1, not
-// 0.100000001490116), so that it reads back as the number the database
-// showed. Databases receive the full value, not the column's rounded form.
+// A float value as a database column keeps it: a 4-byte float's is
+// zuved::floatValue (0.1f gives 0.1, not 0.100000001490116), so that it
+// reads back as the number the database showed. Databases receive the full
+// value, not the column's rounded form.
 double databaseReal(const zuved::Value& value) noexcept;
 // Its shortest text that reads back exactly (finite values only); returns
 // the length written into `out` (kNumberTextRoom bytes).

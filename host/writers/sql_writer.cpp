@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "non_finite_counts.h"
 #include "number_text.h"
 #include "output_safety.h"
 #include "sql_table.h"
@@ -26,7 +27,9 @@ class SqlWriter final : public Writer {
 
   void begin(const Table& table) override {
     columns_ = &table.columns;
+    nonFinite_ = std::make_shared<NonFiniteCounts>(table.columns.size());
     const SqlNames names = sqlNames(table, dialect_);
+    renamed_ = names.renamed;
     std::string head;
     if (dialect_ == SqlDialect::Postgres)
       head += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n";
@@ -53,7 +56,7 @@ class SqlWriter final : public Writer {
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i > 0) line_ += dialect_ == SqlDialect::Postgres ? "\t" : ", ";
       const OutputColumn& c = columns[i];
-      value(row.values[c.sourceIndex], c, row);
+      value(row.values[c.sourceIndex], c, i, row);
     }
     line_ += dialect_ == SqlDialect::Postgres ? "\n" : ");\n";
     out_.append(line_);
@@ -67,12 +70,24 @@ class SqlWriter final : public Writer {
     auto w = std::make_unique<SqlWriter>(options_, out, dialect_);
     w->columns_ = columns_;
     w->rowStart_ = rowStart_;
+    w->nonFinite_ = nonFinite_;
     return w;
   }
   void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
 
+  // SQLite holds no NaN; PostgreSQL's float8 holds all of them.
+  std::vector<std::string> warnings() const override {
+    std::vector<std::string> out = renamed_;
+    if (!nonFinite_ || dialect_ == SqlDialect::Postgres) return out;
+    for (std::string& line : nonFinite_->warnings(
+             *columns_, "written as NULL (SQLite holds no NaN)", 1u << NonFiniteCounts::kNan))
+      out.push_back(std::move(line));
+    return out;
+  }
+
  private:
-  void value(const zuved::Value& v, const OutputColumn& column, const zuved::Row& row) {
+  void value(const zuved::Value& v, const OutputColumn& column, size_t index,
+             const zuved::Row& row) {
     const bool pg = dialect_ == SqlDialect::Postgres;
     switch (v.type) {
       case zuved::Value::Type::Null: line_ += pg ? "\\N" : "NULL"; return;
@@ -85,6 +100,7 @@ class SqlWriter final : public Writer {
       case zuved::Value::Type::Float8: {
         const double d = databaseReal(v);
         if (std::isnan(d)) {
+          nonFinite_->add(index, NonFiniteCounts::kNan);
           line_ += pg ? "NaN" : "NULL";  // SQLite keeps no NaN
         } else if (std::isinf(d)) {
           line_ += pg ? (d < 0 ? "-Infinity" : "Infinity") : (d < 0 ? "-9e999" : "9e999");
@@ -116,6 +132,8 @@ class SqlWriter final : public Writer {
   SqlDialect dialect_;
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::string rowStart_;
+  std::vector<std::string> renamed_;  // of the table's names
+  SharedNonFiniteCounts nonFinite_;   // of this writer and its formatters
   std::string line_;
   std::string text_;
 };

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "non_finite_counts.h"
 #include "output_safety.h"
 #include "sql_table.h"
 #include "writer.h"
@@ -193,7 +195,9 @@ class SqliteWriter final : public Writer {
 
   void begin(const Table& table) override {
     columns_ = &table.columns;
+    nonFinite_.emplace(table.columns.size());
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
+    renamed_ = names.renamed;
     if (inPlace_) refuseOtherColumns(table, names);
     run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
     insertHead_ = "INSERT INTO ";
@@ -221,7 +225,11 @@ class SqliteWriter final : public Writer {
         case zuved::Value::Type::Null: break;
         case zuved::Value::Type::Int32: cell->integer = v.i32; break;
         case zuved::Value::Type::Float4:
-        case zuved::Value::Type::Float8: cell->real = databaseReal(v); break;
+        case zuved::Value::Type::Float8:
+          cell->real = databaseReal(v);
+          // SQLite stores a NaN as NULL; infinities it keeps.
+          if (std::isnan(cell->real)) nonFinite_->add(i, NonFiniteCounts::kNan);
+          break;
         case zuved::Value::Type::String: {
           // Kept until the statement has run: the row's own bytes are gone
           // once this call returns.
@@ -241,6 +249,15 @@ class SqliteWriter final : public Writer {
       }
     }
     if (++batch.rows == handOverRows_) handOver();
+  }
+
+  std::vector<std::string> warnings() const override {
+    std::vector<std::string> out = renamed_;
+    if (!nonFinite_) return out;
+    for (std::string& line :
+         nonFinite_->warnings(*columns_, "written as NULL (SQLite holds no NaN)"))
+      out.push_back(std::move(line));
+    return out;
   }
 
   void finish() override {
@@ -474,10 +491,12 @@ class SqliteWriter final : public Writer {
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::string insertHead_;
   std::string tableName_;
-  size_t batchRows_ = 1;     // rows of one INSERT
-  size_t handOverRows_ = 1;  // rows of one Batch
-  Batch filling_;            // takes the rows as they come
-  Batch inserting_;          // the inserting thread's, while work_ is set
+  std::optional<NonFiniteCounts> nonFinite_;  // of the table being written
+  std::vector<std::string> renamed_;          // of the table's names
+  size_t batchRows_ = 1;                      // rows of one INSERT
+  size_t handOverRows_ = 1;                   // rows of one Batch
+  Batch filling_;                             // takes the rows as they come
+  Batch inserting_;                           // the inserting thread's, while work_ is set
   std::thread inserter_;
   std::mutex lock_;
   std::condition_variable wake_;  // work_ or quit_ was set

@@ -6,7 +6,22 @@
 #include "zuved/column_names.h"
 
 namespace zuved::cli {
-namespace {}  // namespace
+namespace {
+
+// The warning for a column whose shown name is not its field's name.
+std::string renameWarning(const zuved::Column& column, size_t index, const std::string& shown,
+                          const CodePage& codePage) {
+  std::string stored;
+  codePage.append(column.name, stored);
+  if (stored == shown) return {};
+  if (stored.empty())
+    return "column " + std::to_string(index + 1) + " has no name and is written as \"" + shown +
+           "\"";
+  return "column \"" + stored + "\" is written as \"" + shown +
+         "\": another column has the same name";
+}
+
+}  // namespace
 
 std::vector<std::string> splitColumnList(std::string_view list) {
   std::vector<std::string> names(1);
@@ -41,7 +56,11 @@ Table buildTable(std::string tableName, const std::vector<zuved::Column>& column
   Table table;
   table.name = std::move(tableName);
   std::vector<std::string> names = zuved::columnNames(columns, codePage);
-  auto add = [&](size_t i) { table.columns.push_back(OutputColumn{names[i], &columns[i], i}); };
+  auto add = [&](size_t i) {
+    table.columns.push_back(OutputColumn{names[i], &columns[i], i});
+    if (std::string warning = renameWarning(columns[i], i, names[i], codePage); !warning.empty())
+      table.renamed.push_back(std::move(warning));
+  };
   if (selection.empty()) {
     for (size_t i = 0; i < columns.size(); ++i) add(i);
     return table;

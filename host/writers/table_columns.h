@@ -16,7 +16,9 @@ namespace zuved::cli {
 // The table of `columns`, restricted to `selection` (names in the order
 // wanted; empty for all). A name matches exactly, else the one column it
 // matches ignoring ASCII case (zuved::findColumn). Throws
-// std::invalid_argument naming a column that is absent or ambiguous.
+// std::invalid_argument naming a column that is absent or ambiguous. The
+// table's renamed warns of each column chosen whose shown name is not its
+// field's.
 Table buildTable(std::string tableName, const std::vector<zuved::Column>& columns,
                  const CodePage& codePage, const std::vector<std::string>& selection);
 

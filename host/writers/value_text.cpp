@@ -14,7 +14,7 @@ size_t formatNumberValue(const zuved::Value& value, const zuved::Column& column,
                            : formatFixed(value.f64, column.decimals(), out);
     case zuved::Value::Type::Float4:
       return options.exact ? formatShortest(value.f32, out)
-                           : formatFixed(static_cast<double>(value.f32), column.decimals(), out);
+                           : formatFixed(value.f32, column.decimals(), out);
     default: return 0;
   }
 }

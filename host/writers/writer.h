@@ -29,6 +29,9 @@ struct OutputColumn {
 struct Table {
   std::string name;  // the database's name: the definition file's stem
   std::vector<OutputColumn> columns;
+  // One warning per column whose name every output writes otherwise than
+  // the field has it (a repeated name with _2, an empty one as column_N).
+  std::vector<std::string> renamed;
 };
 
 // The rows of a worksheet, its header row included.

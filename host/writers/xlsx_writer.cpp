@@ -25,10 +25,12 @@
 #include "exact_number_cells.h"
 #include "iso_date.h"
 #include "library_messages.h"
+#include "non_finite_counts.h"
 #include "number_text.h"
 #include "output_safety.h"
 #include "workbook_text.h"
 #include "writer.h"
+#include "zuved/number_value.h"
 
 namespace zuved::cli {
 namespace {
@@ -88,7 +90,8 @@ class XlsxWriter final : public Writer {
     table_ = &table;
     sheetColumns_ = table.columns.size();
     sheetNames_.clear();
-    invalidTimes_ = nonFinite_ = cutTexts_ = 0;
+    invalidTimes_ = cutTexts_ = 0;
+    nonFinite_.emplace(table.columns.size());
     numberFormats_.clear();
     for (const OutputColumn& c : table.columns) {
       const zuved::Column& s = *c.source;
@@ -113,14 +116,13 @@ class XlsxWriter final : public Writer {
         case zuved::Value::Type::Int32: number(col, v.i32, nullptr); break;
         case zuved::Value::Type::Float4:
         case zuved::Value::Type::Float8: {
-          const double d = v.type == zuved::Value::Type::Float4 ? v.f32 : v.f64;
-          if (std::isfinite(d)) {
+          const double d = v.type == zuved::Value::Type::Float4 ? zuved::floatValue(v.f32) : v.f64;
+          if (!nonFinite_->count(i, d)) {
             number(col, d, numberFormats_[i]);
           } else {
             // A workbook has no cell for these: the text the other formats show.
             char buf[kNumberTextRoom];
             const size_t n = formatNumberValue(v, *columns[i].source, options_.text, buf);
-            ++nonFinite_;
             text(col, std::string_view(buf, n));
           }
           break;
@@ -159,9 +161,10 @@ class XlsxWriter final : public Writer {
     if (invalidTimes_ > 0)
       out.push_back(plural(invalidTimes_, "time was", "times were") +
                     " not a time of day and stayed as delivered");
-    if (nonFinite_ > 0)
-      out.push_back(plural(nonFinite_, "number was", "numbers were") +
-                    " not finite and went in as text");
+    if (nonFinite_)
+      for (std::string& line : nonFinite_->warnings(
+               table_->columns, "written as text (a workbook has no such numbers)"))
+        out.push_back(std::move(line));
     for (const auto& sheet : exactNumbers_)
       if (!sheet->intact()) {
         out.push_back("numbers went in with 16 significant digits, not at full precision");
@@ -314,7 +317,8 @@ class XlsxWriter final : public Writer {
   unsigned part_ = 1;
   lxw_worksheet* sheet_ = nullptr;
   lxw_row_t nextRow_ = 0;
-  uint64_t invalidTimes_ = 0, nonFinite_ = 0, cutTexts_ = 0;
+  uint64_t invalidTimes_ = 0, cutTexts_ = 0;
+  std::optional<NonFiniteCounts> nonFinite_;  // of the table being written
 
   std::string converted_;  // a value in UTF-8
   std::string cell_;       // a value as the cell holds it

@@ -7,6 +7,7 @@
 
 #include "zuved/column_names.h"
 #include "zuved/dates.h"
+#include "zuved/number_value.h"
 
 namespace zuved::python {
 namespace {
@@ -115,7 +116,7 @@ class BatchFiller final : public zuved::BatchBuilder {
         if (v.type == T::Float8)
           d = v.f64;
         else if (v.type == T::Float4)
-          d = static_cast<double>(v.f32);
+          d = zuved::floatValue(v.f32);
         else if (v.type == T::Int32)
           d = v.i32;
         c.floats.push_back(d);

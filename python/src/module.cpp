@@ -70,6 +70,7 @@ struct ReadOptions {
   // Records this reader delivered before this read (a read in pieces), so
   // that messages count records from where the reading began.
   uint64_t rowsBefore = 0;
+  bool emptyAsNull = false;  // empty texts and digit strings without a digit as None
 };
 
 const char* endName(zuved::ReadResult::End end) {
@@ -230,6 +231,7 @@ class Database {
       py::gil_scoped_release released;
       std::lock_guard<std::mutex> hold(lock_);
       document_->setDateRule(rule);
+      document_->setEmptyAsNull(options.emptyAsNull);
       const ZuvedPosition at = document_->position();
       if (limit && *limit == 0) {
         result.end = zuved::ReadResult::End::Stopped;
@@ -370,6 +372,7 @@ class Database {
     const std::vector<zuved::Column>& columns = document_->columns();
     zuved::OpenOptions options = openOptions(nullptr, lenient_);
     options.dateRule = document_->dateRule();
+    options.emptyAsNull = document_->emptyAsNull();
     auto open = [&] {
       zuved::Document doc = zuved::Document::open(filter_, path, options);
       if (doc.columns() != columns) throw DefinitionChanged(path);
@@ -447,7 +450,8 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("one_record", &ReadOptions::oneRecord)
       .def_readwrite("database", &ReadOptions::database)
       .def_readwrite("threads", &ReadOptions::threads)
-      .def_readwrite("rows_before", &ReadOptions::rowsBefore);
+      .def_readwrite("rows_before", &ReadOptions::rowsBefore)
+      .def_readwrite("empty_as_null", &ReadOptions::emptyAsNull);
 
   m.def("check_json", &checkJson, py::arg("filter"), py::arg("path"), py::arg("encoding"));
   // Loads a code page by name, raising ValueError as an open would.

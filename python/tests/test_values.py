@@ -70,10 +70,9 @@ def assert_equals_export(frame, header, rows, meta):
                 assert (value is pd.NA) if text == "" else value == int(text), where
             elif kind == "float":
                 assert column.dtype == np.float64
-                if kinds[name]["value_kind"] == "float4":
-                    assert np.float32(value) == np.float32(float(text)), where
-                else:
-                    assert value == float(text), where
+                # A 4-byte float too: its value is the shortest text that
+                # --exact writes.
+                assert value == float(text), where
             elif kind == "date":
                 assert column.dtype == "datetime64[ns]"
                 assert pd.isna(value) if text == "" else value == pd.Timestamp(text), where
@@ -104,7 +103,8 @@ def test_values_of_every_type(all_types):
     assert frame["Text"].iloc[2] == 'Say "hi", Ünïcödé'
     # The full stored value, not the column's decimals.
     assert frame["Kind2"].iloc[2] == -9999.0001
-    assert frame["Rate"].iloc[3] == float(np.float32(3.4e38))
+    # A 4-byte float is its shortest decimal, as in every output.
+    assert frame["Rate"].iloc[3] == 3.4e38 and frame["Rate"].iloc[2] == -1.5
     # Century pivot 50: 49 is 2049, 50 is 1950; 2000 is a leap year.
     assert list(frame["Day"].iloc[2:5]) == [pd.Timestamp(d) for d in
                                             ("2000-02-29", "2049-01-01", "1950-01-01")]
@@ -115,6 +115,23 @@ def test_values_of_every_type(all_types):
     empty = frame.iloc[1]
     assert empty["Text"] == "" and empty["Byte"] is pd.NA and pd.isna(empty["Day"])
     assert empty["At"] is None and pd.isna(empty["Color"])
+    assert empty["Dashed"] == "   -  -    "
+
+
+def test_empty_as_null_makes_empty_texts_and_blank_digit_strings_none(all_types):
+    def empties(frame):
+        return [frame[name].iloc[1] for name in ("Text", "Dashed", "Phone", "Masked")]
+
+    for threads in (1, 4):
+        frame = zuved.read_dataframe(all_types, empty_as_null=True, threads=threads)
+        assert empties(frame) == [None] * 4
+        # A digit string that holds some digits stays as it is.
+        assert frame["Dashed"].iloc[2] == "123-4 -    "
+        assert frame["Text"].iloc[0] == "Smith"
+    with zuved.open(all_types, threads=1) as db:
+        assert empties(db.to_dataframe(limit=2, empty_as_null=True)) == [None] * 4
+    assert empties(zuved.read_dataframe(all_types)) == ["", "   -  -    ", "(   )-   -    ",
+                                                        "   -    "]
 
 
 def test_dates_by_order_pivot_and_as_text(all_types, zuved_cli):

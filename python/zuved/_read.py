@@ -16,7 +16,7 @@ def read_dataframe(path, *, encoding="cp437", columns=None, usecols=None, limit=
                    nrows=None, skiprows=None, index_col=None, chunksize=None, iterator=False,
                    dates="iso", convert_dates=True, date_order="mdy", century_pivot=50,
                    invalid_dates="raise", convert_categoricals=True, on_damaged="raise",
-                   threads=None, lenient=False):
+                   threads=None, lenient=False, empty_as_null=False):
     """Reads a database into a pandas DataFrame, one column per field.
 
     Parameters
@@ -76,12 +76,17 @@ def read_dataframe(path, *, encoding="cp437", columns=None, usecols=None, limit=
     lenient : bool, default False
         True: a definition file whose field classes the filter refuses is
         read with them as 0, in memory, with a RuntimeWarning naming them.
+    empty_as_null : bool, default False
+        True: an empty text and a digit string that holds no digit (its
+        layout of blanks) are None, as empty numbers, dates and choices are;
+        by default they are "" and the layout.
 
     Returns
     -------
     pandas.DataFrame or ChunkReader
         The frame; integers Int32 (<NA> where empty), floats float64 with
-        the full stored value, text and digit strings str, choices
+        their value (a 4-byte float as its shortest decimal, as in every
+        output), text and digit strings str, choices
         Categorical over the field's choice texts in their order, dates
         datetime64[ns], times ``datetime.time``. ``attrs["zuved"]`` is what
         :func:`read_meta` gives. With ``chunksize`` or ``iterator``, a
@@ -138,7 +143,7 @@ def read_dataframe(path, *, encoding="cp437", columns=None, usecols=None, limit=
     pieces = arg.flag("iterator", iterator) or chunksize is not None
     db = _open(path, encoding=encoding, dates=dates, date_order=date_order,
                century_pivot=century_pivot, invalid_dates=invalid_dates, on_damaged=on_damaged,
-               threads=threads, lenient=lenient)
+               threads=threads, lenient=lenient, empty_as_null=empty_as_null)
     try:
         reader = ChunkReader(db, columns=columns, chunksize=chunksize, nrows=limit,
                              skiprows=skiprows, index_col=index_col,

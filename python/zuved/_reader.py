@@ -56,7 +56,7 @@ class Reader:
 
     def __init__(self, database, name, encoding="cp437", dates="iso",
                  date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise",
-                 threads=None):
+                 threads=None, empty_as_null=False):
         arg.text("encoding", encoding)
         arg.choice("dates", dates, ("iso", "text"))
         arg.choice("date_order", date_order, ("mdy", "dmy", "ymd"))
@@ -73,6 +73,7 @@ class Reader:
         self._century_pivot = century_pivot
         self._invalid_dates = invalid_dates
         self._on_damaged = on_damaged
+        self._empty_as_null = arg.flag("empty_as_null", empty_as_null)
         self._meta = database.columns(encoding)
         self._records = None  # live records, once counted
         self._closed = False
@@ -153,9 +154,12 @@ class Reader:
         self._database().seek((record_pos, record_count))
         self._ended = False
 
-    def _read(self, columns=None, limit=None, one_record=False, rows_before=0, check=True):
+    def _read(self, columns=None, limit=None, one_record=False, rows_before=0, check=True,
+              empty_as_null=None):
         options = ReadOptions()
         options.one_record = one_record
+        options.empty_as_null = (self._empty_as_null if empty_as_null is None
+                                 else arg.flag("empty_as_null", empty_as_null))
         options.encoding = self._encoding
         options.columns = arg.columns(columns)
         if limit is not None:
@@ -253,7 +257,7 @@ class Reader:
             "filter": info["filter_name"],
         }
 
-    def to_dataframe(self, columns=None, limit=None):
+    def to_dataframe(self, columns=None, limit=None, empty_as_null=None):
         """The records from the current position on as a DataFrame.
 
         Parameters
@@ -263,6 +267,9 @@ class Reader:
             :func:`zuved.read_dataframe`).
         limit : int, optional
             At most this many records.
+        empty_as_null : bool, optional
+            As for :func:`zuved.read_dataframe`; by default as the reader
+            was opened.
 
         Returns
         -------
@@ -276,7 +283,7 @@ class Reader:
             As for :func:`zuved.read_dataframe`.
         """
         whole = self.position() == (0, 0) and limit is None
-        result = self._read(columns, limit)
+        result = self._read(columns, limit, empty_as_null=empty_as_null)
         frame = _frame.dataframe(result["names"], result["columns"], result["rows"])
         frame.attrs["zuved"] = self.describe(result["rows"] if whole else None)
         return frame
@@ -290,7 +297,8 @@ def _warn_if_lenient(database, name):
 
 
 def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot=50,
-         invalid_dates="raise", on_damaged="raise", threads=None, lenient=False):
+         invalid_dates="raise", on_damaged="raise", threads=None, lenient=False,
+         empty_as_null=False):
     """Opens a database to read it record by record or in parts.
 
     Parameters
@@ -298,7 +306,8 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     path : str or os.PathLike
         The definition file (``CUST.DBA``); its data file, the same name
         with the extension "dbm", is found beside it, ignoring case.
-    encoding, dates, date_order, century_pivot, invalid_dates, on_damaged, threads, lenient
+    encoding, dates, date_order, century_pivot, invalid_dates, on_damaged, threads, lenient,
+    empty_as_null
         As for :func:`zuved.read_dataframe`.
 
     Returns
@@ -329,11 +338,12 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     database = Database.open_path(the_filter(), path, encoding, arg.flag("lenient", lenient))
     _warn_if_lenient(database, path)
     return Reader(database, path, encoding, dates, date_order, century_pivot, invalid_dates,
-                  on_damaged, threads)
+                  on_damaged, threads, empty_as_null)
 
 
 def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
-               century_pivot=50, invalid_dates="raise", on_damaged="raise", lenient=False):
+               century_pivot=50, invalid_dates="raise", on_damaged="raise", lenient=False,
+               empty_as_null=False):
     """Opens a database held in memory.
 
     Parameters
@@ -344,7 +354,8 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     name : str
         The definition file's name; its data file is found among ``files``
         in its directory, ignoring case.
-    encoding, dates, date_order, century_pivot, invalid_dates, on_damaged, lenient
+    encoding, dates, date_order, century_pivot, invalid_dates, on_damaged, lenient,
+    empty_as_null
         As for :func:`zuved.read_dataframe`.
 
     Returns
@@ -379,4 +390,4 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     del blobs
     _warn_if_lenient(database, str(name))
     return Reader(database, str(name), encoding, dates, date_order, century_pivot, invalid_dates,
-                  on_damaged)
+                  on_damaged, None, empty_as_null)

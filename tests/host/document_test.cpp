@@ -107,6 +107,35 @@ TEST(Document, DeliversTypedValuesOfEveryForm) {
   EXPECT_EQ(r.stopOffset, 4 * length);
 }
 
+// An empty text and a digit string without a digit are null when asked;
+// a digit string that holds some digits, and every other role, are not.
+TEST(Document, EmptyAsNullMakesEmptyTextsAndBlankDigitStringsNull) {
+  MemoryOpenService db = inMemory(test::allTypes());
+  OpenOptions options;
+  options.emptyAsNull = true;
+  Document doc = Document::open(filter(), db, "DB.DBA", options);
+  const ZuvedPosition start = doc.position();
+  Collected got;
+  doc.read(got);
+  ASSERT_EQ(got.rows.size(), 3u);
+  const auto& empty = got.rows[1];
+  for (int i : {0, 7, 8, 9, 10}) EXPECT_EQ(empty[i].type, Value::Type::Null) << i;
+  EXPECT_EQ(empty[4].type, Value::Type::Float8);  // a zero is a number
+  EXPECT_EQ(got.rows[0][0].text, "Smith");
+  const auto& partial = got.rows[2];
+  EXPECT_EQ(partial[7].type, Value::Type::String);  // "98" in its layout
+  EXPECT_EQ(partial[9].text.substr(0, 2), "12");
+  EXPECT_EQ(partial[11].text, "01/02/03");
+  // Asked for from the next read on, and back.
+  doc.setEmptyAsNull(false);
+  doc.setPosition(start);
+  Collected again;
+  doc.read(again);
+  ASSERT_EQ(again.rows.size(), 3u);
+  EXPECT_EQ(again.rows[1][0].type, Value::Type::String);
+  EXPECT_EQ(again.rows[1][7].type, Value::Type::String);
+}
+
 // Strings of one record are kept together; a record whose texts outgrow
 // that room (digit masks make a short field a long text) moves them while
 // it is read, and every value still arrives whole.

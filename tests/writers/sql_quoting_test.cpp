@@ -77,8 +77,15 @@ Table tableOf(std::vector<std::string> names, std::string tableName = "T") {
 TEST(SqlNames, SqliteKeepsApartNamesThatDifferInCase) {
   const SqlNames n = sqlNames(tableOf({"name", "NAME", "Name", "NAME_2"}), SqlDialect::Sqlite);
   EXPECT_EQ(n.columns, (std::vector<std::string>{"name", "NAME_2", "Name_3", "NAME_2_2"}));
-  EXPECT_EQ(sqlNames(tableOf({"name", "NAME"}), SqlDialect::Postgres).columns,
-            (std::vector<std::string>{"name", "NAME"}));
+  // Each rename is one warning with both names.
+  const std::string why = ": SQLite takes names that differ only in case for one name";
+  EXPECT_EQ(n.renamed,
+            (std::vector<std::string>{"column \"NAME\" is written as \"NAME_2\"" + why,
+                                      "column \"Name\" is written as \"Name_3\"" + why,
+                                      "column \"NAME_2\" is written as \"NAME_2_2\"" + why}));
+  const SqlNames postgres = sqlNames(tableOf({"name", "NAME"}), SqlDialect::Postgres);
+  EXPECT_EQ(postgres.columns, (std::vector<std::string>{"name", "NAME"}));
+  EXPECT_TRUE(postgres.renamed.empty());
 }
 
 TEST(SqlNames, PostgresNamesFitItsLimitAtACharacterBoundary) {
@@ -89,6 +96,13 @@ TEST(SqlNames, PostgresNamesFitItsLimitAtACharacterBoundary) {
   EXPECT_EQ(n.table, longName.substr(0, 62));
   EXPECT_EQ(n.columns[0], longName.substr(0, 62));
   EXPECT_EQ(n.columns[1], longName.substr(0, 60) + "_2");
+  const std::string limit = "PostgreSQL keeps at most 63 bytes of a name";
+  EXPECT_EQ(n.renamed,
+            (std::vector<std::string>{
+                "table \"" + longName + "\" is written as \"" + n.table + "\": " + limit,
+                "column \"" + longName + "\" is written as \"" + n.columns[0] + "\": " + limit,
+                "column \"" + longName + "x\" is written as \"" + n.columns[1] + "\": " + limit +
+                    ", and another name cut so is the same"}));
   for (const std::string& c : n.columns) {
     EXPECT_LE(c.size(), kPostgresNameLimit);
     EXPECT_TRUE(isValidUtf8(c));

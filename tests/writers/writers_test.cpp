@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format_registry.h"
+#include "table_columns.h"
 
 namespace zuved::cli {
 namespace {
@@ -101,7 +102,7 @@ TEST(CsvWriter, HeaderDelimiterAndNullText) {
   f.options.nullText = "NULL";
   EXPECT_EQ(
       f.write("csv", {{text("a,b"), null(), float8(-1.005)}, {text("x;y"), int32(-7), null()}}),
-      "NAME;N;PRICE\r\na,b;NULL;-1.00\r\n\"x;y\";-7;NULL\r\n");
+      "NAME;N;PRICE\r\na,b;NULL;-1.01\r\n\"x;y\";-7;NULL\r\n");
 }
 
 TEST(TsvWriter, EscapesTabsLineEndsAndBackslashes) {
@@ -150,6 +151,28 @@ TEST(MarkdownWriter, EscapesPipesAndAlignsNumbers) {
 TEST(Formats, EveryFormatIsFoundByItsName) {
   for (const FormatInfo& format : formats()) EXPECT_EQ(findFormat(format.name), &format);
   EXPECT_EQ(findFormat("xml"), nullptr);
+}
+
+}  // namespace
+}  // namespace zuved::cli
+
+namespace zuved::cli {
+namespace {
+
+// A name every output writes otherwise than the field has it is warned of
+// once, and only for the columns chosen.
+TEST(TableColumns, RenamedColumnsAreWarnedOfOnce) {
+  std::vector<zuved::Column> columns(3);
+  columns[0].name = "A";
+  columns[1].name = "A";
+  const CodePage codePage = CodePage::load("cp437");
+  const Table all = buildTable("T", columns, codePage, {});
+  ASSERT_EQ(all.columns.size(), 3u);
+  EXPECT_EQ(all.columns[1].name, "A_2");
+  EXPECT_EQ(all.renamed, (std::vector<std::string>{
+                             "column \"A\" is written as \"A_2\": another column has the same name",
+                             "column 3 has no name and is written as \"column_3\""}));
+  EXPECT_TRUE(buildTable("T", columns, codePage, {"a"}).renamed.empty());
 }
 
 }  // namespace

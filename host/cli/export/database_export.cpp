@@ -107,6 +107,7 @@ class DatabaseExport {
         options_.centuryPivot};
     zuved::OpenOptions open(&run_.codePage, dates, options_.isoDates || run_.format.typedDates);
     open.lenient = run_.common.lenient;
+    open.emptyAsNull = options_.emptyAsNull;
     return open;
   }
   bool fellShort() const { return !result_.complete(); }
@@ -256,6 +257,7 @@ class DatabaseExport {
       say(job_.database + ": " +
           unmapped_.warning(zuved::columnNames(doc_->columns(), run_.codePage)) +
           "; name the database's code page with --encoding");
+    for (const std::string& warning : table_.renamed) say(job_.database + ": " + warning);
     for (const std::string& warning : writerWarnings_) say(job_.database + ": " + warning);
     if (!run_.common.quiet) {
       std::string line = job_.database + ": " + records(written_) +

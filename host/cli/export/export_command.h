@@ -25,6 +25,7 @@ struct ExportOptions {
   unsigned jobs = 1;
   unsigned threads = 0;  // --threads; 0: zuved::defaultReadThreads()
   bool exact = false;
+  bool emptyAsNull = false;  // --empty-as-null: empty texts and blank digit strings are null
   std::string sqlDialect = "sqlite";  // --dialect
   bool append = false;                // --append: the rows added to an existing file
   bool replace = false;               // --replace: an existing file is replaced whole

@@ -99,7 +99,10 @@ int runSchema(const CommonOptions& common, const SchemaOptions& options) {
                                    o.doc->columns(), *o.codePage, {});
     const SqlDialect dialect = parseSqlDialect(options.sqlDialect).value_or(SqlDialect::Sqlite);
     try {
-      std::puts(createTableStatement(table, sqlNames(table, dialect), dialect).c_str());
+      const SqlNames names = sqlNames(table, dialect);
+      for (const std::string& renamed : names.renamed)
+        printError(options.database + ": " + renamed);
+      std::puts(createTableStatement(table, names, dialect).c_str());
     } catch (const std::invalid_argument& err) {
       printError(err.what());
       return kExitUsage;

@@ -32,7 +32,9 @@ int runView(const CommonOptions& common, const ViewOptions& options) {
   if (!filter) return kExitCannotOpen;
   std::optional<zuved::Document> doc;
   try {
-    doc.emplace(zuved::Document::open(filter, options.database, openOptionsFor(common, *codePage)));
+    zuved::OpenOptions open = openOptionsFor(common, *codePage);
+    open.emptyAsNull = options.emptyAsNull;
+    doc.emplace(zuved::Document::open(filter, options.database, open));
   } catch (const zuved::Error& err) {
     printError(err.what());
     return kExitCannotOpen;

@@ -9,6 +9,7 @@ namespace zuved::cli {
 
 struct ViewOptions {
   std::string database;
+  bool emptyAsNull = false;  // --empty-as-null: empty texts and blank digit strings shown empty
 };
 
 int runView(const CommonOptions& common, const ViewOptions& options);

@@ -97,6 +97,11 @@ struct OpenOptions {
   // (Value::date, Value::seconds); a reader that shows them only as
   // delivered is spared reading them.
   bool dateParts = true;
+  // The values of an empty text field (delivered as "") and of a digit
+  // string that holds no digit (its layout filled with blanks) arrive as
+  // null, for readers that load into databases where an empty text is no
+  // value. Other roles are untouched (an empty choice text stays "").
+  bool emptyAsNull = false;
   // Serve the filter the definition file with every field class it refuses
   // read as 0 (in memory: the file itself is never changed); what was
   // changed is Document::clearedFieldClasses(). Any other reason still
@@ -175,6 +180,10 @@ class Document {
   // (the open's OpenOptions::dateRule until then).
   void setDateRule(const DateRule& rule);
   const DateRule& dateRule() const noexcept;
+  // Whether empty values are null (OpenOptions::emptyAsNull) from the next
+  // read on.
+  void setEmptyAsNull(bool emptyAsNull);
+  bool emptyAsNull() const noexcept;
 
   ZuvedPosition position() const;
   void setPosition(const ZuvedPosition& position);

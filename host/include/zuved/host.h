@@ -6,5 +6,6 @@
 #include "zuved/error.h"
 #include "zuved/filter_library.h"
 #include "zuved/host_files.h"
+#include "zuved/number_value.h"
 #include "zuved/parallel_read.h"
 #include "zuved/value.h"

@@ -39,7 +39,11 @@ TEST_F(SqliteExport, FileHoldsEveryValueWithTypedColumns) {
   const std::string out = path("file.sqlite");
   const CliResult r = runZuved({"export", db(), "-q", "--format", "sqlite", "--output", out});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The one warning: the rename of a column whose name differs from
+  // another's only in case.
+  EXPECT_EQ(r.err, "zuved: " + db() +
+                       ": column \"NAME\" is written as \"NAME_2\": SQLite takes names that differ "
+                       "only in case for one name\n");
   EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
 
   using Col = std::pair<std::string, std::string>;
