@@ -193,8 +193,16 @@ class Reader:
         self._database().seek((record_pos, record_count))
         self._ended = False
 
-    def _read(self, columns=None, limit=None, one_record=False):
+    def _read(self, columns=None, limit=None, one_record=False, first_record=None,
+              record_slots=None, rows_before=0, piece_records=0):
+        """The read as the extension gives it; ``first_record`` and
+        ``record_slots`` read that range of record slots as its part of the
+        whole table's read, after ``rows_before`` of its rows."""
         options = _ReadOptions()
+        options.first_record = first_record
+        options.record_slots = record_slots
+        options.rows_before = rows_before
+        options.piece_records = piece_records
         options.one_record = one_record
         options.encoding = self._encoding
         options.columns = _check_columns(columns)
@@ -323,8 +331,8 @@ def read_dataframe(path, *, encoding="cp437", columns=None, limit=None, dates="i
                    DamagedRecordError; "stop": the records before it are returned,
                    with a RuntimeWarning.
     threads        how many threads read the data file at once, each its own parts
-                   of it (default: as the command's --threads, one per core up to 8;
-                   1 reads in the calling thread alone). A database in memory is
+                   of it into columns of its own (default: one per core this process
+                   may run on; 1 reads in the calling thread alone). A database in memory is
                    read in one thread, and so is a read that does not begin at the
                    first record.
     lenient        True: a definition file whose field classes the filter refuses

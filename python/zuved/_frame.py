@@ -16,9 +16,10 @@ def series(name, role, data, extra, index):
     return pd.Series(values, index=index, name=name, copy=False)
 
 
-def dataframe(names, columns, rows):
-    """A DataFrame of ``rows`` rows, one column per (role, data, extra)."""
-    index = pd.RangeIndex(rows)
+def dataframe(names, columns, rows, start=0):
+    """A DataFrame of ``rows`` rows, one column per (role, data, extra), its
+    index running from ``start``."""
+    index = pd.RangeIndex(start, start + rows)
     built = []
     # Taken one at a time, so that each column's buffers belong to pandas
     # alone as soon as it has them.
