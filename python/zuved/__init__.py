@@ -194,10 +194,11 @@ class Reader:
         self._ended = False
 
     def _read(self, columns=None, limit=None, one_record=False, first_record=None,
-              record_slots=None, rows_before=0, piece_records=0):
+              record_slots=None, rows_before=0, piece_records=0, check=True):
         """The read as the extension gives it; ``first_record`` and
         ``record_slots`` read that range of record slots as its part of the
-        whole table's read, after ``rows_before`` of its rows."""
+        whole table's read, after ``rows_before`` of its rows. ``check``:
+        raise or warn for what it tells (see _check)."""
         options = _ReadOptions()
         options.first_record = first_record
         options.record_slots = record_slots
@@ -214,7 +215,8 @@ class Reader:
         options.threads = self._threads
         options.database = self._name
         result = self._database().read(options)
-        self._check(result)
+        if check:
+            self._check(result)
         return result
 
     def _check(self, result):
