@@ -290,7 +290,9 @@ def _conform(frame, meta, path, path_column):
     if path_column is not None:
         frame[path_column] = _pd.Categorical([path] * len(frame),
                                              categories=meta[path_column].cat.categories)
-    return frame[list(meta.columns)]
+    if list(frame.columns) != list(meta.columns):
+        frame = frame[list(meta.columns)]  # a copy: only where a database lacks columns
+    return frame
 
 
 def _nulls(dtype, index):
