@@ -2,7 +2,8 @@
 against zuved.dask.read_dataframe on a LocalCluster of worker processes,
 and prints the figures as JSON.
 
-    dask_read.py WORKERS RUNS DBA...
+    dask_read.py [--workers 4] [--worker-threads 1] [--blocksize N] [--runs 3]
+                 [--no-compute] DBA...
 
 The loop frees each frame before reading the next. On the cluster, the
 frame is persisted and waited for (the partitions held by the workers,
@@ -10,6 +11,7 @@ nothing sent back), and once computed (every row sent back to this
 process as one pandas frame). The cluster is started before the timing.
 """
 
+import argparse
 import json
 import os
 import statistics
@@ -39,29 +41,39 @@ def loop(paths):
 
 
 def main():
-    workers, runs, paths = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--workers", type=int, default=4)
+    parser.add_argument("--worker-threads", type=int, default=1)
+    parser.add_argument("--blocksize", type=int, default=1_000_000)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--no-compute", action="store_true")
+    parser.add_argument("paths", nargs="+")
+    a = parser.parse_args()
+    paths = a.paths
     cores = len(os.sched_getaffinity(0))
-    # Each worker's reads use its share of the cores.
-    threads = max(1, cores // workers)
-    out = {"databases": len(paths), "workers": workers, "cores": cores,
-           "threads_per_read": threads, "rows": loop(paths[:1]) * len(paths)}
-    out["loop"], out["loop_runs"] = timed(lambda: loop(paths), runs)
-    with LocalCluster(n_workers=workers, threads_per_worker=2, processes=True,
+    # Each partition's read uses its share of the cores.
+    threads = max(1, cores // (a.workers * a.worker_threads))
+    out = {"databases": len(paths), "workers": a.workers, "worker_threads": a.worker_threads,
+           "blocksize": a.blocksize, "cores": cores, "threads_per_read": threads,
+           "rows": loop(paths[:1]) * len(paths)}
+    out["loop"], out["loop_runs"] = timed(lambda: loop(paths), a.runs)
+    with LocalCluster(n_workers=a.workers, threads_per_worker=a.worker_threads, processes=True,
                       dashboard_address=":0", silence_logs=40) as cluster, Client(cluster) as client:
         client.run(lambda: __import__("zuved.dask"))  # the workers' imports are not timed
 
+        def frame():
+            return zuved.dask.read_dataframe(paths, threads=threads, blocksize=a.blocksize)
+
         def persist():
-            frame = zuved.dask.read_dataframe(paths, threads=threads).persist()
-            wait(frame)
-            del frame
+            persisted = frame().persist()
+            wait(persisted)
+            del persisted
 
-        def compute():
-            return len(zuved.dask.read_dataframe(paths, threads=threads).compute())
-
-        out["persist"], out["persist_runs"] = timed(persist, runs)
-        out["compute"], out["compute_runs"] = timed(compute, 1)
-    out["speedup_persist"] = out["loop"] / out["persist"]
-    out["speedup_compute"] = out["loop"] / out["compute"]
+        out["persist"], out["persist_runs"] = timed(persist, a.runs)
+        out["speedup_persist"] = out["loop"] / out["persist"]
+        if not a.no_compute:
+            out["compute"], out["compute_runs"] = timed(lambda: len(frame().compute()), 1)
+            out["speedup_compute"] = out["loop"] / out["compute"]
     json.dump(out, sys.stdout, indent=1)
     print()
 
