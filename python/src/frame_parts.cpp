@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 
 namespace zuved::python {
 namespace {
@@ -156,40 +156,65 @@ void readOnePiece(zuved::Document& doc, const PiecePlan& plan, size_t i, Piece& 
   shareTexts(*piece.part);
 }
 
+// 64 bits of a short text, eight bytes at a time.
+uint64_t hashText(std::string_view text) {
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ text.size();
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 29);
+}
+
+// Per row of a text column, the first row that holds the same text. The
+// table of texts met stops growing at kMostTexts; sharing is given up at
+// a look back (every kLookEvery texts) that finds fewer hits than misses,
+// as for a column of numbers that rarely repeat.
+std::vector<uint32_t> shareColumn(const ColumnData& c) {
+  constexpr size_t kMostTexts = 1 << 16;
+  constexpr uint64_t kLookEvery = 4096;
+  const size_t n = c.missing.size();
+  std::vector<uint32_t> first(n);
+  for (size_t i = 0; i < n; ++i) first[i] = static_cast<uint32_t>(i);
+  size_t slots = 64;
+  while (slots < 2 * std::min(n, kMostTexts)) slots *= 2;
+  std::vector<uint32_t> table(slots, UINT32_MAX);  // rows, by their text's hash
+  const std::string_view all(c.text);
+  auto textOf = [&](size_t row) { return all.substr(c.ends[row], c.ends[row + 1] - c.ends[row]); };
+  size_t held = 0;
+  uint64_t hits = 0, misses = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (c.missing[i]) continue;
+    if ((hits + misses) % kLookEvery == kLookEvery - 1 && hits < misses) break;
+    const std::string_view text = textOf(i);
+    size_t at = hashText(text) & (slots - 1);
+    while (table[at] != UINT32_MAX && textOf(table[at]) != text) at = (at + 1) & (slots - 1);
+    if (table[at] != UINT32_MAX) {
+      ++hits;
+      first[i] = table[at];
+    } else {
+      ++misses;
+      if (held < kMostTexts) {
+        table[at] = static_cast<uint32_t>(i);
+        ++held;
+      }
+    }
+  }
+  return first;
+}
+
 }  // namespace
 
 void shareTexts(FramePart& part) {
-  constexpr size_t kMostSharedTexts = 1 << 16;
   part.sharing.assign(part.columns.size(), {});
-  for (size_t k = 0; k < part.columns.size(); ++k) {
-    const ColumnData& c = part.columns[k];
-    if (c.kind != FrameKind::Text) continue;
-    std::vector<uint32_t>& to = part.sharing[k];
-    const size_t n = c.missing.size();
-    to.resize(n);
-    // The map stops growing at kMostSharedTexts, and is given up once it
-    // is full and saves less than half of the objects.
-    std::unordered_map<std::string_view, uint32_t> first;
-    first.reserve(std::min(n, kMostSharedTexts));
-    uint64_t hits = 0, misses = 0;
-    bool sharing = true;
-    for (size_t i = 0; i < n; ++i) {
-      to[i] = static_cast<uint32_t>(i);
-      if (c.missing[i] || !sharing) continue;
-      const std::string_view text =
-          std::string_view(c.text).substr(c.ends[i], c.ends[i + 1] - c.ends[i]);
-      if (auto it = first.find(text); it != first.end()) {
-        ++hits;
-        to[i] = it->second;
-        continue;
-      }
-      ++misses;
-      if (first.size() < kMostSharedTexts)
-        first.emplace(text, static_cast<uint32_t>(i));
-      else if (hits < misses)
-        sharing = false;
-    }
-  }
+  for (size_t k = 0; k < part.columns.size(); ++k)
+    if (part.columns[k].kind == FrameKind::Text) part.sharing[k] = shareColumn(part.columns[k]);
 }
 
 unsigned frameReadThreads() {
