@@ -46,13 +46,15 @@ def main():
     parser.add_argument("--worker-threads", type=int, default=1)
     parser.add_argument("--blocksize", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--read-threads", type=int, default=0,
+                        help="threads of each partition's read (default: the cores shared out)")
     parser.add_argument("--no-compute", action="store_true")
     parser.add_argument("paths", nargs="+")
     a = parser.parse_args()
     paths = a.paths
     cores = len(os.sched_getaffinity(0))
     # Each partition's read uses its share of the cores.
-    threads = max(1, cores // (a.workers * a.worker_threads))
+    threads = a.read_threads or max(1, cores // (a.workers * a.worker_threads))
     out = {"databases": len(paths), "workers": a.workers, "worker_threads": a.worker_threads,
            "blocksize": a.blocksize, "cores": cores, "threads_per_read": threads,
            "rows": loop(paths[:1]) * len(paths)}
