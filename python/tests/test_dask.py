@@ -1,14 +1,18 @@
 """zuved.dask: many databases as one Dask DataFrame, on a cluster of worker
 processes as on the threads of this one."""
 
+import ast
+import inspect
+import re
 import subprocess
 import sys
+from pathlib import Path
 
 import pandas as pd
 import pytest
 
 import zuved
-from conftest import python_env
+from conftest import SOURCE_DIR, python_env
 from test_pieces import FIELDS, damage, rows
 
 dask = pytest.importorskip("dask")
@@ -113,6 +117,22 @@ def test_arguments_are_checked_while_planning(databases, tmp_path):
         zuved.dask.read_dataframe(a, include_path_column="Name")
     with pytest.raises(ValueError, match="no column named"):
         zuved.dask.read_dataframe(a, columns=["Nowhere"])
+
+
+def test_readme_example_prints_its_output():
+    readme = (SOURCE_DIR / "README.md").read_text(encoding="utf-8")
+    section = readme[readme.index("#### Many databases with Dask"):]
+    code, output = re.search(r"```python\n(.*?)```\s*```text\n(.*?)```", section, re.S).groups()
+    done = subprocess.run([sys.executable, "-c", code], cwd=SOURCE_DIR, env=python_env(),
+                          capture_output=True, text=True, check=True)
+    assert done.stdout == output
+
+
+def test_the_stub_names_the_keywords_of_the_function():
+    stub = ast.parse((Path(zuved.dask.__file__).with_suffix(".pyi")).read_text())
+    [declared] = [f for f in stub.body if isinstance(f, ast.FunctionDef)]
+    stubbed = [a.arg for a in declared.args.args + declared.args.kwonlyargs]
+    assert stubbed == list(inspect.signature(zuved.dask.read_dataframe).parameters)
 
 
 def test_importing_zuved_imports_no_dask():
