@@ -69,7 +69,7 @@ struct ReadOptions {
   int centuryPivot = zuved::kDefaultCenturyPivot;
   bool oneRecord = false;  // the next record's values, for iteration
   std::string database;    // as the caller named it, for messages
-  unsigned threads = 0;    // 0: as the command's --threads
+  unsigned threads = 0;    // 0: one per core (a read with a limit: as --threads)
   // A range of record slots [firstRecord, firstRecord + recordSlots) (to
   // the end without recordSlots), read as that part of the table's read,
   // after rowsBefore rows of it.

@@ -21,7 +21,7 @@ FIELDS = [
     {"name": "C", "type": "choice", "choices": ["One", "Two", "Three"]},
 ]
 RECORDS = 3000
-NAMES = ["Ada", "Zoë", "", "Grace", "Ünal"]  # shared texts, texts that are not ASCII, nulls
+NAMES = ["Ada", "Zoë", "", "Grace", "Müller"]  # shared texts, texts that are not ASCII, nulls
 
 
 def rows():
@@ -44,12 +44,13 @@ def record_length(table):
     return zuved.read_meta(table)["record_length"]
 
 
-def read(table, threads, piece_records=0, on_damaged="raise", **kw):
+def read(table, threads, piece_records=0, on_damaged="raise", encoding="cp437", **kw):
     """The frame, the warnings' texts and the error's text of one read."""
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         try:
-            with zuved.open(table, threads=threads, on_damaged=on_damaged) as db:
+            with zuved.open(table, threads=threads, on_damaged=on_damaged,
+                            encoding=encoding) as db:
                 result = db._read(piece_records=piece_records, **kw)
                 frame = _frame.dataframe(result["names"], result["columns"], result["rows"],
                                          kw.get("rows_before", 0))
@@ -75,10 +76,16 @@ PIECES = [1, 2, 7, 100, 0]  # record slots per piece; 0: as the read chooses
 def test_pieces_give_the_frame_of_one_thread(table):
     one = read(table, 1)
     assert len(one[0]) == RECORDS - RECORDS // 10 and one[1] == [] and one[2] is None
-    assert set(one[0]["Name"].dropna()) >= {"Zoë", "Ünal1"}
+    assert set(one[0]["Name"].dropna()) >= {"Zoë", "Müller1"}
     assert one[0]["C"].cat.categories.tolist() == ["One", "Two", "Three"]
     for piece in PIECES:
         assert_same(read(table, 4, piece), one)
+    # cp1252 has no character for the byte of "ü" in cp437: counted, and
+    # the first one named by its record, as on one thread.
+    one = read(table, 1, encoding="cp1252")
+    assert len(one[1]) == 1 and "(the first in field Name of record 5)" in one[1][0]
+    for piece in PIECES:
+        assert_same(read(table, 4, piece, encoding="cp1252"), one)
 
 
 def damage(table, record):
