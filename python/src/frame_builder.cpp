@@ -26,6 +26,29 @@ FrameKind kindOf(zuved::ColumnRole role, bool isoDates) {
   return FrameKind::Text;
 }
 
+// Room for `rows` more rows in each column.
+void reserveColumns(std::vector<ColumnData>& columns, uint64_t rows) {
+  const auto n =
+      static_cast<size_t>(std::min<uint64_t>(rows, std::numeric_limits<uint32_t>::max()));
+  for (ColumnData& c : columns) {
+    switch (c.kind) {
+      case FrameKind::Integer:
+        c.ints.reserve(n);
+        c.missing.reserve(n);
+        break;
+      case FrameKind::Float: c.floats.reserve(n); break;
+      case FrameKind::Text:
+        c.missing.reserve(n);
+        c.ends.reserve(n + 1);
+        break;
+      case FrameKind::Choice:
+      case FrameKind::Time: c.ints.reserve(n); break;
+      case FrameKind::Date: c.dates.reserve(n); break;
+      case FrameKind::Empty: c.missing.reserve(n); break;
+    }
+  }
+}
+
 template <typename T>
 void appendFirst(std::vector<T>& to, const std::vector<T>& from, size_t n) {
   to.insert(to.end(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
@@ -77,6 +100,9 @@ class BatchFiller final : public zuved::BatchBuilder {
   }
 
   size_t bytes() const override { return batch_->rows * rowBytes_ + batch_->textBytes; }
+
+  // Room in the batch in hand for `rows` rows.
+  void reserve(uint64_t rows) { reserveColumns(batch_->columns, rows); }
 
   std::unique_ptr<zuved::RowBatch> take() override {
     std::unique_ptr<zuved::RowBatch> done = std::move(batch_);
@@ -228,27 +254,7 @@ FrameBuilder::FrameBuilder(std::vector<ColumnPlan> plan, const zuved::CodePage& 
   }
 }
 
-void FrameBuilder::reserve(uint64_t rows) {
-  const auto n =
-      static_cast<size_t>(std::min<uint64_t>(rows, std::numeric_limits<uint32_t>::max()));
-  for (ColumnData& c : columns_) {
-    switch (c.kind) {
-      case FrameKind::Integer:
-        c.ints.reserve(n);
-        c.missing.reserve(n);
-        break;
-      case FrameKind::Float: c.floats.reserve(n); break;
-      case FrameKind::Text:
-        c.missing.reserve(n);
-        c.ends.reserve(n + 1);
-        break;
-      case FrameKind::Choice:
-      case FrameKind::Time: c.ints.reserve(n); break;
-      case FrameKind::Date: c.dates.reserve(n); break;
-      case FrameKind::Empty: c.missing.reserve(n); break;
-    }
-  }
-}
+void FrameBuilder::reserve(uint64_t rows) { reserveColumns(columns_, rows); }
 
 std::unique_ptr<zuved::BatchBuilder> FrameBuilder::makeBuilder() {
   return std::make_unique<BatchFiller>(plan_, codePage_);
@@ -320,6 +326,31 @@ void SequentialFill::finish() {
   std::unique_ptr<zuved::RowBatch> batch = builder_->take();
   frame_.consume(*batch, pending_, zuved::BatchPlace{frame_.rows(), 0});
   pending_ = 0;
+}
+
+PartFiller::PartFiller(const std::vector<ColumnPlan>& plan, const zuved::CodePage& codePage,
+                       uint64_t rows)
+    : filler_(std::make_unique<BatchFiller>(plan, codePage)) {
+  static_cast<BatchFiller&>(*filler_).reserve(rows);
+}
+
+PartFiller::~PartFiller() = default;
+
+void PartFiller::add(const zuved::Row& row) { filler_->add(row); }
+
+FramePart PartFiller::take() {
+  std::unique_ptr<zuved::RowBatch> taken = filler_->take();
+  auto& batch = static_cast<ColumnBatch&>(*taken);
+  FramePart part;
+  part.columns = std::move(batch.columns);
+  part.rows = batch.rows;
+  part.invalid = batch.invalidRows.size();
+  part.invalidTimes = batch.invalidTimeRows.size();
+  if (batch.unmapped) {
+    part.unmapped.emplace(std::move(*batch.unmapped));
+    part.unmappedCount = batch.unmappedUpTo.empty() ? 0 : batch.unmappedUpTo.back();
+  }
+  return part;
 }
 
 }  // namespace zuved::python

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -99,6 +100,35 @@ class FrameBuilder final : public zuved::BatchConsumer {
   uint64_t invalid_ = 0;
   uint64_t invalidTimes_ = 0;
   zuved::UnmappedBytes unmapped_{codePage_};
+};
+
+// The rows of one range of the table, column by column, as the thread that
+// read them built them; a frame is its ranges in table order.
+struct FramePart {
+  std::vector<ColumnData> columns;
+  uint64_t rows = 0;
+  uint64_t invalid = 0;       // dates that are no calendar dates
+  uint64_t invalidTimes = 0;  // times that are no times of the day
+  // Bytes without a character in the code page, when they are counted.
+  std::optional<zuved::UnmappedBytes> unmapped;
+  uint64_t unmappedCount = 0;
+  // Text columns: per row, the row of this part whose str it takes (its
+  // own where it makes one), so that rows with one text share one object.
+  std::vector<std::vector<uint32_t>> sharing;
+};
+
+// Builds the rows of one range into a part, in one go.
+class PartFiller {
+ public:
+  // `rows`: room for as many, so that the columns do not move as they grow.
+  PartFiller(const std::vector<ColumnPlan>& plan, const zuved::CodePage& codePage, uint64_t rows);
+  ~PartFiller();
+  void add(const zuved::Row& row);
+  // The rows added so far; the next add() begins a new part.
+  FramePart take();
+
+ private:
+  std::unique_ptr<zuved::BatchBuilder> filler_;
 };
 
 // A document's own read into a frame, from wherever the document stands,

@@ -4,8 +4,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +16,7 @@
 
 #include "database_format.h"
 #include "frame_builder.h"
+#include "frame_parts.h"
 #include "python_values.h"
 #include "zuved/code_page.h"
 #include "zuved/column_names.h"
@@ -66,11 +70,17 @@ struct ReadOptions {
   int centuryPivot = zuved::kDefaultCenturyPivot;
   bool oneRecord = false;  // the next record's values, for iteration
   std::string database;    // as the caller named it, for messages
-  unsigned threads = 0;    // 0: as the command's --threads
-  // Records this reader delivered before this read (a read in pieces), so
-  // that messages count records from where the reading began.
+  unsigned threads = 0;    // 0: one per core (a read with a limit: as --threads)
+  // A range of record slots [firstRecord, firstRecord + recordSlots) (to
+  // the end without recordSlots), read as that part of the table's read.
+  std::optional<uint32_t> firstRecord;
+  std::optional<uint32_t> recordSlots;
+  // Records delivered before this read (a read in pieces, or the ranges
+  // before this one), so that messages count records from where the
+  // reading began.
   uint64_t rowsBefore = 0;
-  bool emptyAsNull = false;  // empty texts and digit strings without a digit as None
+  uint32_t pieceRecords = 0;  // records per piece a thread reads; 0: chosen
+  bool emptyAsNull = false;   // empty texts and digit strings without a digit as None
 };
 
 const char* endName(zuved::ReadResult::End end) {
@@ -222,9 +232,11 @@ class Database {
     for (const ColumnPlan& c : plan) context.names.push_back(c.name);
     if (options.columns) plan = selectColumns(plan, *options.columns);
 
+    const zuved::DateRule rule{*order, options.centuryPivot};
+    if (std::optional<py::dict> parted = readInParts(options, plan, codePage, rule, context))
+      return std::move(*parted);
     const std::optional<uint64_t> limit =
         options.oneRecord ? std::optional<uint64_t>(1) : options.limit;
-    const zuved::DateRule rule{*order, options.centuryPivot};
     FrameBuilder builder(std::move(plan), codePage);
     zuved::ReadResult result;
     {
@@ -264,15 +276,9 @@ class Database {
     out["rows"] = builder.rows();
     out["invalid_dates"] = builder.invalidDates();
     out["invalid_times"] = builder.invalidTimes();
-    out["end"] = endName(result.end);
-    out["reason"] = zuved::reasonWord(result.reason);
     context.rowsRead = options.rowsBefore + builder.rows();
-    putMessages(out, builder, result, context, options.rowsBefore);
-    out["records"] = result.records;
-    out["record_count"] = result.recordCount;
-    out["stop_offset"] = result.stopOffset;
-    out["damaged_values"] = result.damagedValues;
-    out["definition_ended"] = result.definitionEnded;
+    putUnmapped(out, builder.unmapped(), context, options.rowsBefore);
+    describeEnd(out, result, context);
     if (options.oneRecord) {
       // One record, for iteration: its values, not whole columns.
       py::list values;
@@ -331,19 +337,14 @@ class Database {
  private:
   Database() = default;
 
-  // The words for how a read went, None where there are none: the bytes
-  // the code page could not map, a read that fell short, live records
-  // after an end mark; records counted from `rowsBefore` on.
-  void putMessages(py::dict& out, const FrameBuilder& builder, const zuved::ReadResult& result,
-                   const zuved::ReadContext& context, uint64_t rowsBefore) const {
-    auto text = [](const std::string& words) {
-      return words.empty() ? py::object(py::none()) : py::object(decodeText(words));
-    };
-    zuved::UnmappedBytes counted(builder.unmapped().page());
-    counted.add(builder.unmapped(), builder.unmapped().count(), rowsBefore);
-    out["unmapped"] = text(counted.warning(context.names));
-    out["shortfall"] = text(document_->shortfallMessage(result, context));
-    out["end_mark_warning"] = text(document_->endMarkWarning(result, context));
+  // The bytes the code page could not map, None where there are none;
+  // records counted from `rowsBefore` on.
+  static void putUnmapped(py::dict& out, const zuved::UnmappedBytes& found,
+                          const zuved::ReadContext& context, uint64_t rowsBefore) {
+    zuved::UnmappedBytes counted(found.page());
+    counted.add(found, found.count(), rowsBefore);
+    const std::string words = counted.warning(context.names);
+    out["unmapped"] = words.empty() ? py::object(py::none()) : py::object(decodeText(words));
   }
 
   // The field records describe the columns only when there is one per
@@ -364,20 +365,141 @@ class Database {
     return result;
   }
 
+  // How a read ended and what it is told by, from `result`.
+  void describeEnd(py::dict& out, const zuved::ReadResult& result,
+                   const zuved::ReadContext& context) const {
+    out["end"] = endName(result.end);
+    out["reason"] = zuved::reasonWord(result.reason);
+    const std::string shortfall = document_->shortfallMessage(result, context);
+    out["shortfall"] =
+        shortfall.empty() ? py::object(py::none()) : py::object(decodeText(shortfall));
+    const std::string afterEnd = document_->endMarkWarning(result, context);
+    out["end_mark_warning"] =
+        afterEnd.empty() ? py::object(py::none()) : py::object(decodeText(afterEnd));
+    out["records"] = result.records;
+    out["record_count"] = result.recordCount;
+    out["stop_offset"] = result.stopOffset;
+    out["damaged_values"] = result.damagedValues;
+    out["definition_ended"] = result.definitionEnded;
+  }
+
+  // Opens the database again for a reading thread, with this document's
+  // date rule; throws DefinitionChanged when its columns are not these.
+  std::function<zuved::Document()> opener() const {
+    zuved::OpenOptions options = openOptions(nullptr, lenient_);
+    options.dateRule = document_->dateRule();
+    options.emptyAsNull = document_->emptyAsNull();
+    return [filter = filter_, path = document_->definitionPath(), columns = document_->columns(),
+            options] {
+      zuved::Document doc = zuved::Document::open(filter, path, options);
+      if (doc.columns() != columns) throw DefinitionChanged(path);
+      return doc;
+    };
+  }
+
+  // Where a read in parts begins and ends; nullopt when the read is not
+  // one: a read of the whole table from its first record on several
+  // threads, or a range of record slots.
+  std::optional<PartsRequest> partsRequest(const ReadOptions& options) const {
+    PartsRequest r;
+    r.recordLength = recordLength();
+    r.dataSize = document_->dataFileSize();
+    r.threads = options.threads > 0 ? options.threads : frameReadThreads();
+    r.pieceRecords = options.pieceRecords;
+    if (!options.firstRecord) {
+      if (r.threads <= 1 || memory_ || options.oneRecord || options.limit || r.recordLength == 0)
+        return std::nullopt;
+      return r;
+    }
+    if (options.oneRecord || options.limit)
+      throw py::value_error("a range of records is read without a limit");
+    const uint64_t length = r.recordLength;
+    if (length == 0 && (*options.firstRecord > 0 || options.recordSlots))
+      throw py::value_error("the records of this database have no one length to cut it by");
+    const uint64_t from = *options.firstRecord * length;
+    if (from > UINT32_MAX) throw py::value_error("the first record lies past the data file");
+    r.from = static_cast<uint32_t>(from);
+    if (options.recordSlots)
+      r.to = static_cast<uint32_t>(
+          std::min<uint64_t>(from + *options.recordSlots * length, UINT32_MAX / length * length));
+    r.rowsBefore = options.rowsBefore;
+    if (memory_) r.threads = 1;  // the documents would share the one open service
+    return r;
+  }
+
+  // A read in parts (see partsRequest); the document is left where the
+  // read ended.
+  std::optional<py::dict> readInParts(const ReadOptions& options,
+                                      const std::vector<ColumnPlan>& plan,
+                                      const zuved::CodePage& codePage, const zuved::DateRule& rule,
+                                      zuved::ReadContext& context) {
+    const std::optional<PartsRequest> request = partsRequest(options);
+    if (!request) return std::nullopt;
+    PartsRead read;
+    {
+      py::gil_scoped_release released;
+      std::lock_guard<std::mutex> hold(lock_);
+      const ZuvedPosition at = document_->position();
+      if (!options.firstRecord && (at.recordPos != 0 || at.recordCount != 0)) return std::nullopt;
+      document_->setDateRule(rule);
+      document_->setEmptyAsNull(options.emptyAsNull);
+      read = memory_ ? readPartsHere(*document_, *request, plan, codePage)
+                     : readParts(opener(), *request, plan, codePage);
+      // Each piece's document looked at the data file when its own read
+      // ended; the range's read ends when the last of them has.
+      if (read.result.complete()) {
+        zuved::ReadResult probe = read.result;
+        probe.reason = zuved::ReadResult::Reason::Stopped;
+        if (!document_->checkUnchanged(probe)) read.result = probe;
+      }
+      document_->setPosition(ZuvedPosition{read.result.stopOffset, read.result.recordCount});
+    }
+    return partsDict(read, plan, codePage, request->rowsBefore, context);
+  }
+
+  py::dict partsDict(PartsRead& read, const std::vector<ColumnPlan>& plan,
+                     const zuved::CodePage& codePage, uint64_t rowsBefore,
+                     zuved::ReadContext& context) const {
+    py::dict out;
+    py::list names;
+    for (const ColumnPlan& c : plan) names.append(decodeText(c.name));
+    out["names"] = names;
+    out["rows"] = read.rows;
+    std::vector<size_t> shown;
+    for (const ColumnPlan& c : plan) shown.push_back(c.source);
+    zuved::UnmappedBytes unmapped(codePage, shown);
+    uint64_t invalid = 0, invalidTimes = 0, row = rowsBefore;
+    for (const FramePart& part : read.parts) {
+      invalid += part.invalid;
+      invalidTimes += part.invalidTimes;
+      if (part.unmapped && part.unmappedCount > 0)
+        unmapped.add(*part.unmapped, part.unmappedCount, row);
+      row += part.rows;
+    }
+    out["invalid_dates"] = invalid;
+    out["invalid_times"] = invalidTimes;
+    const std::string unmappedText = unmapped.warning(context.names);
+    out["unmapped"] =
+        unmappedText.empty() ? py::object(py::none()) : py::object(decodeText(unmappedText));
+    context.rowsRead = rowsBefore + read.rows;
+    describeEnd(out, read.result, context);
+    out["ended_table"] = read.endedTable;
+    py::list data;
+    for (size_t k = 0; k < plan.size(); ++k) {
+      data.append(partsColumnToPython(plan[k], read.parts, k));
+      // The parts' buffers of the column were freed on the reading threads'
+      // heaps, where the objects made next cannot use them: given back.
+      if (read.parts.size() > 1) ::malloc_trim(0);
+    }
+    out["columns"] = data;
+    return out;
+  }
+
   // The whole table on `threads` threads, each with a document of its own;
   // the document is left where one read of it would have left it.
   zuved::ReadResult readInParallel(FrameBuilder& builder, unsigned threads,
                                    std::optional<uint64_t> limit) {
-    const std::string path = document_->definitionPath();
-    const std::vector<zuved::Column>& columns = document_->columns();
-    zuved::OpenOptions options = openOptions(nullptr, lenient_);
-    options.dateRule = document_->dateRule();
-    options.emptyAsNull = document_->emptyAsNull();
-    auto open = [&] {
-      zuved::Document doc = zuved::Document::open(filter_, path, options);
-      if (doc.columns() != columns) throw DefinitionChanged(path);
-      return doc;
-    };
+    const std::function<zuved::Document()> open = opener();
     zuved::ParallelReadOptions readOptions;
     readOptions.threads = threads;
     readOptions.limit = limit;
@@ -450,7 +572,10 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("one_record", &ReadOptions::oneRecord)
       .def_readwrite("database", &ReadOptions::database)
       .def_readwrite("threads", &ReadOptions::threads)
+      .def_readwrite("first_record", &ReadOptions::firstRecord)
+      .def_readwrite("record_slots", &ReadOptions::recordSlots)
       .def_readwrite("rows_before", &ReadOptions::rowsBefore)
+      .def_readwrite("piece_records", &ReadOptions::pieceRecords)
       .def_readwrite("empty_as_null", &ReadOptions::emptyAsNull);
 
   m.def("check_json", &checkJson, py::arg("filter"), py::arg("path"), py::arg("encoding"));

@@ -1,9 +1,11 @@
 // Hands collected columns to Python as numpy arrays and Python objects.
 #include "python_values.h"
 
+#include <datetime.h>
 #include <pybind11/numpy.h>
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -14,7 +16,6 @@ namespace {
 
 constexpr int64_t kNanosPerDay = 86'400'000'000'000;
 constexpr int32_t kSecondsPerDay = 86'400;
-constexpr size_t kMostSharedTexts = 1 << 16;
 
 // A one-dimensional array over a vector's elements, which it then owns.
 template <typename T>
@@ -59,6 +60,85 @@ py::object dateOf(int64_t days) {
   return py::module_::import("datetime").attr("date").attr("fromordinal")(days + 719163);
 }
 
+// Column `k` of every part, one after another; each part's own is freed
+// as it is taken.
+template <typename T>
+std::vector<T> joined(std::vector<FramePart>& parts, size_t k, std::vector<T> ColumnData::*member) {
+  if (parts.size() == 1) return std::move(parts[0].columns[k].*member);
+  size_t n = 0;
+  for (const FramePart& part : parts) n += (part.columns[k].*member).size();
+  std::vector<T> out;
+  out.reserve(n);
+  for (FramePart& part : parts) {
+    std::vector<T>& from = part.columns[k].*member;
+    out.insert(out.end(), from.begin(), from.end());
+    std::vector<T>().swap(from);
+  }
+  return out;
+}
+
+// A new str of UTF-8 text: ASCII copied straight in, anything else decoded.
+PyObject* newText(std::string_view utf8) {
+  unsigned char high = 0;
+  for (const char ch : utf8) high |= static_cast<unsigned char>(ch);
+  if (high >= 0x80) return decodeText(utf8).release().ptr();
+  PyObject* text = PyUnicode_New(static_cast<py::ssize_t>(utf8.size()), 127);
+  if (text == nullptr) throw py::error_already_set();
+  std::memcpy(PyUnicode_DATA(text), utf8.data(), utf8.size());
+  return text;
+}
+
+// The text column `k` of the parts as one object array: a row that shares
+// the text of an earlier row of its part (FramePart::sharing) takes its str.
+py::array textObjects(std::vector<FramePart>& parts, size_t k) {
+  size_t n = 0;
+  for (const FramePart& part : parts) n += part.columns[k].missing.size();
+  py::array out(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)});
+  auto** slots = static_cast<PyObject**>(out.mutable_data());
+  size_t base = 0;
+  for (FramePart& part : parts) {
+    ColumnData& c = part.columns[k];
+    const std::vector<uint32_t>& sharing = part.sharing[k];
+    const std::string_view text(c.text);
+    for (size_t i = 0; i < c.missing.size(); ++i) {
+      PyObject* value;
+      if (c.missing[i])
+        value = Py_NewRef(Py_None);
+      else if (sharing[i] != i)
+        value = Py_NewRef(slots[base + sharing[i]]);
+      else
+        value = newText(text.substr(c.ends[i], c.ends[i + 1] - c.ends[i]));
+      Py_XDECREF(slots[base + i]);
+      slots[base + i] = value;
+    }
+    base += c.missing.size();
+    std::string().swap(c.text);
+    std::vector<uint64_t>().swap(c.ends);
+    std::vector<uint32_t>().swap(part.sharing[k]);
+  }
+  return out;
+}
+
+// datetime.time objects, at most one per second of the day, shared by its
+// rows; None for a null time.
+py::array timeObjects(const std::vector<int32_t>& seconds) {
+  if (PyDateTimeAPI == nullptr) {
+    PyDateTime_IMPORT;
+    if (PyDateTimeAPI == nullptr) throw py::error_already_set();
+  }
+  std::vector<py::object> seen(kSecondsPerDay);
+  return objectArray(seconds.size(), [&](size_t i) -> PyObject* {
+    const int32_t s = seconds[i];
+    if (s < 0 || s >= kSecondsPerDay) return nullptr;
+    if (!seen[s]) {
+      PyObject* made = PyTime_FromTime(s / 3600, s / 60 % 60, s % 60, 0);
+      if (made == nullptr) throw py::error_already_set();
+      seen[s] = py::reinterpret_steal<py::object>(made);
+    }
+    return seen[s].inc_ref().ptr();
+  });
+}
+
 }  // namespace
 
 py::object decodeText(std::string_view utf8) {
@@ -69,73 +149,66 @@ py::object decodeText(std::string_view utf8) {
 }
 
 py::tuple columnToPython(const ColumnPlan& plan, ColumnData& c) {
-  const char* role = frameKindName(c.kind);
-  switch (c.kind) {
+  std::vector<FramePart> parts(1);
+  parts[0].columns.push_back(std::move(c));
+  shareTexts(parts[0]);
+  return partsColumnToPython(plan, parts, 0);
+}
+
+py::tuple partsColumnToPython(const ColumnPlan& plan, std::vector<FramePart>& parts, size_t k) {
+  const FrameKind kind = plan.kind;
+  const char* role = frameKindName(kind);
+  switch (kind) {
     case FrameKind::Integer: {
-      py::array values = arrayOwning(std::move(c.ints), py::dtype::of<int32_t>());
-      py::array mask = arrayOwning(std::move(c.missing), py::dtype("bool"));
+      py::array values = arrayOwning(joined(parts, k, &ColumnData::ints), py::dtype::of<int32_t>());
+      py::array mask = arrayOwning(joined(parts, k, &ColumnData::missing), py::dtype("bool"));
       return py::make_tuple(role, values, mask);
     }
     case FrameKind::Float:
-      return py::make_tuple(role, arrayOwning(std::move(c.floats), py::dtype::of<double>()),
-                            py::none());
-    case FrameKind::Text: {
-      // Rows that hold the same text share one str, while that pays: the
-      // cache stops growing at kMostSharedTexts and is given up once it
-      // is full and saves less than half of the objects.
-      std::unordered_map<std::string_view, py::object> shared;
-      uint64_t hits = 0, misses = 0;
-      bool sharing = true;
-      py::array values = objectArray(c.missing.size(), [&](size_t i) -> PyObject* {
-        if (c.missing[i]) return nullptr;
-        if (!sharing) return textAt(c, i);
-        const std::string_view text =
-            std::string_view(c.text).substr(c.ends[i], c.ends[i + 1] - c.ends[i]);
-        if (auto it = shared.find(text); it != shared.end()) {
-          ++hits;
-          return it->second.inc_ref().ptr();
-        }
-        ++misses;
-        py::object made = decodeText(text);
-        if (shared.size() < kMostSharedTexts)
-          shared.emplace(text, made);
-        else if (hits < misses)
-          sharing = false;
-        return made.release().ptr();
-      });
-      shared.clear();
-      std::string().swap(c.text);
-      std::vector<uint64_t>().swap(c.ends);
-      return py::make_tuple(role, values, py::none());
-    }
+      return py::make_tuple(
+          role, arrayOwning(joined(parts, k, &ColumnData::floats), py::dtype::of<double>()),
+          py::none());
+    case FrameKind::Text: return py::make_tuple(role, textObjects(parts, k), py::none());
     case FrameKind::Choice: {
-      // The field's choice texts, then any other text a record held.
+      // The field's choice texts, then any other text a record held, in
+      // the order the table first holds them.
       py::list categories;
       for (const std::string& text : plan.categories) categories.append(decodeText(text));
-      for (const std::string& text : c.extras) categories.append(decodeText(text));
-      return py::make_tuple(role, arrayOwning(std::move(c.ints), py::dtype::of<int32_t>()),
-                            categories);
+      const auto known = static_cast<int32_t>(plan.categories.size());
+      std::unordered_map<std::string, int32_t> extraCode;
+      for (FramePart& part : parts) {
+        ColumnData& c = part.columns[k];
+        if (c.extras.empty()) continue;
+        std::vector<int32_t> codes;
+        for (const std::string& text : c.extras) {
+          auto [it, added] =
+              extraCode.try_emplace(text, known + static_cast<int32_t>(extraCode.size()));
+          if (added) categories.append(decodeText(text));
+          codes.push_back(it->second);
+        }
+        for (int32_t& code : c.ints)
+          if (code >= known) code = codes[static_cast<size_t>(code - known)];
+      }
+      return py::make_tuple(
+          role, arrayOwning(joined(parts, k, &ColumnData::ints), py::dtype::of<int32_t>()),
+          categories);
     }
     case FrameKind::Date: {
-      for (int64_t& d : c.dates)
+      std::vector<int64_t> dates = joined(parts, k, &ColumnData::dates);
+      for (int64_t& d : dates)
         if (d != kNoDate) d *= kNanosPerDay;
-      return py::make_tuple(role, arrayOwning(std::move(c.dates), py::dtype::of<int64_t>()),
+      return py::make_tuple(role, arrayOwning(std::move(dates), py::dtype::of<int64_t>()),
                             py::none());
     }
     case FrameKind::Time: {
-      // At most one object per second of the day, shared by its rows.
-      std::vector<py::object> seen(kSecondsPerDay);
-      py::array values = objectArray(c.ints.size(), [&](size_t i) -> PyObject* {
-        const int32_t s = c.ints[i];
-        if (s < 0 || s >= kSecondsPerDay) return nullptr;
-        if (!seen[s]) seen[s] = timeOf(s);
-        return seen[s].inc_ref().ptr();
-      });
-      return py::make_tuple(role, values, py::none());
+      const std::vector<int32_t> seconds = joined(parts, k, &ColumnData::ints);
+      return py::make_tuple(role, timeObjects(seconds), py::none());
     }
-    case FrameKind::Empty:
-      return py::make_tuple(role, objectArray(c.missing.size(), [](size_t) { return nullptr; }),
-                            py::none());
+    case FrameKind::Empty: {
+      size_t n = 0;
+      for (const FramePart& part : parts) n += part.columns[k].missing.size();
+      return py::make_tuple(role, objectArray(n, [](size_t) { return nullptr; }), py::none());
+    }
   }
   return py::make_tuple("empty", py::none(), py::none());
 }

@@ -4,7 +4,10 @@
 
 #include <pybind11/pybind11.h>
 
+#include <vector>
+
 #include "frame_builder.h"
+#include "frame_parts.h"
 
 namespace zuved::python {
 
@@ -17,6 +20,11 @@ pybind11::object decodeText(std::string_view utf8);
 // nanoseconds since the epoch with NaT as its minimum, None), times and
 // empty columns (object array, None). Frees the column's buffers.
 pybind11::tuple columnToPython(const ColumnPlan& plan, ColumnData& column);
+
+// The same for column `k` of a frame read in parts, the parts' columns
+// joined in their order. Frees the parts' buffers of the column.
+pybind11::tuple partsColumnToPython(const ColumnPlan& plan, std::vector<FramePart>& parts,
+                                    size_t k);
 
 // The Python value of row `index` of a column: int, float, str, date,
 // time or None.

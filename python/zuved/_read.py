@@ -70,9 +70,10 @@ def read_dataframe(path, *, encoding="cp437", columns=None, usecols=None, limit=
         there is no end mark, raises DamagedRecordError; "stop": the records
         before it are returned, with a RuntimeWarning.
     threads : int, optional
-        How many threads read the data file at once (default: one per core,
-        up to 8). A read that does not begin at the first record (after
-        ``skiprows``, or a piece after the first) is read on one thread.
+        How many threads read the data file at once (default: one per core
+        this process may run on). A read with a ``limit``, and one that does
+        not begin at the first record (after ``skiprows``, or a piece after
+        the first), is read on one thread.
     lenient : bool, default False
         True: a definition file whose field classes the filter refuses is
         read with them as 0, in memory, with a RuntimeWarning naming them.

@@ -155,8 +155,15 @@ class Reader:
         self._ended = False
 
     def _read(self, columns=None, limit=None, one_record=False, rows_before=0, check=True,
-              empty_as_null=None):
+              empty_as_null=None, first_record=None, record_slots=None, piece_records=0):
+        """The read as the extension gives it; ``first_record`` and
+        ``record_slots`` read that range of record slots as its part of the
+        whole table's read, after ``rows_before`` of its rows. ``check``:
+        raise or warn for what it tells (see _check)."""
         options = ReadOptions()
+        options.first_record = first_record
+        options.record_slots = record_slots
+        options.piece_records = piece_records
         options.one_record = one_record
         options.empty_as_null = (self._empty_as_null if empty_as_null is None
                                  else arg.flag("empty_as_null", empty_as_null))

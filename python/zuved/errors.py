@@ -9,6 +9,10 @@ class Error(Exception):
         super().__init__(message)
         self.path = path
 
+    def __reduce__(self):
+        # Pickled with its path, as a worker process sends it back.
+        return type(self), (str(self), self.path)
+
 
 class FilterError(Error):
     """The filter library cannot be used."""
