@@ -4,6 +4,7 @@
 // the reader with the batch it held, for the reader to reuse.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +68,9 @@ class HandoffRing {
   bool filled() const noexcept {
     return pushed_.load(std::memory_order_seq_cst) > popped_.load(std::memory_order_relaxed);
   }
-  Handoff& front() noexcept { return slots_[popped_.load(std::memory_order_relaxed) % slots_.size()]; }
+  Handoff& front() noexcept {
+    return slots_[popped_.load(std::memory_order_relaxed) % slots_.size()];
+  }
   void pop() noexcept {
     const uint64_t at = popped_.load(std::memory_order_relaxed) + 1;
     popped_.store(at, std::memory_order_seq_cst);
