@@ -16,6 +16,8 @@ namespace {
 // room from one use of the batch to the next.
 class BatchOutput final : public OutputBuffer {
  public:
+  // A small buffer of its own, for every reading thread has one.
+  BatchOutput() : OutputBuffer(16 * 1024) {}
   // Bytes go into `text` from now on.
   void attach(std::string& text) noexcept { text_ = &text; }
   size_t size() const noexcept { return text_->size() + buffered(); }

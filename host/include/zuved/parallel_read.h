@@ -67,7 +67,7 @@ struct ParallelReadOptions {
   unsigned threads = 1;             // reading threads
   std::optional<uint64_t> limit;    // stop after this many rows
   uint32_t rangeBytes = 0;          // 0: readAheadBytes shared out
-  size_t readAheadBytes = 2 << 20;  // of data, in all the rings together
+  size_t readAheadBytes = 1 << 20;  // of data, in all the rings together
   size_t batchRows = 16384;         // a batch is cut at this many rows
   size_t batchBytes = 1 << 20;      //   or at this many bytes
   size_t queuedBatches = 4;         // batches waiting, per reading thread
