@@ -67,18 +67,21 @@ help_text=$("$zuved" export --help 2>/dev/null || true)
 if [[ "$help_text" == *sqlite* ]]; then has_sqlite_format=1; fi
 
 # ---- one hyperfine run -------------------------------------------------
-# The default thread count, then each count on its own, so that the scaling
-# shows and a machine with few cores shows what the default does there.
-names=(floor cat zuved-csv zuved-csv-t1 zuved-csv-t2 zuved-csv-t4 zuved-csv-t8 zuved-ndjson zuved-ndjson-t1)
+# The default thread count, then every count from 1 to the cores on its
+# own, so that the scaling shows step by step and a machine with few cores
+# shows what the default does there.
+cores=$(nproc)
+names=(floor cat zuved-csv)
 cmds=("$floor $data $record_length"
       "cat $data"
-      "$zuved export -q $db"
-      "$zuved export -q --threads 1 $db"
-      "$zuved export -q --threads 2 $db"
-      "$zuved export -q --threads 4 $db"
-      "$zuved export -q --threads 8 $db"
-      "$zuved export -q --format ndjson $db"
-      "$zuved export -q --threads 1 --format ndjson $db")
+      "$zuved export -q $db")
+for ((n = 1; n <= cores; n++)); do
+  names+=("zuved-csv-t$n")
+  cmds+=("$zuved export -q --threads $n $db")
+done
+names+=(zuved-ndjson zuved-ndjson-t1)
+cmds+=("$zuved export -q --format ndjson $db"
+       "$zuved export -q --threads 1 --format ndjson $db")
 if ((has_sqlite_format)); then
   names+=(zuved-sqlite)
   cmds+=("rm -f out.sqlite; $zuved export -q --format sqlite $db -o out.sqlite")
@@ -112,8 +115,6 @@ peak_kb() {  # command... ; prints the maximum resident set size in KiB
   echo "zuved-csv-${ROWS} $(peak_kb "$zuved" export -q "$db")"
   echo "zuved-ndjson-1k $(peak_kb "$zuved" export -q --format ndjson small/BENCH.DBA)"
   echo "zuved-ndjson-${ROWS} $(peak_kb "$zuved" export -q --format ndjson "$db")"
-  echo "zuved-csv-t1-${ROWS} $(peak_kb "$zuved" export -q --threads 1 "$db")"
-  echo "zuved-csv-t8-${ROWS} $(peak_kb "$zuved" export -q --threads 8 "$db")"
   if ((has_sqlite_format)); then
     rm -f s.sqlite; echo "zuved-sqlite-1k $(peak_kb "$zuved" export -q --format sqlite small/BENCH.DBA -o s.sqlite)"
     rm -f s.sqlite; echo "zuved-sqlite-${ROWS} $(peak_kb "$zuved" export -q --format sqlite "$db" -o s.sqlite)"
@@ -128,10 +129,33 @@ peak_kb() {  # command... ; prints the maximum resident set size in KiB
   echo "dbview $(peak_kb dbview -b -t bench.dbf)"
 } >memory.txt
 
+# ---- what each thread count costs the system ----------------------------
+# Per count, csv and ndjson, three runs each: the system time, the
+# voluntary and involuntary context switches and the minor page faults from
+# the resource usage of the run (microseconds, where /usr/bin/time gives
+# hundredths of a second), and the peak memory as /usr/bin/time tells it
+# (a child of Python's would count Python's own pages from before the exec).
+say "system time, context switches and memory by thread count"
+/usr/bin/python3 - "$zuved" "$db" "$cores" >threads.txt <<'EOF'
+import os, subprocess, sys
+zuved, db, cores = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for fmt in ("csv", "ndjson"):
+    for n in range(1, cores + 1):
+        for run in range(3):
+            child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", "peak.txt", zuved,
+                                      "export", "-q", "--threads", str(n), "--format", fmt, db],
+                                     stdout=subprocess.DEVNULL)
+            _, status, use = os.wait4(child.pid, 0)
+            if status != 0:
+                sys.exit(f"{fmt} --threads {n} failed")
+            peak = open("peak.txt").read().split()[-1]
+            print(fmt, n, use.ru_stime, use.ru_nvcsw, use.ru_nivcsw, use.ru_minflt, peak)
+EOF
+
 # ---- the table ---------------------------------------------------------
-/usr/bin/python3 - "$ROWS" <<'EOF'
+/usr/bin/python3 - "$ROWS" "$cores" <<'EOF'
 import json, statistics, sys
-rows = int(sys.argv[1])
+rows, cores = int(sys.argv[1]), int(sys.argv[2])
 results = {r["command"]: r for r in json.load(open("times.json"))["results"]}
 med = {name: statistics.median(r["times"]) for name, r in results.items()}
 floor, sqlite = med["floor"], med["sqlite3-csv"]
@@ -144,16 +168,42 @@ c, c1 = med["zuved-csv"], med["zuved-csv-t1"]
 n, n1 = med["zuved-ndjson"], med["zuved-ndjson-t1"]
 print(f"goal csv >= 2x faster than sqlite3 -csv: {sqlite / c:.2f}x faster")
 print(f"goal csv faster than dbview:             {med['dbview'] / c:.2f}x faster")
-print(f"goal csv (default threads) <= 2x floor:  {c / floor:.2f}x the floor")
+print(f"goal csv (default threads) <= 1.2x floor: {c / floor:.2f}x the floor")
+slower = [n for n in range(2, cores + 1)
+          if med[f"zuved-csv-t{n}"] > med[f"zuved-csv-t{n - 1}"]]
+print("goal every N no slower than N - 1:       " +
+      ("met" if not slower else "missed at N = " + ", ".join(map(str, slower))))
 print(f"goal csv --threads 1 <= 6x floor:        {c1 / floor:.2f}x the floor")
 print(f"goal ndjson within 1.2x of csv:          {n / c:.2f}x (default), {n1 / c1:.2f}x (--threads 1)")
 if "zuved-sqlite" in med:
     print(f"goal sqlite export >= 1.2M records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
 if "zuved-xlsx" in med:
     print(f"goal xlsx >= 3x faster than ogr2ogr:     {med['ogr2ogr-xlsx'] / med['zuved-xlsx']:.2f}x faster")
-print("\ncsv by thread count (speed-up over --threads 1)")
-for name in ("zuved-csv-t1", "zuved-csv-t2", "zuved-csv-t4", "zuved-csv-t8", "zuved-csv"):
-    print(f"  {name:<14} {med[name]:7.3f} s {c1 / med[name]:6.2f}x")
+print("\ncsv by thread count (speed-up over --threads 1, and over N - 1)")
+for n in range(1, cores + 1):
+    t = med[f"zuved-csv-t{n}"]
+    step = med[f"zuved-csv-t{n - 1}"] / t if n > 1 else 1.0
+    print(f"  {'zuved-csv-t' + str(n):<14} {t:7.3f} s {c1 / t:6.2f}x {step:6.2f}x")
+print(f"  {'zuved-csv':<14} {c:7.3f} s {c1 / c:6.2f}x   (default)")
+
+by = {}
+for line in open("threads.txt"):
+    fmt, n, sys_s, vol, invol, minor, kb = line.split()
+    by.setdefault((fmt, int(n)), []).append(
+        (float(sys_s), int(vol), int(invol), int(minor), int(kb)))
+print("\nby thread count, medians of 3 runs: system time and context switches")
+print("per 1,000 records, minor page faults, peak memory")
+print(f"  {'format':<7} {'N':>3} {'sys ms':>8} {'vol cs':>8} {'invol cs':>9} "
+      f"{'faults':>8} {'MiB':>6}")
+over = []
+for (fmt, n), runs in sorted(by.items()):
+    m = [statistics.median(r[k] for r in runs) for k in range(5)]
+    if m[4] / 1024 > 16: over.append(f"{fmt} N={n}")
+    print(f"  {fmt:<7} {n:3d} {m[0] * 1e6 / rows:8.3f} {m[1] * 1000 / rows:8.3f} "
+          f"{m[2] * 1000 / rows:9.3f} {m[3]:8.0f} {m[4] / 1024:6.1f}")
+print("  (sys ms and cs per 1,000 records)")
+print("goal peak memory <= 16 MiB at every N:   " +
+      ("met" if not over else "missed: " + ", ".join(over)))
 print("\npeak memory (maximum resident set size)")
 for line in open("memory.txt"):
     name, kb = line.split()

@@ -133,8 +133,8 @@ void addExport(Commands& c) {
       ->check(CLI::Range(1u, 1024u));
   exportCmd
       ->add_option("--threads", c.exp.threads,
-                   "threads reading one database (default: the cores available, at most " +
-                       std::to_string(zuved::kMaxDefaultReadThreads) + "; 1 reads on one thread)")
+                   "threads reading one database (default: the cores available; 1 reads on one "
+                   "thread)")
       ->check(CLI::Range(1u, 256u));
   exportCmd->add_flag("--exact", c.exp.exact,
                       formatOptionHelp(FormatOption::Exact,

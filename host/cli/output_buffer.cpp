@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,7 +11,9 @@
 
 namespace zuved::cli {
 
-OutputBuffer::OutputBuffer() : buffer_(new char[kCapacity]) {}
+OutputBuffer::OutputBuffer(size_t capacity)
+    : buffer_(new char[std::max(capacity, kLeastCapacity)]),
+      capacity_(std::max(capacity, kLeastCapacity)) {}
 
 void OutputBuffer::flush() {
   if (used_ == 0) return;
@@ -21,7 +24,7 @@ void OutputBuffer::flush() {
 
 void OutputBuffer::appendSlow(std::string_view bytes) {
   flush();
-  if (bytes.size() >= kCapacity) {
+  if (bytes.size() >= capacity_) {
     drain(bytes.data(), bytes.size());
     return;
   }

@@ -13,14 +13,17 @@ namespace zuved::cli {
 class OutputBuffer {
  public:
   static constexpr size_t kCapacity = 1 << 16;
+  // The smallest room: what reserve() may be asked for.
+  static constexpr size_t kLeastCapacity = 1 << 13;
 
-  OutputBuffer();
+  // A buffer of `capacity` bytes (at least kLeastCapacity).
+  explicit OutputBuffer(size_t capacity = kCapacity);
   virtual ~OutputBuffer() = default;
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   void append(std::string_view bytes) {
-    if (bytes.size() <= kCapacity - used_) {
+    if (bytes.size() <= capacity_ - used_) {
       std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
@@ -28,14 +31,14 @@ class OutputBuffer {
     }
   }
   void put(char c) {
-    if (used_ == kCapacity) flush();
+    if (used_ == capacity_) flush();
     buffer_[used_++] = c;
   }
-  // Room for `size` bytes (at most kCapacity) to be written straight into
-  // the buffer, so that numbers are formatted in place; commit() then
+  // Room for `size` bytes (at most kLeastCapacity) to be written straight
+  // into the buffer, so that numbers are formatted in place; commit() then
   // takes the end of what was written.
   char* reserve(size_t size) {
-    if (size > kCapacity - used_) flush();
+    if (size > capacity_ - used_) flush();
     return buffer_.get() + used_;
   }
   void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
@@ -50,6 +53,7 @@ class OutputBuffer {
  private:
   void appendSlow(std::string_view bytes);
   std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
   size_t used_ = 0;
 };
 

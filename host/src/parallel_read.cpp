@@ -1,31 +1,115 @@
 // One table read by several documents at once, merged back into the order
 // and the result of one sequential read.
+//
+// The reading threads take the ranges in turn from one counter and hand
+// each range's batches on through a ring of their own. The consumer takes
+// the ranges in table order, each from the ring of the thread that took
+// it: a thread's ranges go into its ring in the order they are consumed,
+// so the range being consumed is always at the front of its ring, and
+// nothing waits on anything but the range being consumed. No side takes a
+// lock; a side sleeps only on an empty or a full ring, and is woken once.
 #include "zuved/parallel_read.h"
-
-#include "read_ending.h"
 
 #include <sched.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <exception>
 #include <limits>
-#include <mutex>
+#include <memory>
 #include <thread>
+
+#include "doorbell.h"
+#include "handoff_ring.h"
+#include "read_ending.h"
 
 namespace zuved {
 namespace {
 
-// How one range's read ended.
-struct RangeEnd {
-  bool reachedNext = false;  // the next live record lies in a later range
-  ReadResult read;           // otherwise: how the table's read ended
+using detail::Handoff;
+using detail::RangeEnd;
+
+// The ranges, the threads' rings and the consumer's doorbell.
+class Pipeline {
+ public:
+  Pipeline(size_t ranges, size_t readers, size_t queued) : ranges_(ranges) {
+    owners_ = std::make_unique<std::atomic<uint32_t>[]>(ranges);
+    for (size_t i = 0; i < ranges; ++i) owners_[i].store(kNoOwner, std::memory_order_relaxed);
+    for (size_t t = 0; t < readers; ++t)
+      rings_.push_back(std::make_unique<detail::HandoffRing>(queued, bell_, cancelled_));
+  }
+
+  // The reading thread `reader`: the next range to read, or nullopt.
+  std::optional<size_t> claim(size_t reader) {
+    if (cancelled()) return std::nullopt;
+    const size_t range = next_.fetch_add(1, std::memory_order_relaxed);
+    if (range >= ranges_) return std::nullopt;
+    owners_[range].store(static_cast<uint32_t>(reader), std::memory_order_seq_cst);
+    return range;
+  }
+  bool push(size_t reader, Handoff& h) { return rings_[reader]->push(h); }
+  bool cancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
+
+  // The consumer: the first of what is handed on for `range`, once there.
+  Handoff& front(size_t range) {
+    bell_.waitUntil([&] {
+      const uint32_t owner = owners_[range].load(std::memory_order_seq_cst);
+      return owner != kNoOwner && rings_[owner]->filled();
+    });
+    return rings_[owners_[range].load(std::memory_order_relaxed)]->front();
+  }
+  void pop(size_t range) { rings_[owners_[range].load(std::memory_order_relaxed)]->pop(); }
+
+  void cancel() noexcept {
+    cancelled_.store(true, std::memory_order_seq_cst);
+    for (auto& ring : rings_) ring->wake();
+  }
+
+ private:
+  static constexpr uint32_t kNoOwner = std::numeric_limits<uint32_t>::max();
+  size_t ranges_;
+  std::unique_ptr<std::atomic<uint32_t>[]> owners_;  // per range, the thread that took it
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> cancelled_{false};
+  detail::Doorbell bell_;  // the consumer sleeps here
+  std::vector<std::unique_ptr<detail::HandoffRing>> rings_;
 };
 
-// Hands a batch on with the data-file end of each of its rows and its size;
-// false when no more is wanted.
-using Emit = std::function<bool(std::unique_ptr<RowBatch>, std::vector<uint32_t>&&, size_t)>;
+// Hands a reading thread's batches on, and gives the builder back the
+// spent batches that come back from the ring.
+class Courier {
+ public:
+  Courier(Pipeline* pipeline, size_t reader, BatchBuilder& builder)
+      : pipeline_(pipeline), reader_(reader), builder_(builder) {}
+
+  // The rows of `ends` (the batch in hand) as what range `range` hands on
+  // next; `ends` is left empty. False once the read is cancelled.
+  bool send(size_t range, std::vector<uint32_t>& ends, bool last, std::optional<RangeEnd> end,
+            std::exception_ptr error) {
+    spare_.range = range;
+    spare_.rows = ends.empty() ? nullptr : builder_.take();
+    spare_.ends.swap(ends);
+    ends.clear();
+    spare_.last = last;
+    spare_.end = std::move(end);
+    spare_.error = std::move(error);
+    if (!pipeline_->push(reader_, spare_)) return false;
+    // spare_ now holds what the slot held before.
+    if (spare_.rows) builder_.recycle(std::move(spare_.rows));
+    spare_.rows.reset();
+    spare_.end.reset();
+    spare_.error = nullptr;
+    return true;
+  }
+
+  bool cancelled() const noexcept { return pipeline_->cancelled(); }
+
+ private:
+  Pipeline* pipeline_;
+  size_t reader_;
+  BatchBuilder& builder_;
+  Handoff spare_;
+};
 
 // Takes the rows of one range, [from, to), into batches. A record belongs
 // to the range when it ends at `to` or before; ranges begin at multiples of
@@ -34,9 +118,15 @@ using Emit = std::function<bool(std::unique_ptr<RowBatch>, std::vector<uint32_t>
 // is known while its row is in hand.
 class RangeSink final : public RowSink {
  public:
-  RangeSink(Document& doc, uint32_t to, bool bounded, BatchBuilder& builder,
-            const ParallelReadOptions& options, const Emit& emit)
-      : doc_(doc), to_(to), bounded_(bounded), builder_(builder), options_(options), emit_(emit) {}
+  RangeSink(Document& doc, size_t range, uint32_t to, bool bounded, BatchBuilder& builder,
+            Courier& courier, const ParallelReadOptions& options)
+      : doc_(doc),
+        range_(range),
+        to_(to),
+        bounded_(bounded),
+        builder_(builder),
+        courier_(courier),
+        options_(options) {}
 
   bool row(const Row& row) override {
     const uint32_t end = doc_.position().recordPos;
@@ -47,17 +137,14 @@ class RangeSink final : public RowSink {
     builder_.add(row);
     ends_.push_back(end);
     if (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes)
-      return flush();
-    return true;
+      return send(false, std::nullopt);
+    return !courier_.cancelled();
   }
 
-  // Hands the batch in hand on; false when no more is wanted.
-  bool flush() {
-    if (ends_.empty()) return !stopped_;
-    std::vector<uint32_t> ends;
-    ends.swap(ends_);
-    const size_t bytes = builder_.bytes();
-    if (!emit_(builder_.take(), std::move(ends), bytes)) stopped_ = true;
+  // Hands the batch in hand on; with `last`, as the range's end. False
+  // when no more is wanted.
+  bool send(bool last, std::optional<RangeEnd> end) {
+    if (!courier_.send(range_, ends_, last, std::move(end), nullptr)) stopped_ = true;
     return !stopped_;
   }
 
@@ -66,32 +153,32 @@ class RangeSink final : public RowSink {
 
  private:
   Document& doc_;
+  size_t range_;
   uint32_t to_;
   bool bounded_;
   BatchBuilder& builder_;
+  Courier& courier_;
   const ParallelReadOptions& options_;
-  const Emit& emit_;
   std::vector<uint32_t> ends_;
   bool reachedNext_ = false;
   bool stopped_ = false;
 };
 
-// Reads the range [from, to) (to unbounded for the last range). Returns
-// nullopt when the consumer wanted no more.
-std::optional<RangeEnd> readRange(Document& doc, uint32_t from, uint32_t to, bool bounded,
-                                  BatchBuilder& builder, const ParallelReadOptions& options,
-                                  const Emit& emit) {
+// Reads range `range`, [from, to) (to unbounded for the last range), and
+// hands its rows on with how it ended. False when no more is wanted.
+bool readRange(Document& doc, size_t range, uint32_t from, uint32_t to, bool bounded,
+               BatchBuilder& builder, Courier& courier, const ParallelReadOptions& options) {
   doc.setPosition(ZuvedPosition{from, 0});
-  RangeSink sink(doc, to, bounded, builder, options, emit);
+  RangeSink sink(doc, range, to, bounded, builder, courier, options);
   const ReadResult r = doc.read(sink);
-  if (sink.stopped() || !sink.flush()) return std::nullopt;
+  if (sink.stopped() || courier.cancelled()) return false;
   RangeEnd end;
   if (sink.reachedNext()) {
     end.reachedNext = true;
   } else {
     end.read = r;
   }
-  return end;
+  return sink.send(true, end);
 }
 
 // Hands batches to the consumer in table order and applies the limit.
@@ -142,111 +229,6 @@ class Merger {
   uint64_t dataSize_;
 };
 
-struct Batch {
-  std::unique_ptr<RowBatch> rows;
-  std::vector<uint32_t> ends;
-  size_t bytes = 0;
-};
-
-struct RangeState {
-  std::deque<Batch> batches;
-  bool done = false;
-  std::optional<RangeEnd> end;
-  std::exception_ptr error;
-};
-
-// The ranges between the reading threads and the consumer. Memory stays
-// bounded: a range is started only while it is close enough to the one
-// being consumed, the ranges ahead of it wait while their batches together
-// hold `budget` bytes, and the range being consumed waits while it holds
-// `queued` batches. The consumer waits only for an empty range, so the
-// range being consumed always moves.
-class Pipeline {
- public:
-  Pipeline(size_t ranges, size_t window, size_t queued, size_t budget)
-      : ranges_(ranges), window_(window), queued_(queued), budget_(budget) {}
-
-  // The next range for a reading thread, or nullopt when none is left.
-  std::optional<size_t> next() {
-    std::unique_lock lock(lock_);
-    room_.wait(lock,
-               [&] { return cancel_ || next_ >= ranges_.size() || next_ < consuming_ + window_; });
-    if (cancel_ || next_ >= ranges_.size()) return std::nullopt;
-    return next_++;
-  }
-
-  bool push(size_t range, Batch batch) {
-    std::unique_lock lock(lock_);
-    RangeState& r = ranges_[range];
-    ++waiting_;
-    room_.wait(lock, [&] {
-      return cancel_ || (range == consuming_ ? r.batches.size() < queued_ : held_ < budget_);
-    });
-    --waiting_;
-    if (cancel_) return false;
-    held_ += batch.bytes;
-    r.batches.push_back(std::move(batch));
-    // Only the consumer waits there, and only for an empty range.
-    if (range == consuming_ && r.batches.size() == 1) ready_.notify_one();
-    return true;
-  }
-
-  void finish(size_t range, std::optional<RangeEnd> end, std::exception_ptr error) {
-    std::lock_guard lock(lock_);
-    ranges_[range].done = true;
-    ranges_[range].end = end;
-    ranges_[range].error = error;
-    if (range == consuming_) ready_.notify_one();
-  }
-
-  void consume(size_t range) {
-    std::lock_guard lock(lock_);
-    consuming_ = range;
-    room_.notify_all();
-  }
-
-  // The range's next batch; nullopt once the range is done and drained.
-  std::optional<Batch> pop(size_t range) {
-    std::unique_lock lock(lock_);
-    RangeState& r = ranges_[range];
-    ready_.wait(lock, [&] { return !r.batches.empty() || r.done; });
-    if (r.batches.empty()) return std::nullopt;
-    Batch b = std::move(r.batches.front());
-    r.batches.pop_front();
-    held_ -= b.bytes;
-    // Waiting readers are woken once there is room for a few batches, not
-    // at every batch taken.
-    if (waiting_ > 0 && (held_ <= budget_ / 2 || r.batches.size() <= queued_ / 2))
-      room_.notify_all();
-    return b;
-  }
-
-  const RangeState& state(size_t range) {
-    std::lock_guard lock(lock_);
-    return ranges_[range];
-  }
-
-  void cancel() {
-    std::lock_guard lock(lock_);
-    cancel_ = true;
-    room_.notify_all();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable room_;
-  std::condition_variable ready_;
-  std::vector<RangeState> ranges_;
-  size_t window_;
-  size_t queued_;
-  size_t budget_;
-  size_t held_ = 0;     // bytes of the batches waiting
-  size_t waiting_ = 0;  // readers waiting for room
-  size_t next_ = 0;
-  size_t consuming_ = 0;
-  bool cancel_ = false;
-};
-
 // Joins the reading threads however the consumer leaves.
 class Readers {
  public:
@@ -262,18 +244,6 @@ class Readers {
   std::vector<std::thread> threads_;
 };
 
-uint32_t chooseRangeBytes(uint64_t dataSize, uint32_t stride, const ParallelReadOptions& options) {
-  uint64_t bytes = options.rangeBytes;
-  // Small ranges: a range read ahead of the consumer must be held whole
-  // until the consumer reaches it, and a range costs only a reposition and
-  // one record read twice.
-  if (bytes == 0)
-    bytes = std::clamp<uint64_t>(dataSize / (uint64_t{options.threads} * 16), 16 * 1024, 64 * 1024);
-  bytes = std::max<uint64_t>(bytes / stride, 1) * stride;
-  return static_cast<uint32_t>(
-      std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
-}
-
 // How the table is shared out: `ranges` ranges of `rangeBytes` each (the
 // last one unbounded), or one range, the whole table.
 struct RangePlan {
@@ -281,11 +251,25 @@ struct RangePlan {
   uint32_t rangeBytes = 0;
 };
 
+// Ranges small enough that the rings together hold about the read-ahead,
+// whatever the threads; large enough that a range's reposition and the one
+// record read twice at its end cost little.
+uint32_t chooseRangeBytes(uint32_t stride, unsigned threads, const ParallelReadOptions& options) {
+  uint64_t bytes = options.rangeBytes;
+  if (bytes == 0)
+    bytes = std::clamp<uint64_t>(
+        options.readAheadBytes / (uint64_t{threads} * std::max<size_t>(options.queuedBatches, 1)),
+        16 * 1024, 256 * 1024);
+  bytes = std::max<uint64_t>(bytes / stride, 1) * stride;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
+}
+
 RangePlan planRanges(uint32_t stride, uint64_t dataSize, unsigned threads,
                      const ParallelReadOptions& options) {
   RangePlan plan;
   if (stride != 0 && threads > 1) {
-    plan.rangeBytes = chooseRangeBytes(dataSize, stride, options);
+    plan.rangeBytes = chooseRangeBytes(stride, threads, options);
     plan.ranges = static_cast<size_t>(
         std::max<uint64_t>((dataSize + plan.rangeBytes - 1) / plan.rangeBytes, 1));
     plan.ranges =
@@ -294,15 +278,48 @@ RangePlan planRanges(uint32_t stride, uint64_t dataSize, unsigned threads,
   return plan;
 }
 
-// Nothing to share out: the whole table on this thread.
+// Nothing to share out: the whole table on this thread, each batch handed
+// straight to the merger.
+class DirectSink final : public RowSink {
+ public:
+  DirectSink(BatchBuilder& builder, Merger& merger, const Document& doc,
+             const ParallelReadOptions& options)
+      : builder_(builder), merger_(merger), doc_(doc), options_(options) {}
+  bool row(const Row& row) override {
+    builder_.add(row);
+    ends_.push_back(doc_.position().recordPos);
+    if (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes)
+      return flush();
+    return true;
+  }
+  bool flush() {
+    if (ends_.empty()) return !stopped_;
+    std::unique_ptr<RowBatch> batch = builder_.take();
+    if (!merger_.take(*batch, ends_)) stopped_ = true;
+    builder_.recycle(std::move(batch));
+    ends_.clear();
+    return !stopped_;
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  BatchBuilder& builder_;
+  Merger& merger_;
+  const Document& doc_;
+  const ParallelReadOptions& options_;
+  std::vector<uint32_t> ends_;
+  bool stopped_ = false;
+};
+
 ReadResult readOnThisThread(Document& first, BatchConsumer& consumer, Merger& merger,
                             const ParallelReadOptions& options) {
   std::unique_ptr<BatchBuilder> builder = consumer.makeBuilder();
-  const Emit emit = [&](std::unique_ptr<RowBatch> rows, std::vector<uint32_t>&& ends, size_t) {
-    return merger.take(*rows, ends);
-  };
-  const std::optional<RangeEnd> end = readRange(first, 0, 0, false, *builder, options, emit);
-  return merger.result(end ? &*end : nullptr);
+  first.setPosition(ZuvedPosition{0, 0});
+  DirectSink sink(*builder, merger, first, options);
+  RangeEnd end;
+  end.read = first.read(sink);
+  if (sink.stopped() || !sink.flush()) return merger.result(nullptr);
+  return merger.result(&end);
 }
 
 // What the reading threads share: they outlive the threads, which the
@@ -316,10 +333,12 @@ struct ReadingWork {
 };
 
 // What reading thread `t` does: opens a document of its own unless it is
-// handed one, then reads the ranges the pipeline gives it until none is
-// left. A failure to open is the error of every range it takes.
+// handed one, then reads the ranges it takes until none is left. A failure
+// to open is the error of every range it takes.
 void readRanges(const ReadingWork& work, size_t t, std::optional<Document> doc) {
   Pipeline& pipeline = work.pipeline;
+  BatchBuilder& builder = *work.builders[t];
+  Courier courier(&pipeline, t, builder);
   std::exception_ptr openError;
   if (!doc) {
     try {
@@ -328,24 +347,23 @@ void readRanges(const ReadingWork& work, size_t t, std::optional<Document> doc) 
       openError = std::current_exception();
     }
   }
-  while (std::optional<size_t> i = pipeline.next()) {
-    if (openError) {
-      pipeline.finish(*i, std::nullopt, openError);
-      continue;
+  std::vector<uint32_t> none;
+  while (std::optional<size_t> i = pipeline.claim(t)) {
+    std::exception_ptr error = openError;
+    if (!error) {
+      const uint32_t from = static_cast<uint32_t>(*i * work.plan.rangeBytes);
+      const bool bounded = *i + 1 < work.plan.ranges;
+      try {
+        if (!readRange(*doc, *i, from, from + work.plan.rangeBytes, bounded, builder, courier,
+                       work.options))
+          return;
+        continue;
+      } catch (...) {
+        error = std::current_exception();
+      }
     }
-    const Emit emit = [&, range = *i](std::unique_ptr<RowBatch> rows, std::vector<uint32_t>&& ends,
-                                      size_t bytes) {
-      return pipeline.push(range, Batch{std::move(rows), std::move(ends), bytes});
-    };
-    const uint32_t from = static_cast<uint32_t>(*i * work.plan.rangeBytes);
-    const bool bounded = *i + 1 < work.plan.ranges;
-    try {
-      const auto end = readRange(*doc, from, from + work.plan.rangeBytes, bounded,
-                                 *work.builders[t], work.options, emit);
-      pipeline.finish(*i, end, nullptr);
-    } catch (...) {
-      pipeline.finish(*i, std::nullopt, std::current_exception());
-    }
+    // The rows of a failed range that are still in hand are never consumed.
+    if (!courier.send(*i, none, true, std::nullopt, error)) return;
   }
 }
 
@@ -365,13 +383,21 @@ void startReaders(Readers& readers, const ReadingWork& work, size_t workers, Doc
 // a range's error.
 std::optional<RangeEnd> mergeRanges(Pipeline& pipeline, Merger& merger, size_t ranges) {
   for (size_t i = 0; i < ranges; ++i) {
-    pipeline.consume(i);
-    while (std::optional<Batch> b = pipeline.pop(i))
-      if (!merger.take(*b->rows, b->ends)) return std::nullopt;
-    const RangeState& state = pipeline.state(i);
-    if (state.error) std::rethrow_exception(state.error);
-    if (!state.end) break;  // cut short without an error: cannot happen
-    if (!state.end->reachedNext) return state.end;
+    for (;;) {
+      Handoff& h = pipeline.front(i);
+      if (!h.ends.empty() && !merger.take(*h.rows, h.ends)) return std::nullopt;
+      if (!h.last) {
+        pipeline.pop(i);
+        continue;
+      }
+      const std::exception_ptr error = h.error;
+      const std::optional<RangeEnd> end = h.end;
+      pipeline.pop(i);
+      if (error) std::rethrow_exception(error);
+      if (!end) return std::nullopt;  // cut short without an error: cannot happen
+      if (!end->reachedNext) return end;
+      break;
+    }
   }
   return std::nullopt;
 }
@@ -383,8 +409,7 @@ ReadResult readOnThreads(const std::function<Document()>& open, Document& first,
   const size_t workers = std::min<size_t>(threads, plan.ranges);
   std::vector<std::unique_ptr<BatchBuilder>> builders;
   for (size_t t = 0; t < workers; ++t) builders.push_back(consumer.makeBuilder());
-  Pipeline pipeline(plan.ranges, 4 * workers, std::max<size_t>(options.queuedBatches, 1),
-                    options.queuedBytes);
+  Pipeline pipeline(plan.ranges, workers, std::max<size_t>(options.queuedBatches, 1));
   const ReadingWork work{open, pipeline, builders, options, plan};
   std::optional<RangeEnd> terminal;
   {
@@ -403,7 +428,7 @@ unsigned defaultReadThreads() {
   unsigned cores = 0;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
   if (cores == 0) cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, kMaxDefaultReadThreads);
+  return std::max(cores, 1u);
 }
 
 ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
@@ -423,50 +448,6 @@ ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& 
   probe.size = first.dataFileSize();
   ReadResult r = readOnThreads(open, first, consumer, merger, plan, threads, options);
   if (r.complete()) detail::markChanged(r, probe);
-  return r;
-}
-
-void OwnedRows::add(const Row& row) {
-  if (firstValue_.empty()) firstValue_.push_back(0);
-  for (const Value& v : row.values) {
-    Value copy = v;
-    textAt_.push_back(static_cast<uint32_t>(arena_.size()));
-    if (v.type == Value::Type::String) {
-      arena_.append(v.text);
-      copy.text = std::string_view(nullptr, 0);
-      copy.i32 = static_cast<int32_t>(v.text.size());
-    }
-    values_.push_back(copy);
-  }
-  firstValue_.push_back(static_cast<uint32_t>(values_.size()));
-  positions_.push_back(row.position);
-  ++count_;
-}
-
-void OwnedRows::clear() noexcept {
-  count_ = 0;
-  firstValue_.clear();
-  values_.clear();
-  textAt_.clear();
-  positions_.clear();
-  arena_.clear();
-}
-
-Row OwnedRows::row(size_t i, uint32_t index, std::vector<Value>& scratch) const {
-  const uint32_t from = firstValue_[i];
-  const uint32_t to = firstValue_[i + 1];
-  scratch.assign(values_.begin() + from, values_.begin() + to);
-  for (uint32_t k = from; k < to; ++k) {
-    Value& v = scratch[k - from];
-    if (v.type == Value::Type::String) {
-      v.text = std::string_view(arena_.data() + textAt_[k], static_cast<size_t>(v.i32));
-      v.i32 = 0;
-    }
-  }
-  Row r;
-  r.index = index;
-  r.position = positions_[i];
-  r.values = scratch;
   return r;
 }
 

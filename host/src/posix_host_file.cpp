@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -20,10 +21,25 @@ namespace detail {
 // A descriptor the open service keeps for the files it hands out; closed
 // when the service and the last of those files are gone.
 struct KeptDescriptor {
+  // The filter refills its window a few KiB at a time, opening the file
+  // afresh for each refill: the bytes are read ahead in blocks of this
+  // many, kept with the descriptor, and the refills that fall inside a
+  // block are served from it. Like the window itself, a block may hold
+  // bytes that have changed since; a read that ends looks at the file's
+  // identity again.
+  static constexpr uint32_t kReadAhead = 16 * 1024;
+  struct ReadAhead {
+    std::unique_ptr<unsigned char[]> bytes;
+    uint64_t at = 0;   // the file offset of bytes[0]
+    uint32_t len = 0;  // bytes held
+  };
+
   int fd = -1;
   uint64_t size = 0;                     // when it was opened
   std::optional<FileIdentity> identity;  // when it was opened
   std::string path;                      // as lastResolvedPath reports it
+  // Used by one document's reads at a time, as the descriptor is.
+  mutable ReadAhead ahead;
   ~KeptDescriptor() {
     if (fd >= 0) ::close(fd);
   }
@@ -65,14 +81,13 @@ int32_t sharedClose(HostFile* file) {
   return 0;
 }
 
-int32_t sharedRead(HostFile* file, void* dest, uint32_t wanted, uint32_t* got) {
-  SharedFile* f = shared(file);
-  auto* out = static_cast<unsigned char*>(dest);
+// Reads `wanted` bytes at `pos` straight from the descriptor, as many as
+// there are: 0, or -1 on a failure, `got` telling how many arrived.
+int32_t readDirect(int fd, uint64_t pos, unsigned char* out, uint32_t wanted, uint32_t* got) {
   uint32_t total = 0;
   int32_t status = 0;
   while (total < wanted) {
-    const ssize_t n =
-        ::pread(f->kept->fd, out + total, wanted - total, static_cast<off_t>(f->pos + total));
+    const ssize_t n = ::pread(fd, out + total, wanted - total, static_cast<off_t>(pos + total));
     if (n < 0) {
       if (errno == EINTR) continue;
       status = -1;
@@ -80,6 +95,45 @@ int32_t sharedRead(HostFile* file, void* dest, uint32_t wanted, uint32_t* got) {
     }
     if (n == 0) break;
     total += static_cast<uint32_t>(n);
+  }
+  *got = total;
+  return status;
+}
+
+int32_t sharedRead(HostFile* file, void* dest, uint32_t wanted, uint32_t* got) {
+  SharedFile* f = shared(file);
+  const KeptDescriptor& kept = *f->kept;
+  KeptDescriptor::ReadAhead& ahead = kept.ahead;
+  auto* out = static_cast<unsigned char*>(dest);
+  uint32_t total = 0;
+  int32_t status = 0;
+  while (total < wanted) {
+    const uint64_t at = f->pos + total;
+    if (at >= ahead.at && at < ahead.at + ahead.len) {
+      const uint32_t n =
+          static_cast<uint32_t>(std::min<uint64_t>(wanted - total, ahead.at + ahead.len - at));
+      std::memcpy(out + total, ahead.bytes.get() + (at - ahead.at), n);
+      total += n;
+      continue;
+    }
+    if (wanted - total >= KeptDescriptor::kReadAhead) {
+      uint32_t direct = 0;
+      status = readDirect(kept.fd, at, out + total, wanted - total, &direct);
+      total += direct;
+      break;
+    }
+    if (!ahead.bytes) ahead.bytes = std::make_unique<unsigned char[]>(KeptDescriptor::kReadAhead);
+    const ssize_t n =
+        ::pread(kept.fd, ahead.bytes.get(), KeptDescriptor::kReadAhead, static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ahead.len = 0;
+      status = -1;
+      break;
+    }
+    ahead.at = at;
+    ahead.len = static_cast<uint32_t>(n);
+    if (n == 0) break;
   }
   f->pos += total;
   if (got) *got = total;

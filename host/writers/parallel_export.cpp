@@ -12,31 +12,26 @@
 namespace zuved::cli {
 namespace {
 
-// Collects a batch's bytes, in a string sized once for a whole batch so
-// that growing it never holds twice the bytes.
+// Collects a batch's bytes in the batch's own string, which keeps its
+// room from one use of the batch to the next.
 class BatchOutput final : public OutputBuffer {
  public:
-  static constexpr size_t kBatchRoom = 96 * 1024;
-  BatchOutput() { text_.reserve(kBatchRoom); }
-  size_t size() const noexcept { return text_.size() + buffered(); }
+  // A small buffer of its own, for every reading thread has one.
+  BatchOutput() : OutputBuffer(16 * 1024) {}
+  // Bytes go into `text` from now on.
+  void attach(std::string& text) noexcept { text_ = &text; }
+  size_t size() const noexcept { return text_->size() + buffered(); }
   // Drops what was written after the first `size` bytes.
   void truncate(size_t size) {
     flush();
-    text_.resize(size);
-  }
-  std::string take() {
-    flush();
-    std::string out;
-    out.swap(text_);
-    text_.reserve(kBatchRoom);
-    return out;
+    text_->resize(size);
   }
 
  protected:
-  void drain(const char* bytes, size_t size) override { text_.append(bytes, size); }
+  void drain(const char* bytes, size_t size) override { text_->append(bytes, size); }
 
  private:
-  std::string text_;
+  std::string* text_ = nullptr;
 };
 
 struct FormattedBatch final : zuved::RowBatch {
@@ -49,6 +44,17 @@ struct FormattedBatch final : zuved::RowBatch {
   // per row the count up to and with it.
   std::optional<zuved::UnmappedBytes> unmapped;
   std::vector<uint64_t> unmappedUpTo;
+
+  // Empty again, with the room of every buffer kept.
+  void clear() noexcept {
+    bytes.clear();
+    rowEnds.clear();
+    copiedAt.clear();
+    copies.clear();
+    badDates.clear();
+    unmapped.reset();
+    unmappedUpTo.clear();
+  }
 };
 
 class FormattingBuilder final : public zuved::BatchBuilder {
@@ -58,10 +64,10 @@ class FormattingBuilder final : public zuved::BatchBuilder {
       : formatter_(writer.rowFormatter(out_)) {
     if (dates != nullptr) dates_.emplace(table);
     if (unmapped != nullptr && unmapped->counting()) page_ = &unmapped->page();
-    newBatch();
   }
 
   void add(const zuved::Row& delivered) override {
+    if (!batch_) newBatch();
     const zuved::Row& row = dates_ ? dates_->apply(delivered) : delivered;
     const size_t start = out_.size();
     bool formatted = false;
@@ -86,20 +92,30 @@ class FormattingBuilder final : public zuved::BatchBuilder {
     }
   }
 
-  size_t bytes() const override { return out_.size() + batch_->copies.bytes(); }
+  size_t bytes() const override { return batch_ ? out_.size() + batch_->copies.bytes() : 0; }
 
   std::unique_ptr<zuved::RowBatch> take() override {
-    batch_->bytes = out_.take();
+    if (!batch_) newBatch();
+    out_.flush();
     if (dates_) datesBefore_ = dates_->invalidCount();
-    auto done = std::move(batch_);
-    newBatch();
-    return done;
+    return std::move(batch_);
+  }
+
+  void recycle(std::unique_ptr<zuved::RowBatch> spent) override {
+    spare_.emplace_back(static_cast<FormattedBatch*>(spent.release()));
   }
 
  private:
   void newBatch() {
-    batch_ = std::make_unique<FormattedBatch>();
+    if (spare_.empty()) {
+      batch_ = std::make_unique<FormattedBatch>();
+    } else {
+      batch_ = std::move(spare_.back());
+      spare_.pop_back();
+      batch_->clear();
+    }
     if (page_ != nullptr) batch_->unmapped.emplace(*page_);
+    out_.attach(batch_->bytes);
   }
 
   BatchOutput out_;
@@ -107,7 +123,8 @@ class FormattingBuilder final : public zuved::BatchBuilder {
   std::optional<IsoDateRewriter> dates_;
   uint64_t datesBefore_ = 0;
   const zuved::CodePage* page_ = nullptr;  // when bytes without a character are counted
-  std::unique_ptr<FormattedBatch> batch_;
+  std::unique_ptr<FormattedBatch> batch_;  // null until the next row
+  std::vector<std::unique_ptr<FormattedBatch>> spare_;  // spent batches to reuse
 };
 
 class WritingConsumer final : public zuved::BatchConsumer {

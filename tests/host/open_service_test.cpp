@@ -86,6 +86,41 @@ TEST(OpenService, FindsTheOneEntryThatMatchesIgnoringCase) {
   closeHostFile(file);
 }
 
+// The refills of the filter's window, opened afresh each time, are served
+// from bytes read ahead with the kept descriptor: what arrives is the
+// file's bytes at each position, for reads inside a block, across its end
+// and longer than it, and the end of a file that grew is read again.
+TEST(OpenService, ReadsAtAnyPositionGiveTheFilesBytes) {
+  const auto dir = test::freshDirectory("read-ahead");
+  std::string content;
+  for (int i = 0; i < 70000; ++i) content += static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  touch(dir / "D.dbm", content);
+  DirectoryOpenService service(dir.string());
+  struct Read {
+    uint32_t at, size;
+  } reads[] = {{0, 2048},     {2048, 2048}, {16000, 2048}, {16384, 1},  {100, 40000},
+               {69000, 2048}, {5, 3},       {32767, 2},    {69999, 10}, {70000, 5}};
+  for (const Read& r : reads) {
+    HostFile* file = service.openBeside("D.dbm");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->seek(file, ZUVED_SEEK_SET, static_cast<int32_t>(r.at)), 0);
+    std::string bytes(r.size, '\0');
+    uint32_t got = 0;
+    EXPECT_EQ(file->read(file, bytes.data(), r.size, &got), 0);
+    const std::string want = r.at < content.size() ? content.substr(r.at, r.size) : "";
+    EXPECT_EQ(bytes.substr(0, got), want) << r.at << "+" << r.size;
+    closeHostFile(file);
+  }
+  std::ofstream(dir / "D.dbm", std::ios::binary | std::ios::app) << "tail";
+  HostFile* file = service.openBeside("D.dbm");
+  ASSERT_EQ(file->seek(file, ZUVED_SEEK_SET, 69998), 0);
+  char bytes[8] = {};
+  uint32_t got = 0;
+  EXPECT_EQ(file->read(file, bytes, sizeof bytes, &got), 0);
+  EXPECT_EQ(std::string(bytes, got), content.substr(69998) + "tail");
+  closeHostFile(file);
+}
+
 TEST(OpenService, TwoCandidatesLeaveTheNameUnresolvedUnlessExact) {
   const auto dir = test::freshDirectory("ambiguous");
   touch(dir / "A.DBM");

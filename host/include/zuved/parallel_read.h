@@ -1,8 +1,9 @@
 // One table read on several threads: the data file is split into
-// record-aligned ranges, each read by a document of its own, the rows of
-// each range built into batches on the reading thread, and the batches
-// handed on in table order to one consumer on the calling thread. What the
-// consumer sees, and the ReadResult, are those of one sequential read.
+// record-aligned ranges, which the reading threads take in turn, each with
+// a document of its own; the rows of a range are built into batches on its
+// reading thread, and the batches handed on in table order to one consumer
+// on the calling thread. What the consumer sees, and the ReadResult, are
+// those of one sequential read.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,10 @@ class BatchBuilder {
   virtual size_t bytes() const = 0;
   // The batch in hand; the next add() begins a new one.
   virtual std::unique_ptr<RowBatch> take() = 0;
+  // A batch of this builder's that the consumer is done with, handed back
+  // on the reading thread, so that a batch to come can reuse what it holds
+  // (its buffers) instead of allocating. By default it is dropped.
+  virtual void recycle(std::unique_ptr<RowBatch> spent) { spent.reset(); }
 };
 
 // Where a consumed batch stands in the table.
@@ -54,19 +59,21 @@ class BatchConsumer {
   virtual void consume(RowBatch& batch, size_t rows, const BatchPlace& place) = 0;
 };
 
+// A range's rows are one batch unless they pass batchRows or batchBytes.
+// What is held at once is bounded by the threads' rings, each of
+// queuedBatches batches, together of about readAheadBytes of data: the
+// ranges are cut smaller as the threads grow, so memory stays the same.
 struct ParallelReadOptions {
-  unsigned threads = 1;           // reading threads
-  std::optional<uint64_t> limit;  // stop after this many rows
-  uint32_t rangeBytes = 0;        // 0: chosen from the data size
-  size_t batchRows = 1024;        // a batch is cut at this many rows
-  size_t batchBytes = 64 * 1024;  //   or at this many bytes
-  size_t queuedBatches = 4;       // waiting in the range being consumed
-  size_t queuedBytes = 3 << 20;   // waiting in the ranges ahead of it
+  unsigned threads = 1;             // reading threads
+  std::optional<uint64_t> limit;    // stop after this many rows
+  uint32_t rangeBytes = 0;          // 0: readAheadBytes shared out
+  size_t readAheadBytes = 1 << 20;  // of data, in all the rings together
+  size_t batchRows = 16384;         // a batch is cut at this many rows
+  size_t batchBytes = 1 << 20;      //   or at this many bytes
+  size_t queuedBatches = 4;         // batches waiting, per reading thread
 };
 
-// The threads a read uses by default: the cores this process may run on,
-// at most kMaxDefaultReadThreads, since one consumer limits what more buy.
-inline constexpr unsigned kMaxDefaultReadThreads = 8;
+// The threads a read uses by default: the cores this process may run on.
 unsigned defaultReadThreads();
 
 // The table of the document that `open` gives, read from its first record
