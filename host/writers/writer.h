@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "output_buffer.h"
+#include "value_counts.h"
 #include "value_text.h"
 #include "zuved/value.h"
 
@@ -39,7 +40,8 @@ struct WriterOptions {
   std::string nullText;                 // for formats that have no null of their own
   char delimiter = ',';                 // csv
   bool header = true;                   // csv, tsv
-  std::string sqlDialect = "sqlite";    // sql: sqlite or postgres
+  std::string sqlDialect = "sqlite";    // sql: sqlite, postgres or mysql
+  std::string ifExists = "fail";        // sql: fail, replace or append
   bool append = false;                  // sqlite: add to an existing file's table
   uint32_t sheetRows = kWorksheetRows;  // xlsx: rows of a sheet before the next one
 };
@@ -73,6 +75,11 @@ class Writer {
   // what is worth a warning.
   virtual std::string summaryNote() const { return {}; }
   virtual std::vector<std::string> warnings() const { return {}; }
+  // The counts behind warnings(), for a writer whose row() counts values
+  // it cannot hold as they are: a rowFormatter() writer's counts are
+  // moved to this writer's, row by row, as its rows are taken. Null for a
+  // writer that counts nothing.
+  virtual ValueCounts* valueCounts() noexcept { return nullptr; }
 };
 
 }  // namespace zuved::cli
