@@ -90,8 +90,8 @@ void addSchema(Commands& c) {
   schemaCmd->add_flag("--json", c.schema.json, "print the columns as JSON");
   schemaCmd
       ->add_option("--sql", c.schema.sqlDialect,
-                   "print the CREATE TABLE statement for sqlite or postgres")
-      ->check(CLI::IsMember({"sqlite", "postgres"}))
+                   "print the CREATE TABLE statement for sqlite, postgres or mysql")
+      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}))
       ->excludes("--json");
   c.addCommon(schemaCmd);
   c.addLenient(schemaCmd);
@@ -143,9 +143,23 @@ void addExport(Commands& c) {
   exportCmd
       ->add_option("--dialect", c.exp.sqlDialect,
                    formatOptionHelp(FormatOption::Dialect,
-                                    "sqlite (default) or postgres; postgres takes only UTF-8, so "
-                                    "with --encoding raw text that is not UTF-8 stops the export"))
-      ->check(CLI::IsMember({"sqlite", "postgres"}));
+                                    "sqlite (default), postgres or mysql; postgres and mysql take "
+                                    "only UTF-8, so with --encoding raw text that is not UTF-8 "
+                                    "stops the export"))
+      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}));
+  exportCmd
+      ->add_option("--if-exists", c.exp.ifExists,
+                   formatOptionHelp(FormatOption::IfExists,
+                                    "when the script meets a table of its name: fail (default), "
+                                    "replace (DROP TABLE IF EXISTS first) or append (CREATE TABLE "
+                                    "IF NOT EXISTS, then the rows)"))
+      ->check(CLI::IsMember({"fail", "replace", "append"}));
+  exportCmd
+      ->add_option("--table", c.exp.table,
+                   formatOptionHelp(FormatOption::TableName,
+                                    "the table's name, for one database (default: the definition "
+                                    "file's base name)"))
+      ->check(kNotEmpty);
   exportCmd->add_flag("--append", c.exp.append,
                       formatOptionHelp(FormatOption::Append,
                                        "add the rows to the table of an existing file (created if "
@@ -250,8 +264,8 @@ void addSql(Commands& c) {
   sqlCmd->add_option("--delimiter", c.sql.delimiter, "the field delimiter (csv; default ,)");
   sqlCmd->add_option("--null", c.sql.nullText, "text written for a null value (default empty)");
   sqlCmd->add_flag("--no-header", c.sql.noHeader, "no header line (csv, tsv)");
-  sqlCmd->add_option("--dialect", c.sql.sqlDialect, "sql: sqlite (default) or postgres")
-      ->check(CLI::IsMember({"sqlite", "postgres"}));
+  sqlCmd->add_option("--dialect", c.sql.sqlDialect, "sql: sqlite (default), postgres or mysql")
+      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}));
   sqlCmd->add_flag("--append", c.sql.append, "sqlite: add the rows to an existing file");
   sqlCmd->add_flag("--replace", c.sql.replace, "sqlite: replace an existing file as a whole");
   sqlCmd

@@ -19,6 +19,8 @@ namespace zuved::cli {
 // export refuses them.
 enum class FormatOption : uint8_t {
   Dialect,       // --dialect
+  IfExists,      // --if-exists
+  TableName,     // --table
   Delimiter,     // --delimiter
   NoHeader,      // --no-header
   Null,          // --null
@@ -31,9 +33,10 @@ enum class FormatOption : uint8_t {
 
 // Every one, in the order the export checks them.
 inline constexpr FormatOption kFormatOptions[] = {
-    FormatOption::Dialect, FormatOption::Delimiter, FormatOption::NoHeader,
-    FormatOption::Null,    FormatOption::Exact,     FormatOption::Append,
-    FormatOption::Replace, FormatOption::DateOrder, FormatOption::CenturyPivot,
+    FormatOption::Dialect,   FormatOption::IfExists,     FormatOption::TableName,
+    FormatOption::Delimiter, FormatOption::NoHeader,     FormatOption::Null,
+    FormatOption::Exact,     FormatOption::Append,       FormatOption::Replace,
+    FormatOption::DateOrder, FormatOption::CenturyPivot,
 };
 
 // The option as the command line spells it: "--dialect".
@@ -73,6 +76,9 @@ struct FormatInfo {
   bool severalTables = false;
   // Dates are typed: the --dates iso rules apply whatever --dates says.
   bool typedDates = false;
+  // The writer takes dates and times from their parts itself and counts
+  // those it cannot hold, so they are not rewritten as ISO text first.
+  bool datesFromParts = false;
 };
 
 std::span<const FormatInfo> formats();

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -37,7 +38,9 @@
 #include "atomic_file.h"
 #include "output_safety.h"
 #include "sql_table.h"
+#include "sql_values.h"
 #include "writer.h"
+#include "zuved/dates.h"
 
 namespace zuved::cli {
 namespace {
@@ -192,7 +195,9 @@ class SqliteWriter final : public Writer {
   }
 
   void begin(const Table& table) override {
+    if (columns_ != nullptr) endTable();  // several tables into the one file
     columns_ = &table.columns;
+    counts_.clear();
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
     if (inPlace_) refuseOtherColumns(table, names);
     run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
@@ -209,6 +214,15 @@ class SqliteWriter final : public Writer {
     }
   }
 
+  std::vector<std::string> warnings() const override {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < columns_->size(); ++i)
+      if (std::string line = sqlValueWarning(counts_, i, (*columns_)[i].name, SqlDialect::Sqlite);
+          !line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+  }
+
   void row(const zuved::Row& row) override {
     const auto& columns = *columns_;
     const CodePage& codePage = *options_.text.codePage;
@@ -221,8 +235,16 @@ class SqliteWriter final : public Writer {
         case zuved::Value::Type::Null: break;
         case zuved::Value::Type::Int32: cell->integer = v.i32; break;
         case zuved::Value::Type::Float4:
-        case zuved::Value::Type::Float8: cell->real = databaseReal(v); break;
+        case zuved::Value::Type::Float8:
+          cell->real = databaseReal(v);
+          if (std::isnan(cell->real)) nullCounted(*cell, i, SqlCount::NotANumber);
+          break;
         case zuved::Value::Type::String: {
+          const zuved::ColumnRole role = columns[i].source->role;
+          if (role == zuved::ColumnRole::Date || role == zuved::ColumnRole::Time) {
+            dateOrTime(v, role, i, *cell, batch);
+            break;
+          }
           // Kept until the statement has run: the row's own bytes are gone
           // once this call returns.
           const size_t offset = batch.texts.size();
@@ -244,13 +266,8 @@ class SqliteWriter final : public Writer {
   }
 
   void finish() override {
-    waitForInserter();
+    endTable();
     stopInserter();
-    insertBatch(filling_);
-    sqlite3_finalize(insert_);
-    insert_ = nullptr;
-    sqlite3_finalize(tailInsert_);
-    tailInsert_ = nullptr;
     run("COMMIT");
     inTransaction_ = false;
     const int rc = sqlite3_close(db_);
@@ -266,6 +283,16 @@ class SqliteWriter final : public Writer {
  private:
   void run(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
+  }
+
+  // The rows of the table in hand all in, and its statements done with.
+  void endTable() {
+    waitForInserter();
+    insertBatch(filling_);
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    sqlite3_finalize(tailInsert_);
+    tailInsert_ = nullptr;
   }
 
   // One value of a gathered row; strings are kept in its batch's texts.
@@ -285,6 +312,30 @@ class SqliteWriter final : public Writer {
     TextStore texts;          // their strings, as stored
     size_t rows = 0;
   };
+
+  // A date as its ISO text, a time as hh:mm:ss, from their parts; one that
+  // is neither a NULL, counted.
+  void dateOrTime(const zuved::Value& v, zuved::ColumnRole role, size_t column, Cell& cell,
+                  Batch& batch) {
+    const bool date = role == zuved::ColumnRole::Date;
+    if (date ? !v.date.valid() : v.seconds < 0)
+      return nullCounted(cell, column, date ? SqlCount::NotADate : SqlCount::NotATime);
+    const size_t length = date ? zuved::kIsoDateLength : zuved::kTimeLength;
+    char* text = batch.texts.room(length);
+    if (date) {
+      zuved::writeIsoDate(v.date, text);
+    } else {
+      zuved::writeTime(v.seconds, text);
+    }
+    cell.offset = batch.texts.size();
+    cell.length = static_cast<uint32_t>(length);
+    batch.texts.commit(length);
+  }
+
+  void nullCounted(Cell& cell, size_t column, SqlCount kind) {
+    cell.type = zuved::Value::Type::Null;
+    counts_.count(sqlCountSlot(column, kind));
+  }
 
   // The full batch in hand goes to the inserting thread once that is done
   // with the one before; the emptied batch takes the next rows. A failure
@@ -439,7 +490,7 @@ class SqliteWriter final : public Writer {
     std::vector<std::string> wanted;
     for (size_t i = 0; i < names.columns.size(); ++i)
       wanted.push_back(names.columns[i] + " " +
-                       std::string(sqlTypeName(table.columns[i].source->kind, SqlDialect::Sqlite)));
+                       std::string(sqlTypeName(*table.columns[i].source, SqlDialect::Sqlite)));
     if (existing != wanted)
       throw RefusedOutput("table \"" + names.table + "\" of " + finalPath_ +
                           " has other columns than this export; --append adds rows only to a table "
@@ -486,6 +537,7 @@ class SqliteWriter final : public Writer {
   bool quit_ = false;
   std::exception_ptr failure_;  // of the inserting thread
   std::string converted_;       // a string through the code page
+  ValueCounts counts_;          // values that went in as NULL, for the warnings
 };
 
 }  // namespace

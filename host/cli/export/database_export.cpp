@@ -132,13 +132,15 @@ class DatabaseExport {
       data.refuseAsOutput(job_.outputPath);
     }
     try {
-      table_ = buildTable(fs::path(job_.database).stem().string(), doc_->columns(), run_.codePage,
+      table_ = buildTable(tableNameOf(options_, job_.database), doc_->columns(), run_.codePage,
                           options_.selection);
     } catch (const std::invalid_argument& err) {
       say(job_.database + ": " + err.what());
       return kExitUsage;
     }
-    if (options_.isoDates || run_.format.typedDates) dates_.emplace(table_);
+    // A writer that takes dates from their parts needs no ISO text.
+    if ((options_.isoDates || run_.format.typedDates) && !run_.format.datesFromParts)
+      dates_.emplace(table_);
     std::vector<size_t> shown;
     for (const OutputColumn& c : table_.columns) shown.push_back(c.sourceIndex);
     unmapped_ = zuved::UnmappedBytes(run_.codePage, std::move(shown));
@@ -315,6 +317,7 @@ WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& co
   writerOptions.delimiter = options.delimiter[0];
   writerOptions.header = !options.noHeader;
   writerOptions.sqlDialect = options.sqlDialect;
+  writerOptions.ifExists = options.ifExists;
   writerOptions.append = options.append;
   return writerOptions;
 }

@@ -22,7 +22,9 @@ class SqliteExport : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = freshDirectory("sqlite-export");
     awkwardValues().writeTo(dir_, kAwkwardFile);
-    const CliResult csv = runZuved({"export", db(), "-q", "--exact", "--null", kNullMark});
+    // The SQL outputs hold dates as ISO text.
+    const CliResult csv =
+        runZuved({"export", db(), "-q", "--exact", "--dates", "iso", "--null", kNullMark});
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     expected_ = rowsFromCsv(csv.out, kNullMark, kAwkwardReals);
     ASSERT_EQ(expected_.size(), 3u);
@@ -46,7 +48,7 @@ TEST_F(SqliteExport, FileHoldsEveryValueWithTypedColumns) {
   const std::vector<Col> columns{
       {"Na\"me", "TEXT"}, {"semi;colon", "TEXT"}, {"back\\slash", "TEXT"}, {"K\xC3\xBCr", "TEXT"},
       {"name", "TEXT"},   {"NAME_2", "TEXT"},     {"N", "INTEGER"},        {"PRICE", "REAL"},
-      {"RATE", "REAL"},   {"DAY", "TEXT"},        {"AT", "TEXT"}};
+      {"RATE", "REAL"},   {"DAY", "DATE"},        {"AT", "TIME"}};
   EXPECT_EQ(sqliteColumns(out, kAwkwardTable), columns);
   // Stored as numbers, not as text that looks like one.
   EXPECT_EQ(sqliteRows(out, "SELECT typeof(\"N\"), typeof(\"PRICE\"), typeof(\"RATE\") FROM " +
