@@ -13,7 +13,8 @@ constexpr std::string_view kRowEnd = ",\n";
 size_t endOfRowsWithin(std::string_view bytes, size_t room) {
   if (room == 0) return 0;
   const void* last = ::memrchr(bytes.data(), '\n', room);
-  return last == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(last) - bytes.data()) + 1;
+  return last == nullptr ? 0
+                         : static_cast<size_t>(static_cast<const char*>(last) - bytes.data()) + 1;
 }
 
 // Just past the first row's line end.

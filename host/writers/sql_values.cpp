@@ -95,8 +95,8 @@ void SqlValues::appendReal(const zuved::Value& v, size_t index, std::string& out
   appendCountedNull(index, nan ? SqlCount::NotANumber : SqlCount::Infinite, out);
 }
 
-void SqlValues::appendText(const zuved::Value& v, const OutputColumn& column,
-                           const zuved::Row& row, std::string& out) {
+void SqlValues::appendText(const zuved::Value& v, const OutputColumn& column, const zuved::Row& row,
+                           std::string& out) {
   text_.clear();
   codePage_.append(v.text, text_);
   if (dialect_ == SqlDialect::Sqlite) return appendStringLiteral(text_, out);

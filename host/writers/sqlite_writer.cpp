@@ -195,8 +195,11 @@ class SqliteWriter final : public Writer {
   }
 
   void begin(const Table& table) override {
-    if (columns_ != nullptr) endTable();  // several tables into the one file
+    // Several tables into the one file: the table before has ended (its
+    // Table is gone), but its last rows may not yet be in.
+    if (columns_ != nullptr) endTable();
     columns_ = &table.columns;
+    columnCount_ = table.columns.size();
     counts_.clear();
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
     if (inPlace_) refuseOtherColumns(table, names);
@@ -412,7 +415,7 @@ class SqliteWriter final : public Writer {
 
   sqlite3_stmt* prepareInsert(size_t rows) {
     std::string sql = insertHead_;
-    const size_t columns = columns_->size();
+    const size_t columns = columnCount_;
     for (size_t r = 0; r < rows; ++r) {
       sql += r > 0 ? ", (" : "(";
       for (size_t i = 0; i < columns; ++i) sql += i > 0 ? ", ?" : "?";
@@ -428,7 +431,7 @@ class SqliteWriter final : public Writer {
   // The batch's rows, batchRows_ to a statement and the rest at the end
   // of the table with a statement of their number. Empties the batch.
   void insertBatch(Batch& batch) {
-    const size_t columns = columns_->size();
+    const size_t columns = columnCount_;
     for (size_t first = 0; first < batch.rows; first += batchRows_) {
       const size_t rows = std::min(batchRows_, batch.rows - first);
       if (rows < batchRows_ && tailInsert_ == nullptr) tailInsert_ = prepareInsert(rows);
@@ -522,7 +525,8 @@ class SqliteWriter final : public Writer {
   sqlite3_stmt* insert_ = nullptr;      // batchRows_ rows at a time
   sqlite3_stmt* tailInsert_ = nullptr;  // the rows left at the end
   bool inTransaction_ = false;
-  const std::vector<OutputColumn>* columns_ = nullptr;
+  const std::vector<OutputColumn>* columns_ = nullptr;  // valid until the table ends
+  size_t columnCount_ = 0;
   std::string insertHead_;
   std::string tableName_;
   size_t batchRows_ = 1;     // rows of one INSERT
