@@ -64,6 +64,7 @@ constexpr FormatInfo kFormats[] = {
      .needsFile = true,
      .appends = true,
      .severalTables = true,
+     .readsOnThreads = true,
      .typedDates = true,
      .datesFromParts = true},
     {.name = "xlsx",
@@ -83,9 +84,10 @@ constexpr FormatInfo kFormats[] = {
 // format-bound option has a format that takes it.
 constexpr bool consistent(const FormatInfo& f) {
   const FormatOptions& o = f.options;
-  return (f.byteStream || f.needsFile) && f.appends == o.has(Append) &&
-         o.has(Append) == o.has(Replace) && f.typedDates == o.has(DateOrder) &&
-         o.has(DateOrder) == o.has(CenturyPivot) && (f.typedDates || !f.datesFromParts);
+  return (f.byteStream || f.needsFile) && (!f.byteStream || !f.readsOnThreads) &&
+         f.appends == o.has(Append) && o.has(Append) == o.has(Replace) &&
+         f.typedDates == o.has(DateOrder) && o.has(DateOrder) == o.has(CenturyPivot) &&
+         (f.typedDates || !f.datesFromParts);
 }
 
 constexpr bool consistentRegistry() {

@@ -74,6 +74,10 @@ struct FormatInfo {
   bool appends = false;
   // One file takes several databases, begin after begin (a workbook).
   bool severalTables = false;
+  // Read on several threads: every byte stream, and a file of its own
+  // whose writer has its rows put in form on the reading threads
+  // (Writer::rowFormatter).
+  bool readsOnThreads = false;
   // Dates are typed: the --dates iso rules apply whatever --dates says.
   bool typedDates = false;
   // The writer takes dates and times from their parts itself and counts

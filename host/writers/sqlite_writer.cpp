@@ -39,6 +39,7 @@
 #include "output_safety.h"
 #include "sql_table.h"
 #include "sql_values.h"
+#include "sqlite_rows.h"
 #include "writer.h"
 #include "zuved/dates.h"
 
@@ -56,7 +57,7 @@ constexpr size_t kMaxRowsPerInsert = 64;
 constexpr size_t kMaxParameters = 999;
 // Statements' worth of rows handed to the inserting thread at a time: each
 // hand-over wakes a thread, which costs far more than a row.
-constexpr size_t kStatementsPerHandOver = 4;
+constexpr size_t kStatementsPerHandOver = 32;
 
 size_t rowsPerInsert(size_t columns) {
   if (columns == 0) return 1;
@@ -64,67 +65,39 @@ size_t rowsPerInsert(size_t columns) {
   return rows < 1 ? 1 : rows > kMaxRowsPerInsert ? kMaxRowsPerInsert : rows;
 }
 
-// Copies `text` to `to`, which has room for 8 bytes more, whole words where
-// it can; returns whether every byte is below 128.
-bool copyTestingAscii(std::string_view text, char* to) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  uint64_t bits = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    bits |= word;
-    std::memcpy(to + i, &word, 8);
-  }
-  if (i < n && n >= 8) {
-    // The last word overlaps the one before it.
-    uint64_t word;
-    std::memcpy(&word, p + n - 8, 8);
-    bits |= word;
-    std::memcpy(to + n - 8, &word, 8);
-  } else {
-    for (; i < n; ++i) {
-      to[i] = p[i];
-      bits |= static_cast<unsigned char>(p[i]);
-    }
-  }
-  return (bits & 0x8080808080808080ULL) == 0;
-}
-
-// The strings of a batch as they are stored, in a buffer of our own that
-// takes whole-word copies.
-class TextStore {
+// Writes rows apart from the writer, on a reading thread: their compact
+// form, which the writer's appendFormatted() takes.
+class SqliteRowFormatter final : public Writer {
  public:
-  const char* data() const noexcept { return bytes_.get(); }
-  size_t size() const noexcept { return used_; }
-  void clear() noexcept { used_ = 0; }
-  void reserve(size_t capacity) {
-    if (capacity > capacity_) grow(capacity - used_);
+  SqliteRowFormatter(const std::vector<OutputColumn>& columns, const CodePage& codePage,
+                     OutputBuffer& out)
+      : encoder_(columns, codePage, counts_), out_(out) {}
+  void begin(const Table&) override {}
+  void row(const zuved::Row& row) override {
+    encoded_.clear();
+    encoder_.encode(row, encoded_);
+    out_.append(std::string_view(encoded_.data(), encoded_.size()));
   }
-  // Room for `size` bytes and 8 more; commit() takes what was written.
-  char* room(size_t size) {
-    if (size + 8 > capacity_ - used_) grow(size + 8);
-    return bytes_.get() + used_;
-  }
-  void commit(size_t size) noexcept { used_ += size; }
-  void append(std::string_view text) {
-    std::memcpy(room(text.size()), text.data(), text.size());
-    used_ += text.size();
-  }
+  void finish() override {}
+  ValueCounts* valueCounts() noexcept override { return &counts_; }
 
  private:
-  void grow(size_t more) {
-    const size_t capacity = std::max(2 * capacity_, used_ + more);
-    std::unique_ptr<char[]> bigger(new char[capacity]);
-    if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
-    bytes_ = std::move(bigger);
-    capacity_ = capacity;
-  }
-  std::unique_ptr<char[]> bytes_;
-  size_t used_ = 0;
-  size_t capacity_ = 0;
+  ValueCounts counts_;
+  SqliteRowEncoder encoder_;
+  OutputBuffer& out_;
+  ByteStore encoded_;
 };
+
+// SQLite keeps no count of its memory in use: the count takes a lock at
+// every allocation, and nothing here reads it. Only a process that has
+// not yet used SQLite can choose; later it stays as it is.
+void stopMemoryCounts() {
+  static const bool once = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
 
 bool fileExists(const std::string& path) {
   struct stat st {};
@@ -147,6 +120,7 @@ class SqliteWriter final : public Writer {
       temporary_.emplace(finalPath_);
       path = temporary_->temporaryPath();
     }
+    stopMemoryCounts();
     try {
       // One connection per export, used by one thread: no locking needed.
       const int flags =
@@ -211,10 +185,7 @@ class SqliteWriter final : public Writer {
     batchRows_ = rowsPerInsert(table.columns.size());
     insert_ = prepareInsert(batchRows_);
     handOverRows_ = batchRows_ * kStatementsPerHandOver;
-    for (Batch* b : {&filling_, &inserting_}) {
-      b->cells.resize(handOverRows_ * table.columns.size());
-      b->texts.reserve(handOverRows_ * 256);
-    }
+    encoder_.emplace(table.columns, *options_.text.codePage, counts_);
   }
 
   std::vector<std::string> warnings() const override {
@@ -227,46 +198,26 @@ class SqliteWriter final : public Writer {
   }
 
   void row(const zuved::Row& row) override {
-    const auto& columns = *columns_;
-    const CodePage& codePage = *options_.text.codePage;
-    Batch& batch = filling_;
-    Cell* cell = batch.cells.data() + batch.rows * columns.size();
-    for (size_t i = 0; i < columns.size(); ++i, ++cell) {
-      const zuved::Value& v = row.values[columns[i].sourceIndex];
-      cell->type = v.type;
-      switch (v.type) {
-        case zuved::Value::Type::Null: break;
-        case zuved::Value::Type::Int32: cell->integer = v.i32; break;
-        case zuved::Value::Type::Float4:
-        case zuved::Value::Type::Float8:
-          cell->real = databaseReal(v);
-          if (std::isnan(cell->real)) nullCounted(*cell, i, SqlCount::NotANumber);
-          break;
-        case zuved::Value::Type::String: {
-          const zuved::ColumnRole role = columns[i].source->role;
-          if (role == zuved::ColumnRole::Date || role == zuved::ColumnRole::Time) {
-            dateOrTime(v, role, i, *cell, batch);
-            break;
-          }
-          // Kept until the statement has run: the row's own bytes are gone
-          // once this call returns.
-          const size_t offset = batch.texts.size();
-          const bool ascii = copyTestingAscii(v.text, batch.texts.room(v.text.size()));
-          if (codePage.isRaw() || (codePage.keepsAscii() && ascii)) {
-            batch.texts.commit(v.text.size());
-          } else {
-            converted_.clear();
-            codePage.append(v.text, converted_);
-            batch.texts.append(converted_);
-          }
-          cell->offset = offset;
-          cell->length = static_cast<uint32_t>(batch.texts.size() - offset);
-          break;
-        }
-      }
-    }
-    if (++batch.rows == handOverRows_) handOver();
+    encoder_->encode(row, filling_.bytes);
+    if (++filling_.rows == handOverRows_) handOver();
   }
+
+  // Rows read and put in their compact form on other threads.
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
+    return std::make_unique<SqliteRowFormatter>(*columns_, *options_.text.codePage, out);
+  }
+  void appendFormatted(std::string_view bytes, size_t rows) override {
+    while (rows > 0) {
+      const size_t take = std::min(rows, handOverRows_ - filling_.rows);
+      const size_t length = encodedRowsLength(bytes, take);
+      filling_.bytes.append(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+      rows -= take;
+      filling_.rows += take;
+      if (filling_.rows == handOverRows_) handOver();
+    }
+  }
+  ValueCounts* valueCounts() noexcept override { return &counts_; }
 
   void finish() override {
     endTable();
@@ -298,47 +249,12 @@ class SqliteWriter final : public Writer {
     tailInsert_ = nullptr;
   }
 
-  // One value of a gathered row; strings are kept in its batch's texts.
-  struct Cell {
-    zuved::Value::Type type = zuved::Value::Type::Null;
-    uint32_t length = 0;  // of a string
-    union {
-      int32_t integer = 0;
-      double real;
-      size_t offset;  // of a string in its batch's texts
-    };
-  };
-
-  // Rows gathered for one hand-over to the inserting thread.
+  // Rows gathered for one hand-over to the inserting thread, in their
+  // compact form.
   struct Batch {
-    std::vector<Cell> cells;  // batchRows_ rows of values
-    TextStore texts;          // their strings, as stored
+    ByteStore bytes;
     size_t rows = 0;
   };
-
-  // A date as its ISO text, a time as hh:mm:ss, from their parts; one that
-  // is neither a NULL, counted.
-  void dateOrTime(const zuved::Value& v, zuved::ColumnRole role, size_t column, Cell& cell,
-                  Batch& batch) {
-    const bool date = role == zuved::ColumnRole::Date;
-    if (date ? !v.date.valid() : v.seconds < 0)
-      return nullCounted(cell, column, date ? SqlCount::NotADate : SqlCount::NotATime);
-    const size_t length = date ? zuved::kIsoDateLength : zuved::kTimeLength;
-    char* text = batch.texts.room(length);
-    if (date) {
-      zuved::writeIsoDate(v.date, text);
-    } else {
-      zuved::writeTime(v.seconds, text);
-    }
-    cell.offset = batch.texts.size();
-    cell.length = static_cast<uint32_t>(length);
-    batch.texts.commit(length);
-  }
-
-  void nullCounted(Cell& cell, size_t column, SqlCount kind) {
-    cell.type = zuved::Value::Type::Null;
-    counts_.count(sqlCountSlot(column, kind));
-  }
 
   // The full batch in hand goes to the inserting thread once that is done
   // with the one before; the emptied batch takes the next rows. A failure
@@ -354,7 +270,7 @@ class SqliteWriter final : public Writer {
     }
     wake_.notify_one();
     filling_.rows = 0;
-    filling_.texts.clear();
+    filling_.bytes.clear();
   }
 
   void startInserter() {
@@ -431,40 +347,19 @@ class SqliteWriter final : public Writer {
   // The batch's rows, batchRows_ to a statement and the rest at the end
   // of the table with a statement of their number. Empties the batch.
   void insertBatch(Batch& batch) {
-    const size_t columns = columnCount_;
+    const char* at = batch.bytes.data();
     for (size_t first = 0; first < batch.rows; first += batchRows_) {
       const size_t rows = std::min(batchRows_, batch.rows - first);
       if (rows < batchRows_ && tailInsert_ == nullptr) tailInsert_ = prepareInsert(rows);
-      insertRows(rows == batchRows_ ? insert_ : tailInsert_, batch, first * columns,
-                 rows * columns);
+      sqlite3_stmt* statement = rows == batchRows_ ? insert_ : tailInsert_;
+      // The batch's bytes are not touched until the statement has run.
+      at = bindEncodedRows(statement, at, rows, columnCount_);
+      if (at == nullptr) fail("cannot bind a value for");
+      if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
+      sqlite3_reset(statement);
     }
     batch.rows = 0;
-    batch.texts.clear();
-  }
-
-  // Binds the `count` cells of the batch from `start` on to `statement`,
-  // which has exactly that many parameters, and runs it.
-  void insertRows(sqlite3_stmt* statement, const Batch& batch, size_t start, size_t count) {
-    const char* texts = batch.texts.data();
-    for (size_t k = 0; k < count; ++k) {
-      const Cell& c = batch.cells[start + k];
-      const int param = static_cast<int>(k + 1);
-      int rc = SQLITE_OK;
-      switch (c.type) {
-        case zuved::Value::Type::Null: rc = sqlite3_bind_null(statement, param); break;
-        case zuved::Value::Type::Int32: rc = sqlite3_bind_int(statement, param, c.integer); break;
-        case zuved::Value::Type::Float4:
-        case zuved::Value::Type::Float8: rc = sqlite3_bind_double(statement, param, c.real); break;
-        case zuved::Value::Type::String:
-          // The batch's texts are not touched until the statement has run.
-          rc = sqlite3_bind_text(statement, param, texts + c.offset, static_cast<int>(c.length),
-                                 SQLITE_STATIC);
-          break;
-      }
-      if (rc != SQLITE_OK) fail("cannot bind a value for");
-    }
-    if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
-    sqlite3_reset(statement);
+    batch.bytes.clear();
   }
 
   [[noreturn]] void fail(const std::string& what) {
@@ -539,9 +434,9 @@ class SqliteWriter final : public Writer {
   std::condition_variable idle_;  // work_ was cleared
   bool work_ = false;
   bool quit_ = false;
-  std::exception_ptr failure_;  // of the inserting thread
-  std::string converted_;       // a string through the code page
-  ValueCounts counts_;          // values that went in as NULL, for the warnings
+  std::exception_ptr failure_;               // of the inserting thread
+  ValueCounts counts_;                       // values that went in as NULL, for the warnings
+  std::optional<SqliteRowEncoder> encoder_;  // the table's
 };
 
 }  // namespace

@@ -173,9 +173,10 @@ class DatabaseExport {
     ExportSink sink(*writer_, options_.limit, run_.progress, index_, dates, unmapped_);
     const bool wanted = !options_.limit || *options_.limit > 0;
     // A format that builds a file of its own takes every row on this
-    // thread; handing it rows copied on others cost more than it saved.
+    // thread unless its writer puts rows in form apart from it: handing it
+    // rows copied on others cost more than it saved.
     const unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
-    if (wanted && threads > 1 && run_.format.byteStream) {
+    if (wanted && threads > 1 && (run_.format.byteStream || run_.format.readsOnThreads)) {
       ParallelExport target{
           *writer_,        table_,
           doc_->columns(), dates,

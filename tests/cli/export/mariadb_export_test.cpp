@@ -32,14 +32,12 @@ class MariadbExport : public ::testing::Test {
   static const MariadbServer& server() { return **server_; }
   static std::string path(const char* name) { return (dir_ / name).string(); }
 
-  static CommandResult load(const std::string& script) {
-    return server().client({}, script);
-  }
+  static CommandResult load(const std::string& script) { return server().client({}, script); }
   static std::string exported(const std::string& db, const char* name,
                               std::vector<std::string> extra = {}) {
     const std::string script = path(name);
-    std::vector<std::string> args{"export", db,         "-q",     "--format",
-                                  "sql",    "--dialect", "mysql", "--output", script};
+    std::vector<std::string> args{"export",    db,      "-q",       "--format", "sql",
+                                  "--dialect", "mysql", "--output", script};
     args.insert(args.end(), extra.begin(), extra.end());
     const CliResult r = runZuved(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -73,9 +71,9 @@ fs::path MariadbExport::dir_;
 std::unique_ptr<std::optional<MariadbServer>> MariadbExport::server_;
 std::string MariadbExport::whyNot_;
 
-const std::vector<std::string> kAwkwardColumns{
-    "Na\"me", "semi;colon", "back\\slash", "K\xC3\xBCr", "name", "NAME_2",
-    "N",      "PRICE",      "RATE",        "DAY",        "AT"};
+const std::vector<std::string> kAwkwardColumns{"Na\"me", "semi;colon", "back\\slash", "K\xC3\xBCr",
+                                               "name",   "NAME_2",     "N",           "PRICE",
+                                               "RATE",   "DAY",        "AT"};
 
 TEST_F(MariadbExport, ScriptLoadsEveryValueIntoTypedColumns) {
   const std::string db = path(kAwkwardFile);
@@ -128,27 +126,28 @@ TEST_F(MariadbExport, WhatADoubleOrDateCannotHoldIsNullWithOneWarningPerColumn) 
   made.endRecord();
   made.writeTo(dir_, "ODD.DBA");
   const std::string script = path("odd.sql");
-  const CliResult r = runZuved(
-      {"export", path("ODD.DBA"), "-f", "sql", "--dialect", "mysql", "-q", "-o", script});
+  const CliResult r =
+      runZuved({"export", path("ODD.DBA"), "-f", "sql", "--dialect", "mysql", "-q", "-o", script});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string prefix = "zuved: " + path("ODD.DBA") + ": column ";
-  EXPECT_EQ(r.err, prefix + "\"X\": 1 NaN and 2 infinities went in as NULL (MySQL's DOUBLE holds "
-                            "none)\n" +
+  EXPECT_EQ(r.err, prefix +
+                       "\"X\": 1 NaN and 2 infinities went in as NULL (MySQL's DOUBLE holds "
+                       "none)\n" +
                        prefix + "\"DAY\": 2 dates that are no calendar date went in as NULL\n");
   const CommandResult loaded = load(script);
   ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
-  EXPECT_EQ(select("ODD", {"N", "X", "DAY"}, {1}),
-            (Rows{{"1", std::nullopt, "1999-12-31"},
-                  {"2", std::nullopt, std::nullopt},
-                  {"3", std::nullopt, std::nullopt},
-                  {"4", "2.5", "2000-01-01"}}));
+  EXPECT_EQ(select("ODD", {"N", "X", "DAY"}, {1}), (Rows{{"1", std::nullopt, "1999-12-31"},
+                                                         {"2", std::nullopt, std::nullopt},
+                                                         {"3", std::nullopt, std::nullopt},
+                                                         {"4", "2.5", "2000-01-01"}}));
 }
 
 TEST_F(MariadbExport, IfExistsDecidesWhatASecondRunDoes) {
   numbered(3).writeTo(dir_, "RERUN.DBA");
   const std::string db = path("RERUN.DBA");
   auto count = [&] {
-    return server().client({"--batch", "--skip-column-names", "-e", "SELECT count(*) FROM RERUN"})
+    return server()
+        .client({"--batch", "--skip-column-names", "-e", "SELECT count(*) FROM RERUN"})
         .out;
   };
   const std::string fail = exported(db, "fail.sql");

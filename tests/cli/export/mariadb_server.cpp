@@ -40,11 +40,8 @@ std::optional<MariadbServer> MariadbServer::start(std::string& whyNot) {
   // The server runs as the user that runs the test; as root it must be told.
   std::vector<std::string> asUser;
   if (::geteuid() == 0) asUser.push_back("--user=root");
-  std::vector<std::string> install{"mariadb-install-db",
-                                   "--no-defaults",
-                                   "--datadir=" + data,
-                                   "--auth-root-authentication-method=normal",
-                                   "--skip-test-db"};
+  std::vector<std::string> install{"mariadb-install-db", "--no-defaults", "--datadir=" + data,
+                                   "--auth-root-authentication-method=normal", "--skip-test-db"};
   install.insert(install.end(), asUser.begin(), asUser.end());
   CommandResult r = runCommand(install);
   if (r.exitCode != 0) {
