@@ -5,7 +5,10 @@
 // what SQLite spends on a statement (its cursor, its start and its halt)
 // is spent per step, not per row. A full batch goes to an inserting thread,
 // the one thread that uses the connection while rows are read, so that
-// reading the next batch and inserting this one overlap.
+// reading the next batch and inserting this one overlap. Rows read on
+// several threads are put in their compact form there (sqlite_rows.h) and
+// reach the batch as bytes, so that the reading does not wait on one
+// thread either.
 //
 // A new file is built under a temporary name beside the final one and
 // renamed into place once complete. Nobody else can see it meanwhile and it

@@ -61,8 +61,9 @@ class Writer {
 
   // Rows formatted off the writer's thread: after begin(), a second writer
   // of this format whose row() writes into `out` exactly the bytes that
-  // this writer's row() writes for any row but the table's first. Null
-  // when rows cannot be written apart from this writer (a file of its own).
+  // this writer's row() writes for any row but the table's first (a file
+  // of its own: bytes of a form of its own that its appendFormatted()
+  // takes). Null when rows cannot be written apart from this writer.
   virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const {
     (void)out;
     return nullptr;
