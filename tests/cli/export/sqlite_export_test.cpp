@@ -236,6 +236,13 @@ TEST_F(SqliteExport, SeveralDatabasesGoIntoOneFileATableEach) {
     EXPECT_NE(r.err.find(refusal.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(target));
   }
+  // All or nothing: a database that cannot be read leaves no output.
+  for (const char* format : {"sql", "sqlite"}) {
+    const std::string target = path("half.out");
+    r = runZuved({"export", five, path("MISSING.DBA"), "-q", "-f", format, "-o", target});
+    EXPECT_EQ(r.exitCode, 2) << format << r.err;
+    EXPECT_FALSE(fs::exists(target)) << format;
+  }
   // The same databases under their own names in PostgreSQL, where case counts.
   r = runZuved(
       {"export", five, (other / "five.DBA").string(), "-q", "-f", "sql", "--dialect", "postgres"});
