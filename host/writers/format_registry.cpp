@@ -65,6 +65,7 @@ constexpr FormatInfo kFormats[] = {
      .appends = true,
      .severalTables = true,
      .readsOnThreads = true,
+     .mostReadThreads = 4,
      .typedDates = true,
      .datesFromParts = true},
     {.name = "xlsx",

@@ -78,6 +78,10 @@ struct FormatInfo {
   // whose writer has its rows put in form on the reading threads
   // (Writer::rowFormatter).
   bool readsOnThreads = false;
+  // At most this many reading threads (0: as many as asked for): a format
+  // bound by one thread of its own gains nothing from more, and each holds
+  // batches in memory.
+  unsigned mostReadThreads = 0;
   // Dates are typed: the --dates iso rules apply whatever --dates says.
   bool typedDates = false;
   // The writer takes dates and times from their parts itself and counts

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -175,7 +176,8 @@ class DatabaseExport {
     // A format that builds a file of its own takes every row on this
     // thread unless its writer puts rows in form apart from it: handing it
     // rows copied on others cost more than it saved.
-    const unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
+    unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
+    if (run_.format.mostReadThreads > 0) threads = std::min(threads, run_.format.mostReadThreads);
     if (wanted && threads > 1 && (run_.format.byteStream || run_.format.readsOnThreads)) {
       ParallelExport target{
           *writer_,        table_,
