@@ -98,6 +98,38 @@ void addSchema(Commands& c) {
   schemaCmd->callback([&c] { c.run = [&c] { return runSchema(c.common, c.schema); }; });
 }
 
+// zuved export: the options of the SQL and SQLite outputs.
+void addExportSqlOptions(CLI::App* exportCmd, Commands& c) {
+  exportCmd
+      ->add_option("--dialect", c.exp.sqlDialect,
+                   formatOptionHelp(FormatOption::Dialect,
+                                    "sqlite (default), postgres or mysql; postgres and mysql take "
+                                    "only UTF-8, so with --encoding raw text that is not UTF-8 "
+                                    "stops the export"))
+      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}));
+  exportCmd
+      ->add_option("--if-exists", c.exp.ifExists,
+                   formatOptionHelp(FormatOption::IfExists,
+                                    "when the script meets a table of its name: fail (default), "
+                                    "replace (DROP TABLE IF EXISTS first) or append (CREATE TABLE "
+                                    "IF NOT EXISTS, then the rows)"))
+      ->check(CLI::IsMember({"fail", "replace", "append"}));
+  exportCmd
+      ->add_option("--table", c.exp.table,
+                   formatOptionHelp(FormatOption::TableName,
+                                    "the table's name, for one database (default: the definition "
+                                    "file's base name)"))
+      ->check(kNotEmpty);
+  exportCmd->add_flag("--append", c.exp.append,
+                      formatOptionHelp(FormatOption::Append,
+                                       "add the rows to the table of an existing file (created if "
+                                       "missing), all or nothing; a table of the same name must "
+                                       "have the same columns"));
+  exportCmd->add_flag(
+      "--replace", c.exp.replace,
+      formatOptionHelp(FormatOption::Replace, "replace an existing file as a whole"));
+}
+
 // zuved export
 void addExport(Commands& c) {
   CLI::App* exportCmd =
@@ -140,34 +172,7 @@ void addExport(Commands& c) {
                       formatOptionHelp(FormatOption::Exact,
                                        "floats as the shortest text that reads back exactly, not "
                                        "with the column's decimals"));
-  exportCmd
-      ->add_option("--dialect", c.exp.sqlDialect,
-                   formatOptionHelp(FormatOption::Dialect,
-                                    "sqlite (default), postgres or mysql; postgres and mysql take "
-                                    "only UTF-8, so with --encoding raw text that is not UTF-8 "
-                                    "stops the export"))
-      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}));
-  exportCmd
-      ->add_option("--if-exists", c.exp.ifExists,
-                   formatOptionHelp(FormatOption::IfExists,
-                                    "when the script meets a table of its name: fail (default), "
-                                    "replace (DROP TABLE IF EXISTS first) or append (CREATE TABLE "
-                                    "IF NOT EXISTS, then the rows)"))
-      ->check(CLI::IsMember({"fail", "replace", "append"}));
-  exportCmd
-      ->add_option("--table", c.exp.table,
-                   formatOptionHelp(FormatOption::TableName,
-                                    "the table's name, for one database (default: the definition "
-                                    "file's base name)"))
-      ->check(kNotEmpty);
-  exportCmd->add_flag("--append", c.exp.append,
-                      formatOptionHelp(FormatOption::Append,
-                                       "add the rows to the table of an existing file (created if "
-                                       "missing), all or nothing; a table of the same name must "
-                                       "have the same columns"));
-  exportCmd->add_flag(
-      "--replace", c.exp.replace,
-      formatOptionHelp(FormatOption::Replace, "replace an existing file as a whole"));
+  addExportSqlOptions(exportCmd, c);
   exportCmd->add_flag("--partial", c.exp.partial,
                       "when reading stops short (exit 3), put what was read in place anyway");
   exportCmd
