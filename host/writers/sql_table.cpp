@@ -123,14 +123,21 @@ std::string createTableStatement(const Table& table, const SqlNames& names, SqlD
                                  bool ifNotExists) {
   std::string sql = ifNotExists ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ";
   appendQuotedIdentifier(names.table, dialect, sql);
-  sql += " (";
+  sql += ' ';
+  sql += columnDefinitions(table, names, dialect);
+  sql += dialect == SqlDialect::Mysql ? " DEFAULT CHARSET=utf8mb4;" : ";";
+  return sql;
+}
+
+std::string columnDefinitions(const Table& table, const SqlNames& names, SqlDialect dialect) {
+  std::string sql = "(";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i > 0) sql += ", ";
     appendQuotedIdentifier(names.columns[i], dialect, sql);
     sql += ' ';
     sql += sqlTypeName(*table.columns[i].source, dialect);
   }
-  sql += dialect == SqlDialect::Mysql ? ") DEFAULT CHARSET=utf8mb4;" : ");";
+  sql += ')';
   return sql;
 }
 

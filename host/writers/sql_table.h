@@ -45,6 +45,9 @@ std::string sqlTableKey(const std::string& tableName, SqlDialect dialect);
 // and COPY name them.
 void appendTableWithColumns(const SqlNames& names, std::string& out);
 
+// ("col" TYPE, ...): the columns of the table as CREATE TABLE declares them.
+std::string columnDefinitions(const Table& table, const SqlNames& names, SqlDialect dialect);
+
 // CREATE TABLE "name" ("col" TYPE, ...); with no line end (for mysql with
 // the table's character set, utf8mb4).
 std::string createTableStatement(const Table& table, const SqlNames& names, SqlDialect dialect,

@@ -1,14 +1,15 @@
 // SQLite database files, written through SQLite's own library: one table
 // named after the database, prepared INSERTs whose parameters take the
-// values (no value is ever part of an SQL text), all rows in one
-// transaction. Rows are gathered and go in many to a statement: most of
-// what SQLite spends on a statement (its cursor, its start and its halt)
-// is spent per step, not per row. A full batch goes to an inserting thread,
-// the one thread that uses the connection while rows are read, so that
-// reading the next batch and inserting this one overlap. Rows read on
-// several threads are put in their compact form there (sqlite_rows.h) and
-// reach the batch as bytes, so that the reading does not wait on one
-// thread either.
+// values (no value is ever part of an SQL text). Rows are gathered and go
+// in many to a statement: most of what SQLite spends on a statement (its
+// cursor, its start and its halt) is spent per step, not per row. Rows read
+// on several threads are put in their compact form there (sqlite_rows.h)
+// and reach the writer as bytes, so that the reading does not wait on one
+// thread. A full batch goes to a thread that inserts it, so that reading
+// the next batch and inserting this one overlap: for a new file, to one of
+// several parts, each a file of its own that the table takes in order once
+// every row is in (sqlite_parts.h); with --append, to the one thread that
+// uses the file's connection.
 //
 // A new file is built under a temporary name beside the final one and
 // renamed into place once complete. Nobody else can see it meanwhile and it
@@ -42,6 +43,7 @@
 #include "output_safety.h"
 #include "sql_table.h"
 #include "sql_values.h"
+#include "sqlite_parts.h"
 #include "sqlite_rows.h"
 #include "writer.h"
 #include "zuved/dates.h"
@@ -61,6 +63,9 @@ constexpr size_t kMaxParameters = 999;
 // Statements' worth of rows handed to the inserting thread at a time: each
 // hand-over wakes a thread, which costs far more than a row.
 constexpr size_t kStatementsPerHandOver = 32;
+// Threads, each with a file and a connection of its own, that a new file's
+// rows are inserted on.
+constexpr size_t kParts = 3;
 
 size_t rowsPerInsert(size_t columns) {
   if (columns == 0) return 1;
@@ -146,7 +151,8 @@ class SqliteWriter final : public Writer {
         run("PRAGMA synchronous = OFF");
         run("PRAGMA locking_mode = EXCLUSIVE");
         run(kCachePragma);
-        run("BEGIN");
+        // No transaction of its own: each table's rows go in by one
+        // statement per batch, after its parts are built.
       }
     } catch (...) {
       sqlite3_close(db_);  // no destructor runs for a constructor that throws
@@ -154,7 +160,7 @@ class SqliteWriter final : public Writer {
       settleInPlace();
       throw;
     }
-    inTransaction_ = true;
+    inTransaction_ = inPlace_;
   }
 
   ~SqliteWriter() override {
@@ -186,8 +192,15 @@ class SqliteWriter final : public Writer {
     insertHead_ += " VALUES ";
     tableName_ = names.table;
     batchRows_ = rowsPerInsert(table.columns.size());
-    insert_ = prepareInsert(batchRows_);
     handOverRows_ = batchRows_ * kStatementsPerHandOver;
+    if (inPlace_) {
+      insert_ = prepareInsert(batchRows_);
+    } else {
+      const std::string definition = columnDefinitions(table, names, SqlDialect::Sqlite);
+      for (size_t k = 0; k < kParts; ++k)
+        parts_.push_back(
+            std::make_unique<SqlitePart>(finalPath_, definition, columnCount_, batchRows_));
+    }
     encoder_.emplace(table.columns, *options_.text.codePage, counts_);
   }
 
@@ -225,7 +238,7 @@ class SqliteWriter final : public Writer {
   void finish() override {
     endTable();
     stopInserter();
-    run("COMMIT");
+    if (inTransaction_) run("COMMIT");
     inTransaction_ = false;
     const int rc = sqlite3_close(db_);
     db_ = nullptr;
@@ -244,6 +257,7 @@ class SqliteWriter final : public Writer {
 
   // The rows of the table in hand all in, and its statements done with.
   void endTable() {
+    if (!parts_.empty()) return endParts();
     waitForInserter();
     insertBatch(filling_);
     sqlite3_finalize(insert_);
@@ -252,17 +266,45 @@ class SqliteWriter final : public Writer {
     tailInsert_ = nullptr;
   }
 
-  // Rows gathered for one hand-over to the inserting thread, in their
-  // compact form.
-  struct Batch {
-    ByteStore bytes;
-    size_t rows = 0;
-  };
+  using Batch = EncodedBatch;
+
+  // A new file's table: the last batch to its part, every part closed,
+  // then their batches into the table in order, in one transaction.
+  void endParts() {
+    if (filling_.rows > 0) handOver();
+    for (auto& part : parts_) part->close();
+    for (size_t k = 0; k < parts_.size(); ++k) {
+      std::string attach = "ATTACH DATABASE ";
+      appendStringLiteral(parts_[k]->path(), attach);
+      run((attach + " AS part" + std::to_string(k)).c_str());
+      // Read once, front to back: a page cache of its own would only
+      // hold memory.
+      run(("PRAGMA part" + std::to_string(k) + ".cache_size = -64").c_str());
+    }
+    run("BEGIN");
+    std::string into = "INSERT INTO main.";
+    appendQuotedIdentifier(tableName_, into);
+    for (size_t n = 0; n < batchNumber_; ++n) {
+      const std::string sql = into + " SELECT * FROM part" + std::to_string(n % parts_.size()) +
+                              ".\"" + SqlitePart::tableName(n) + "\"";
+      run(sql.c_str());
+    }
+    run("COMMIT");
+    for (size_t k = 0; k < parts_.size(); ++k)
+      run(("DETACH DATABASE part" + std::to_string(k)).c_str());
+    parts_.clear();  // their files go
+    batchNumber_ = 0;
+  }
 
   // The full batch in hand goes to the inserting thread once that is done
   // with the one before; the emptied batch takes the next rows. A failure
   // of an earlier batch is thrown here instead.
   void handOver() {
+    if (!parts_.empty()) {
+      parts_[batchNumber_ % parts_.size()]->take(filling_, batchNumber_);
+      ++batchNumber_;
+      return;
+    }
     if (!inserter_.joinable()) startInserter();
     {
       std::unique_lock guard(lock_);
@@ -430,7 +472,10 @@ class SqliteWriter final : public Writer {
   size_t batchRows_ = 1;     // rows of one INSERT
   size_t handOverRows_ = 1;  // rows of one Batch
   Batch filling_;            // takes the rows as they come
-  Batch inserting_;          // the inserting thread's, while work_ is set
+  // A new file's parts, and the batches handed to them for the table.
+  std::vector<std::unique_ptr<SqlitePart>> parts_;
+  size_t batchNumber_ = 0;
+  Batch inserting_;  // the inserting thread's, while work_ is set
   std::thread inserter_;
   std::mutex lock_;
   std::condition_variable wake_;  // work_ or quit_ was set
