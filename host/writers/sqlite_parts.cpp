@@ -1,4 +1,5 @@
-// sqlite_parts.cpp - a part of a new SQLite file's table, its batches inserted on a thread of its own.
+// sqlite_parts.cpp - a part of a new SQLite file's table, its batches inserted on a thread of its
+// own.
 #include "sqlite_parts.h"
 
 #include <signal.h>
@@ -28,8 +29,8 @@ std::string insertStatement(const std::string& table, size_t rows, size_t column
 
 }  // namespace
 
-SqlitePart::SqlitePart(const std::string& outputPath, std::string columnsDefinition,
-                       size_t columns, size_t rowsPerStatement)
+SqlitePart::SqlitePart(const std::string& outputPath, std::string columnsDefinition, size_t columns,
+                       size_t rowsPerStatement)
     : file_(outputPath),
       definition_(std::move(columnsDefinition)),
       columns_(columns),
@@ -157,8 +158,7 @@ void SqlitePart::insert(EncodedBatch& batch, size_t number) {
 }
 
 void SqlitePart::exec(const std::string& sql) {
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-    fail("cannot write");
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
 }
 
 void SqlitePart::fail(const std::string& what) {

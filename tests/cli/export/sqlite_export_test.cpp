@@ -141,14 +141,23 @@ TEST_F(SqliteExport, ARowRefusedPartWayFailsTheExportAndLeavesTheFileAsItWas) {
   EXPECT_EQ(readFile(out), before);
   EXPECT_FALSE(fs::exists(out + "-journal"));
 
-  // Without the constraint every row arrives, in order.
+  // Without the constraint every row arrives, in order: into a new file
+  // too, whose batches are inserted on several threads and taken in order.
+  numbered(50000).writeTo(dir_, "MANY.DBA");
   const std::string fresh = path("many.sqlite");
-  fs::remove(fresh);
-  const CliResult ok =
-      runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--output", fresh});
-  ASSERT_EQ(ok.exitCode, 0) << ok.err;
-  EXPECT_EQ(sqliteRows(fresh, "SELECT count(*), sum(\"N\"), min(rowid = \"N\" + 1) FROM \"MANY\""),
-            (Rows{{"2000", "1999000", "1"}}));
+  for (const char* threads : {"1", "3"}) {
+    fs::remove(fresh);
+    const CliResult ok = runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite",
+                                   "--threads", threads, "--output", fresh});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(
+        sqliteRows(fresh, "SELECT count(*), sum(\"N\"), min(rowid = \"N\" + 1) FROM \"MANY\""),
+        (Rows{{"50000", "1249975000", "1"}}));
+    EXPECT_EQ(sqliteRows(fresh, "SELECT count(*) FROM sqlite_master"), (Rows{{"1"}}));
+  }
+  // The parts are gone.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
 TEST_F(SqliteExport, NeedsAnOutputFileAndAppendOnlyForSqlite) {
