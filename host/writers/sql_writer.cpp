@@ -76,7 +76,9 @@ class SqlWriter final : public Writer {
       std::string insert = "INSERT INTO ";
       appendTableWithColumns(names, insert);
       insert += " VALUES\n";
-      statements_.emplace(out_, std::move(insert));
+      statements_.emplace(
+          out_, std::move(insert),
+          dialect_ == SqlDialect::Mysql ? kMysqlInsertStatementBytes : kSqliteInsertStatementBytes);
     }
   }
 
