@@ -88,7 +88,8 @@ class SqlWriter final : public Writer {
   }
 
   void finish() override {
-    if (tables_ > 0) endTable();
+    if (tables_ == 0) return;  // no table began: an empty script
+    endTable();
     if (dialect_ != SqlDialect::Mysql) out_.append("COMMIT;\n");
   }
 
