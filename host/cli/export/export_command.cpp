@@ -239,13 +239,15 @@ std::optional<std::string> refusedOptions(const ExportOptions& options, const Fo
 namespace {
 
 // At most this many databases at once: each holds a few descriptors (its
-// two files, the output, a journal), and running out of them would fail
-// databases that could be exported one after another.
+// two files, the output, a journal, and for a new SQLite file its parts,
+// each open twice while it is built and once more when it is read), and
+// running out of them would fail databases that could be exported one
+// after another.
 size_t concurrencyAllowedByDescriptors(size_t wanted) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
   constexpr rlim_t kReserved = 16;  // stdio, the filter, SQLite's own
-  constexpr rlim_t kPerJob = 6;
+  constexpr rlim_t kPerJob = 16;
   const rlim_t room = limit.rlim_cur > kReserved ? (limit.rlim_cur - kReserved) / kPerJob : 0;
   return std::max<size_t>(1, std::min<size_t>(wanted, static_cast<size_t>(room)));
 }
