@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Times `zuved export` against what a user would run instead on the same
 # rows, in one hyperfine run, and prints every median as a ratio to the
-# floor (2048-byte reads, every record written back out) and to sqlite3.
+# floor (2048-byte reads, every record written back out) and to sqlite3;
+# also the time to load the SQL scripts into sqlite3 and into a PostgreSQL
+# server that the script starts on a socket of its own (COPY against
+# batched INSERTs), beside -f sqlite.
 #
 #   bench/compare.sh            # 1,000,000 rows
 #   ROWS=100000 RUNS=3 bench/compare.sh
@@ -66,6 +69,47 @@ has_sqlite_format=0
 help_text=$("$zuved" export --help 2>/dev/null || true)
 if [[ "$help_text" == *sqlite* ]]; then has_sqlite_format=1; fi
 
+# ---- SQL scripts and a PostgreSQL server of our own ---------------------
+# The scripts each run loads: SQLite's batched INSERTs (into sqlite3), and
+# PostgreSQL's COPY beside the same batched INSERTs (into a server started
+# here, on a socket in WORK_DIR only, stopped at the end). --if-exists
+# replace makes every run start from no table.
+has_sql_load=0
+if [[ "$help_text" == *--if-exists* ]]; then has_sql_load=1; fi
+has_pg=0
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1 || true)
+if ((has_sql_load)) && [[ -x "$pg_bin/initdb" ]]; then
+  pg_dir="$WORK_DIR/pg"
+  mkdir -p "$pg_dir/data" "$pg_dir/socket"
+  as_pg=()
+  if [[ $(id -u) == 0 ]]; then  # the server refuses to run as root
+    chmod 755 "$WORK_DIR" "$pg_dir"
+    chown nobody: "$pg_dir/data" "$pg_dir/socket"
+    as_pg=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+  stop_pg() {
+    "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  }
+  trap 'stop_pg; [[ "$KEEP" == 1 ]] || rm -rf "$WORK_DIR"' EXIT
+  say "starting a PostgreSQL server on $pg_dir/socket"
+  if "${as_pg[@]}" "$pg_bin/initdb" -D "$pg_dir/data" -U postgres -E UTF8 --locale=C \
+       --auth=trust --no-sync >/dev/null &&
+     "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/socket/log" -w \
+       -o "-k $pg_dir/socket -c listen_addresses= -F" start >/dev/null; then
+    has_pg=1
+  fi
+fi
+psql_cmd="$pg_bin/psql -X -q -v ON_ERROR_STOP=1 -h $WORK_DIR/pg/socket -U postgres -d postgres"
+if ((has_sql_load)); then
+  say "exporting the SQL scripts"
+  "$zuved" export -q "$db" -f sql --if-exists replace -o bench-sqlite.sql
+  if ((has_pg)); then
+    "$zuved" export -q "$db" -f sql --dialect postgres --if-exists replace -o bench-copy.sql
+    # The same batched INSERTs for PostgreSQL: its REAL is 4 bytes wide.
+    sed '1,4s/ REAL\([,)]\)/ DOUBLE PRECISION\1/g' bench-sqlite.sql >bench-insert.sql
+  fi
+fi
+
 # ---- one hyperfine run -------------------------------------------------
 # The default thread count, then every count from 1 to the cores on its
 # own, so that the scaling shows step by step and a machine with few cores
@@ -85,6 +129,14 @@ cmds+=("$zuved export -q --format ndjson $db"
 if ((has_sqlite_format)); then
   names+=(zuved-sqlite)
   cmds+=("rm -f out.sqlite; $zuved export -q --format sqlite $db -o out.sqlite")
+fi
+if ((has_sql_load)); then
+  names+=(load-sqlite3-insert)
+  cmds+=("rm -f load.sqlite; sqlite3 -bail load.sqlite < bench-sqlite.sql")
+fi
+if ((has_pg)); then
+  names+=(load-psql-copy load-psql-insert)
+  cmds+=("$psql_cmd -f bench-copy.sql" "$psql_cmd -f bench-insert.sql")
 fi
 has_xlsx_format=0
 if [[ "$help_text" == *xlsx* ]]; then has_xlsx_format=1; fi
@@ -177,6 +229,15 @@ print(f"goal csv --threads 1 <= 6x floor:        {c1 / floor:.2f}x the floor")
 print(f"goal ndjson within 1.2x of csv:          {n / c:.2f}x (default), {n1 / c1:.2f}x (--threads 1)")
 if "zuved-sqlite" in med:
     print(f"goal sqlite export >= 1.2M records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
+loads = [n for n in ("load-sqlite3-insert", "load-psql-copy", "load-psql-insert") if n in med]
+if loads:
+    print("\nSQL scripts loaded (export not counted), beside -f sqlite")
+    if "zuved-sqlite" in med:
+        print(f"  {'zuved-sqlite':<20} {med['zuved-sqlite']:7.3f} s")
+    for name in loads:
+        print(f"  {name:<20} {med[name]:7.3f} s {rows / med[name]:12,.0f} records/s")
+    if "load-psql-copy" in med and "load-psql-insert" in med:
+        print(f"  COPY is {med['load-psql-insert'] / med['load-psql-copy']:.2f}x as fast as batched INSERT")
 if "zuved-xlsx" in med:
     print(f"goal xlsx >= 3x faster than ogr2ogr:     {med['ogr2ogr-xlsx'] / med['zuved-xlsx']:.2f}x faster")
 print("\ncsv by thread count (speed-up over --threads 1, and over N - 1)")

@@ -90,12 +90,44 @@ void addSchema(Commands& c) {
   schemaCmd->add_flag("--json", c.schema.json, "print the columns as JSON");
   schemaCmd
       ->add_option("--sql", c.schema.sqlDialect,
-                   "print the CREATE TABLE statement for sqlite or postgres")
-      ->check(CLI::IsMember({"sqlite", "postgres"}))
+                   "print the CREATE TABLE statement for sqlite, postgres or mysql")
+      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}))
       ->excludes("--json");
   c.addCommon(schemaCmd);
   c.addLenient(schemaCmd);
   schemaCmd->callback([&c] { c.run = [&c] { return runSchema(c.common, c.schema); }; });
+}
+
+// zuved export: the options of the SQL and SQLite outputs.
+void addExportSqlOptions(CLI::App* exportCmd, Commands& c) {
+  exportCmd
+      ->add_option("--dialect", c.exp.sqlDialect,
+                   formatOptionHelp(FormatOption::Dialect,
+                                    "sqlite (default), postgres or mysql; postgres and mysql take "
+                                    "only UTF-8, so with --encoding raw text that is not UTF-8 "
+                                    "stops the export"))
+      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}));
+  exportCmd
+      ->add_option("--if-exists", c.exp.ifExists,
+                   formatOptionHelp(FormatOption::IfExists,
+                                    "when the script meets a table of its name: fail (default), "
+                                    "replace (DROP TABLE IF EXISTS first) or append (CREATE TABLE "
+                                    "IF NOT EXISTS, then the rows)"))
+      ->check(CLI::IsMember({"fail", "replace", "append"}));
+  exportCmd
+      ->add_option("--table", c.exp.table,
+                   formatOptionHelp(FormatOption::TableName,
+                                    "the table's name, for one database (default: the definition "
+                                    "file's base name)"))
+      ->check(kNotEmpty);
+  exportCmd->add_flag("--append", c.exp.append,
+                      formatOptionHelp(FormatOption::Append,
+                                       "add the rows to the table of an existing file (created if "
+                                       "missing), all or nothing; a table of the same name must "
+                                       "have the same columns"));
+  exportCmd->add_flag(
+      "--replace", c.exp.replace,
+      formatOptionHelp(FormatOption::Replace, "replace an existing file as a whole"));
 }
 
 // zuved export
@@ -143,20 +175,7 @@ void addExport(Commands& c) {
   exportCmd->add_flag("--empty-as-null", c.exp.emptyAsNull,
                       "an empty text and a digit string that holds no digit are null (the --null "
                       "text, SQL NULL, JSON null), as empty numbers, dates and choices are");
-  exportCmd
-      ->add_option("--dialect", c.exp.sqlDialect,
-                   formatOptionHelp(FormatOption::Dialect,
-                                    "sqlite (default) or postgres; postgres takes only UTF-8, so "
-                                    "with --encoding raw text that is not UTF-8 stops the export"))
-      ->check(CLI::IsMember({"sqlite", "postgres"}));
-  exportCmd->add_flag("--append", c.exp.append,
-                      formatOptionHelp(FormatOption::Append,
-                                       "add the rows to the table of an existing file (created if "
-                                       "missing), all or nothing; a table of the same name must "
-                                       "have the same columns"));
-  exportCmd->add_flag(
-      "--replace", c.exp.replace,
-      formatOptionHelp(FormatOption::Replace, "replace an existing file as a whole"));
+  addExportSqlOptions(exportCmd, c);
   exportCmd->add_flag("--partial", c.exp.partial,
                       "when reading stops short (exit 3), put what was read in place anyway");
   exportCmd
@@ -255,8 +274,8 @@ void addSql(Commands& c) {
   sqlCmd->add_option("--delimiter", c.sql.delimiter, "the field delimiter (csv; default ,)");
   sqlCmd->add_option("--null", c.sql.nullText, "text written for a null value (default empty)");
   sqlCmd->add_flag("--no-header", c.sql.noHeader, "no header line (csv, tsv)");
-  sqlCmd->add_option("--dialect", c.sql.sqlDialect, "sql: sqlite (default) or postgres")
-      ->check(CLI::IsMember({"sqlite", "postgres"}));
+  sqlCmd->add_option("--dialect", c.sql.sqlDialect, "sql: sqlite (default), postgres or mysql")
+      ->check(CLI::IsMember({"sqlite", "postgres", "mysql"}));
   sqlCmd->add_flag("--append", c.sql.append, "sqlite: add the rows to an existing file");
   sqlCmd->add_flag("--replace", c.sql.replace, "sqlite: replace an existing file as a whole");
   sqlCmd

@@ -70,6 +70,13 @@ void RecordReader::take(const Row& row) {
         c.real = cli::databaseReal(v);
         break;
       case Value::Type::String:
+        // As -f sqlite stores them: a date that is no calendar date, or a
+        // time that is no time of day, is null.
+        if (dates_ && ((columns[i].source->role == ColumnRole::Date && !v.date.valid()) ||
+                       (columns[i].source->role == ColumnRole::Time && v.seconds < 0))) {
+          c.kind = Cell::Kind::Null;
+          break;
+        }
         c.kind = Cell::Kind::Text;
         c.text.clear();
         source_.codePage().append(v.text, c.text);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "table_columns.h"
 
@@ -33,7 +34,14 @@ Document TableSource::open() const { return Document::open(filter_, args_.path, 
 
 std::string TableSource::declaration() const {
   // SQLite takes the columns of this statement and ignores its name.
-  return cli::createTableStatement(table_, names_, cli::SqlDialect::Sqlite);
+  if (args_.isoDates) return cli::createTableStatement(table_, names_, cli::SqlDialect::Sqlite);
+  // Dates and times as delivered are texts, not DATE and TIME.
+  std::vector<Column> delivered = doc_->columns();
+  for (Column& c : delivered)
+    if (c.role == ColumnRole::Date || c.role == ColumnRole::Time) c.role = ColumnRole::Text;
+  cli::Table table = table_;
+  for (cli::OutputColumn& c : table.columns) c.source = &delivered[c.sourceIndex];
+  return cli::createTableStatement(table, names_, cli::SqlDialect::Sqlite);
 }
 
 }  // namespace zuved::sqlite

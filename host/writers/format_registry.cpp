@@ -51,15 +51,23 @@ constexpr FormatInfo kFormats[] = {
      .extension = "sql",
      .description = "an SQL script, floats at full precision",
      .make = makeSqlWriter,
-     .options = {Dialect}},
+     .options = {Dialect, IfExists, TableName, DateOrder, CenturyPivot},
+     .severalTables = true,
+     .typedDates = true,
+     .datesFromParts = true},
     {.name = "sqlite",
      .extension = "sqlite",
      .description = "an SQLite database file, floats at full precision",
      .make = makeSqliteWriter,
-     .options = {Append, Replace},
+     .options = {Append, Replace, TableName, DateOrder, CenturyPivot},
      .byteStream = false,
      .needsFile = true,
-     .appends = true},
+     .appends = true,
+     .severalTables = true,
+     .readsOnThreads = true,
+     .mostReadThreads = 3,
+     .typedDates = true,
+     .datesFromParts = true},
     {.name = "xlsx",
      .extension = "xlsx",
      .description = "a workbook, floats at full precision",
@@ -77,9 +85,10 @@ constexpr FormatInfo kFormats[] = {
 // format-bound option has a format that takes it.
 constexpr bool consistent(const FormatInfo& f) {
   const FormatOptions& o = f.options;
-  return (f.byteStream || f.needsFile) && f.appends == o.has(Append) &&
-         o.has(Append) == o.has(Replace) && f.typedDates == o.has(DateOrder) &&
-         o.has(DateOrder) == o.has(CenturyPivot);
+  return (f.byteStream || f.needsFile) && (!f.byteStream || !f.readsOnThreads) &&
+         f.appends == o.has(Append) && o.has(Append) == o.has(Replace) &&
+         f.typedDates == o.has(DateOrder) && o.has(DateOrder) == o.has(CenturyPivot) &&
+         (f.typedDates || !f.datesFromParts);
 }
 
 constexpr bool consistentRegistry() {
@@ -99,6 +108,8 @@ static_assert(consistentRegistry(), "a format's entry contradicts itself");
 std::string_view optionName(FormatOption option) {
   switch (option) {
     case Dialect: return "--dialect";
+    case IfExists: return "--if-exists";
+    case TableName: return "--table";
     case Delimiter: return "--delimiter";
     case NoHeader: return "--no-header";
     case Null: return "--null";

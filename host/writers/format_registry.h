@@ -19,6 +19,8 @@ namespace zuved::cli {
 // export refuses them.
 enum class FormatOption : uint8_t {
   Dialect,       // --dialect
+  IfExists,      // --if-exists
+  TableName,     // --table
   Delimiter,     // --delimiter
   NoHeader,      // --no-header
   Null,          // --null
@@ -31,9 +33,10 @@ enum class FormatOption : uint8_t {
 
 // Every one, in the order the export checks them.
 inline constexpr FormatOption kFormatOptions[] = {
-    FormatOption::Dialect, FormatOption::Delimiter, FormatOption::NoHeader,
-    FormatOption::Null,    FormatOption::Exact,     FormatOption::Append,
-    FormatOption::Replace, FormatOption::DateOrder, FormatOption::CenturyPivot,
+    FormatOption::Dialect,   FormatOption::IfExists,     FormatOption::TableName,
+    FormatOption::Delimiter, FormatOption::NoHeader,     FormatOption::Null,
+    FormatOption::Exact,     FormatOption::Append,       FormatOption::Replace,
+    FormatOption::DateOrder, FormatOption::CenturyPivot,
 };
 
 // The option as the command line spells it: "--dialect".
@@ -71,8 +74,19 @@ struct FormatInfo {
   bool appends = false;
   // One file takes several databases, begin after begin (a workbook).
   bool severalTables = false;
+  // Read on several threads: every byte stream, and a file of its own
+  // whose writer has its rows put in form on the reading threads
+  // (Writer::rowFormatter).
+  bool readsOnThreads = false;
+  // At most this many reading threads (0: as many as asked for): a format
+  // bound by one thread of its own gains nothing from more, and each holds
+  // batches in memory.
+  unsigned mostReadThreads = 0;
   // Dates are typed: the --dates iso rules apply whatever --dates says.
   bool typedDates = false;
+  // The writer takes dates and times from their parts itself and counts
+  // those it cannot hold, so they are not rewritten as ISO text first.
+  bool datesFromParts = false;
 };
 
 std::span<const FormatInfo> formats();

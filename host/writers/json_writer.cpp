@@ -35,7 +35,7 @@ class JsonWriter : public Writer {
       key += ':';
       keys_.push_back(std::move(key));
     }
-    nonFinite_ = std::make_shared<NonFiniteCounts>(table.columns.size());
+    counts_.clear();
     if (!lines_) out_.put('[');
   }
 
@@ -61,7 +61,6 @@ class JsonWriter : public Writer {
     auto w = std::make_unique<JsonWriter>(options_, out, lines_);
     w->columns_ = columns_;
     w->keys_ = keys_;
-    w->nonFinite_ = nonFinite_;
     w->first_ = false;
     return w;
   }
@@ -74,16 +73,17 @@ class JsonWriter : public Writer {
     out_.append(bytes);
   }
 
+  ValueCounts* valueCounts() noexcept override { return &counts_; }
   std::vector<std::string> warnings() const override {
-    if (!nonFinite_) return {};
-    return nonFinite_->warnings(*columns_, "written as null (JSON has no such numbers)");
+    if (columns_ == nullptr) return {};
+    return nonFiniteWarnings(counts_, *columns_, "written as null (JSON has no such numbers)");
   }
 
  private:
   void value(const zuved::Value& v, const zuved::Column& column, size_t index) {
     using T = zuved::Value::Type;
-    const bool nonFinite = (v.type == T::Float8 && nonFinite_->count(index, v.f64)) ||
-                           (v.type == T::Float4 && nonFinite_->count(index, v.f32));
+    const bool nonFinite = (v.type == T::Float8 && countNonFinite(counts_, index, v.f64)) ||
+                           (v.type == T::Float4 && countNonFinite(counts_, index, v.f32));
     if (v.type == T::Null || nonFinite) {
       out_.append("null");
       return;
@@ -172,7 +172,7 @@ class JsonWriter : public Writer {
   bool first_ = true;
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::vector<std::string> keys_;
-  SharedNonFiniteCounts nonFinite_;  // of this writer and its formatters
+  ValueCounts counts_;  // NaN and infinities written as null, for the warnings
   std::string scratch_;
   std::string quoted_;
 };

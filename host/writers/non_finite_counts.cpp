@@ -3,16 +3,17 @@
 
 namespace zuved::cli {
 
-std::vector<std::string> NonFiniteCounts::warnings(const std::vector<OutputColumn>& columns,
-                                                   const std::string& outcome,
-                                                   unsigned kinds) const {
-  static const char* const kNames[kKinds] = {"NaN", "inf", "-inf"};
+std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
+                                           const std::vector<OutputColumn>& columns,
+                                           const std::string& outcome, unsigned kinds) {
+  static const char* const kNames[kNonFiniteKinds] = {"NaN", "inf", "-inf"};
   std::vector<std::string> lines;
-  for (size_t i = 0; i < columns.size() && (i + 1) * kKinds <= counts_.size(); ++i) {
+  for (size_t i = 0; i < columns.size(); ++i) {
     std::string counted;
-    for (int k = 0; k < kKinds; ++k) {
-      const uint64_t n = counts_[i * kKinds + k].load(std::memory_order_relaxed);
-      if (n == 0 || (kinds & (1u << k)) == 0) continue;
+    for (uint32_t k = 0; k < kNonFiniteKinds; ++k) {
+      const auto kind = static_cast<NonFinite>(k);
+      const uint64_t n = counts.at(nonFiniteSlot(i, kind));
+      if (n == 0 || (kinds & kindBit(kind)) == 0) continue;
       if (!counted.empty()) counted += ", ";
       counted += std::to_string(n) + " " + kNames[k];
     }

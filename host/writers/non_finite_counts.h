@@ -1,52 +1,50 @@
 // The floats of each column that an output cannot hold as they are (NaN,
-// infinities), counted by kind, for a warning of one line per column. The
-// writer and the row formatters it hands out count into one set, from
-// their own threads.
+// infinities), counted by kind into the writer's ValueCounts (one slot per
+// column and kind), for a warning of one line per column. Rows formatted
+// on other threads reach the writer's counts with their rows.
 #pragma once
 
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "value_counts.h"
 #include "writer.h"
 
 namespace zuved::cli {
 
-class NonFiniteCounts {
- public:
-  enum Kind : uint8_t { kNan, kInfinity, kMinusInfinity, kKinds };
+enum class NonFinite : uint8_t { Nan, Infinity, MinusInfinity };
+inline constexpr uint32_t kNonFiniteKinds = 3;
 
-  explicit NonFiniteCounts(size_t columns) : counts_(columns * kKinds) {}
+inline uint32_t nonFiniteSlot(size_t index, NonFinite kind) noexcept {
+  return static_cast<uint32_t>(index * kNonFiniteKinds + static_cast<uint32_t>(kind));
+}
 
-  // Counts `value` for the column at `index` (of the output table) when it
-  // is not finite; returns whether it was counted.
-  bool count(size_t index, double value) noexcept {
-    if (std::isfinite(value)) return false;
-    add(index, std::isnan(value) ? kNan : value > 0 ? kInfinity : kMinusInfinity);
-    return true;
-  }
-  void add(size_t index, Kind kind) noexcept {
-    counts_[index * kKinds + kind].fetch_add(1, std::memory_order_relaxed);
-  }
+// Counts `value` for the column at `index` (of the output table) when it
+// is not finite; returns whether it was counted.
+inline bool countNonFinite(ValueCounts& counts, size_t index, double value) {
+  if (std::isfinite(value)) return false;
+  counts.count(nonFiniteSlot(index, std::isnan(value) ? NonFinite::Nan
+                                    : value > 0       ? NonFinite::Infinity
+                                                      : NonFinite::MinusInfinity));
+  return true;
+}
 
-  // One line per column that had any, counts of the kinds it had in the
-  // order NaN, inf, -inf: `column "RATE": 2 NaN, 1 -inf <outcome>`, the
-  // outcome saying what became of them ("written as null: JSON has no such
-  // numbers"). Kinds outside `kinds` (bits 1 << Kind) are left out: they
-  // went in as they are.
-  std::vector<std::string> warnings(const std::vector<OutputColumn>& columns,
-                                    const std::string& outcome,
-                                    unsigned kinds = (1u << kKinds) - 1) const;
+// The bit of a kind, for the kinds a warning names.
+inline constexpr unsigned kindBit(NonFinite kind) noexcept {
+  return 1u << static_cast<unsigned>(kind);
+}
+inline constexpr unsigned kEveryNonFinite = (1u << kNonFiniteKinds) - 1;
 
- private:
-  std::vector<std::atomic<uint64_t>> counts_;
-};
-
-// A set shared by a writer and its row formatters.
-using SharedNonFiniteCounts = std::shared_ptr<NonFiniteCounts>;
+// One line per column that had any, counts of the kinds it had in the
+// order NaN, inf, -inf: `column "RATE": 2 NaN, 1 -inf <outcome>`, the
+// outcome saying what became of them ("written as null: JSON has no such
+// numbers"). Kinds outside `kinds` are left out: they went in as they are.
+std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
+                                           const std::vector<OutputColumn>& columns,
+                                           const std::string& outcome,
+                                           unsigned kinds = kEveryNonFinite);
 
 }  // namespace zuved::cli

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zuved::cli {
@@ -44,6 +45,8 @@ struct FormattedBatch final : zuved::RowBatch {
   // per row the count up to and with it.
   std::optional<zuved::UnmappedBytes> unmapped;
   std::vector<uint64_t> unmappedUpTo;
+  // Values the formatter counted (ValueCounts), each with its row.
+  std::vector<std::pair<uint32_t, uint32_t>> counted;  // row, slot
 
   // Empty again, with the room of every buffer kept.
   void clear() noexcept {
@@ -54,6 +57,7 @@ struct FormattedBatch final : zuved::RowBatch {
     badDates.clear();
     unmapped.reset();
     unmappedUpTo.clear();
+    counted.clear();
   }
 };
 
@@ -62,6 +66,8 @@ class FormattingBuilder final : public zuved::BatchBuilder {
   FormattingBuilder(const Writer& writer, const Table& table, const IsoDateRewriter* dates,
                     const zuved::UnmappedBytes* unmapped)
       : formatter_(writer.rowFormatter(out_)) {
+    counts_ = formatter_ ? formatter_->valueCounts() : nullptr;
+    if (counts_ != nullptr) counts_->keepRecent();
     if (dates != nullptr) dates_.emplace(table);
     if (unmapped != nullptr && unmapped->counting()) page_ = &unmapped->page();
   }
@@ -79,6 +85,13 @@ class FormattingBuilder final : public zuved::BatchBuilder {
         // The writer meets the row again in its place and reports it.
         out_.truncate(start);
       }
+    }
+    if (counts_ != nullptr) {
+      // A row that is copied is counted again by the writer.
+      if (formatted)
+        for (uint32_t slot : counts_->recent())
+          batch_->counted.emplace_back(static_cast<uint32_t>(batch_->rowEnds.size()), slot);
+      counts_->recent().clear();
     }
     if (!formatted) {
       batch_->copiedAt.push_back(static_cast<uint32_t>(batch_->rowEnds.size()));
@@ -120,6 +133,7 @@ class FormattingBuilder final : public zuved::BatchBuilder {
 
   BatchOutput out_;
   std::unique_ptr<Writer> formatter_;
+  ValueCounts* counts_ = nullptr;  // the formatter's, when it counts values
   std::optional<IsoDateRewriter> dates_;
   uint64_t datesBefore_ = 0;
   const zuved::CodePage* page_ = nullptr;  // when bytes without a character are counted
@@ -157,6 +171,11 @@ class WritingConsumer final : public zuved::BatchConsumer {
         ++r;
       }
     }
+    if (ValueCounts* counts = target_.writer.valueCounts())
+      for (const auto& [row, slot] : batch.counted) {
+        if (row >= count) break;
+        counts->count(slot);
+      }
     if (target_.dates != nullptr && count > 0) target_.dates->addInvalid(batch.badDates[count - 1]);
     if (target_.unmapped != nullptr && batch.unmapped && count > 0)
       target_.unmapped->add(*batch.unmapped, batch.unmappedUpTo[count - 1], place.firstIndex);

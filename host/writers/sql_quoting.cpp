@@ -24,11 +24,38 @@ void appendDoubling(std::string_view text, char quote, std::string& out) {
 std::optional<SqlDialect> parseSqlDialect(std::string_view name) {
   if (name == "sqlite") return SqlDialect::Sqlite;
   if (name == "postgres") return SqlDialect::Postgres;
+  if (name == "mysql") return SqlDialect::Mysql;
   return std::nullopt;
 }
 
 void appendQuotedIdentifier(std::string_view name, std::string& out) {
   appendDoubling(name, '"', out);
+}
+
+void appendQuotedIdentifier(std::string_view name, SqlDialect dialect, std::string& out) {
+  appendDoubling(name, dialect == SqlDialect::Mysql ? '`' : '"', out);
+}
+
+void appendMysqlStringLiteral(std::string_view text, std::string& out) {
+  out += '\'';
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* escape = nullptr;
+    switch (text[i]) {
+      case '\\': escape = "\\\\"; break;
+      case '\'': escape = "\\'"; break;
+      case '\0': escape = "\\0"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      case '\x1A': escape = "\\Z"; break;
+      default: continue;
+    }
+    out.append(text.data() + start, i - start);
+    out += escape;
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+  out += '\'';
 }
 
 void appendStringLiteral(std::string_view text, std::string& out) {

@@ -27,6 +27,19 @@ std::string_view cutAtCharacter(std::string_view name, size_t limit) {
   return name.substr(0, end);
 }
 
+// The first `limit` characters of a UTF-8 name.
+std::string_view firstCharacters(std::string_view name, size_t limit) {
+  size_t characters = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == limit) return name.substr(0, i);
+  }
+  return name;
+}
+
+bool utf8Only(SqlDialect dialect) { return dialect != SqlDialect::Sqlite; }
+bool caseBlind(SqlDialect dialect) { return dialect != SqlDialect::Postgres; }
+
 class NameSet {
  public:
   explicit NameSet(SqlDialect dialect) : dialect_(dialect) {}
@@ -35,10 +48,10 @@ class NameSet {
   // warning of a rename ("column").
   std::string add(const std::string& wanted, const char* what, const char* kind,
                   std::vector<std::string>& renamed) {
-    if (dialect_ == SqlDialect::Postgres && !isValidUtf8(wanted))
-      throw std::invalid_argument(std::string(what) + " \"" + wanted +
-                                  "\" is not UTF-8, which PostgreSQL requires; name the database's "
-                                  "code page with --encoding");
+    if (utf8Only(dialect_) && !isValidUtf8(wanted))
+      throw std::invalid_argument(std::string(what) + " \"" + wanted + "\" is not UTF-8, which " +
+                                  (dialect_ == SqlDialect::Mysql ? "MySQL" : "PostgreSQL") +
+                                  " requires here; name the database's code page with --encoding");
     const std::string base(fit(wanted, 0));
     std::string name = base;
     bool suffixed = false;
@@ -56,19 +69,26 @@ class NameSet {
 
  private:
   std::string_view fit(std::string_view name, size_t room) const {
-    if (dialect_ != SqlDialect::Postgres) return name;
-    return cutAtCharacter(name, kPostgresNameLimit - room);
+    if (dialect_ == SqlDialect::Postgres) return cutAtCharacter(name, kPostgresNameLimit - room);
+    if (dialect_ != SqlDialect::Mysql) return name;
+    name = firstCharacters(name, kMysqlNameLimit - room);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
   }
   std::string renameReason(bool cut, bool suffixed) const {
-    if (dialect_ == SqlDialect::Sqlite)
-      return "SQLite takes names that differ only in case for one name";
+    if (!cut && caseBlind(dialect_))
+      return std::string(dialect_ == SqlDialect::Mysql ? "MySQL" : "SQLite") +
+             " takes names that differ only in case for one name";
     if (!cut) return "another name is the same";
     const std::string limit =
-        "PostgreSQL keeps at most " + std::to_string(kPostgresNameLimit) + " bytes of a name";
+        dialect_ == SqlDialect::Mysql
+            ? "MySQL keeps at most " + std::to_string(kMysqlNameLimit) +
+                  " characters of a name and no blanks at its end"
+            : "PostgreSQL keeps at most " + std::to_string(kPostgresNameLimit) + " bytes of a name";
     return suffixed ? limit + ", and another name cut so is the same" : limit;
   }
   std::string key(const std::string& name) const {
-    return dialect_ == SqlDialect::Sqlite ? asciiLower(name) : name;
+    return caseBlind(dialect_) ? asciiLower(name) : name;
   }
 
   SqlDialect dialect_;
@@ -77,12 +97,16 @@ class NameSet {
 
 }  // namespace
 
-const char* sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept {
-  switch (kind) {
-    case zuved::ValueKind::Int32: return "INTEGER";
+const char* sqlTypeName(const zuved::Column& column, SqlDialect dialect) noexcept {
+  if (column.role == zuved::ColumnRole::Date) return "DATE";
+  if (column.role == zuved::ColumnRole::Time) return "TIME";
+  switch (column.kind) {
+    case zuved::ValueKind::Int32: return dialect == SqlDialect::Mysql ? "INT" : "INTEGER";
     case zuved::ValueKind::Float4:
     case zuved::ValueKind::Float8:
-      return dialect == SqlDialect::Postgres ? "DOUBLE PRECISION" : "REAL";
+      return dialect == SqlDialect::Postgres ? "DOUBLE PRECISION"
+             : dialect == SqlDialect::Mysql  ? "DOUBLE"
+                                             : "REAL";
     case zuved::ValueKind::String:
     case zuved::ValueKind::Other: break;
   }
@@ -91,6 +115,7 @@ const char* sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept {
 
 SqlNames sqlNames(const Table& table, SqlDialect dialect) {
   SqlNames names;
+  names.dialect = dialect;
   names.table = NameSet(dialect).add(table.name, "the table name", "table", names.renamed);
   NameSet columns(dialect);
   for (const OutputColumn& c : table.columns)
@@ -98,12 +123,19 @@ SqlNames sqlNames(const Table& table, SqlDialect dialect) {
   return names;
 }
 
+std::string sqlTableKey(const std::string& tableName, SqlDialect dialect) {
+  Table table;
+  table.name = tableName;
+  const std::string name = sqlNames(table, dialect).table;
+  return caseBlind(dialect) ? asciiLower(name) : name;
+}
+
 void appendTableWithColumns(const SqlNames& names, std::string& out) {
-  appendQuotedIdentifier(names.table, out);
+  appendQuotedIdentifier(names.table, names.dialect, out);
   out += " (";
   for (size_t i = 0; i < names.columns.size(); ++i) {
     if (i > 0) out += ", ";
-    appendQuotedIdentifier(names.columns[i], out);
+    appendQuotedIdentifier(names.columns[i], names.dialect, out);
   }
   out += ')';
 }
@@ -111,15 +143,22 @@ void appendTableWithColumns(const SqlNames& names, std::string& out) {
 std::string createTableStatement(const Table& table, const SqlNames& names, SqlDialect dialect,
                                  bool ifNotExists) {
   std::string sql = ifNotExists ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ";
-  appendQuotedIdentifier(names.table, sql);
-  sql += " (";
+  appendQuotedIdentifier(names.table, dialect, sql);
+  sql += ' ';
+  sql += columnDefinitions(table, names, dialect);
+  sql += dialect == SqlDialect::Mysql ? " DEFAULT CHARSET=utf8mb4;" : ";";
+  return sql;
+}
+
+std::string columnDefinitions(const Table& table, const SqlNames& names, SqlDialect dialect) {
+  std::string sql = "(";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i > 0) sql += ", ";
-    appendQuotedIdentifier(names.columns[i], sql);
+    appendQuotedIdentifier(names.columns[i], dialect, sql);
     sql += ' ';
-    sql += sqlTypeName(table.columns[i].source->kind, dialect);
+    sql += sqlTypeName(*table.columns[i].source, dialect);
   }
-  sql += ");";
+  sql += ')';
   return sql;
 }
 

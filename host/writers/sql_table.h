@@ -13,20 +13,25 @@
 
 namespace zuved::cli {
 
-// INTEGER for 32-bit integers, REAL (postgres: DOUBLE PRECISION) for both
-// float widths, TEXT for strings and for kinds whose values arrive as null.
-const char* sqlTypeName(zuved::ValueKind kind, SqlDialect dialect) noexcept;
+// The column's type: from its role for dates and times (DATE, TIME),
+// else from its value kind: INTEGER (mysql: INT) for 32-bit integers, REAL
+// (postgres: DOUBLE PRECISION, mysql: DOUBLE) for both float widths, TEXT
+// for strings and for kinds whose values arrive as null.
+const char* sqlTypeName(const zuved::Column& column, SqlDialect dialect) noexcept;
 
 // Longest identifier PostgreSQL keeps whole, in bytes; it cuts longer ones.
 inline constexpr size_t kPostgresNameLimit = 63;
+// Longest identifier MySQL takes, in characters; it refuses longer ones.
+inline constexpr size_t kMysqlNameLimit = 64;
 
-// The table's name and column names as they go into SQL. SQLite takes
-// column names that differ only in ASCII case for one, so such a name gets
-// _2, _3...; for postgres a name longer than its limit is cut at a
-// character boundary (and made unique again) so that the server does not
-// cut it itself, and a name that is not UTF-8 is refused with
-// std::invalid_argument (the server accepts nothing else).
+// The table's name and column names as they go into SQL. SQLite and MySQL
+// take column names that differ only in ASCII case for one, so such a name
+// gets _2, _3...; for postgres and mysql a name longer than the dialect's
+// limit is cut at a character boundary (and made unique again), and a name
+// that is not UTF-8 is refused with std::invalid_argument (their sessions
+// are UTF-8). MySQL refuses a name that ends in a space: those are dropped.
 struct SqlNames {
+  SqlDialect dialect = SqlDialect::Sqlite;
   std::string table;
   std::vector<std::string> columns;  // parallel to Table::columns
   // One warning per name written otherwise than the table has it, with
@@ -35,11 +40,19 @@ struct SqlNames {
 };
 SqlNames sqlNames(const Table& table, SqlDialect dialect);
 
+// The key under which the dialect takes `tableName` for the same table as
+// another: two tables of one output must have different keys.
+std::string sqlTableKey(const std::string& tableName, SqlDialect dialect);
+
 // Appends "name" ("col", ...): the table and its columns, quoted, as INSERT
 // and COPY name them.
 void appendTableWithColumns(const SqlNames& names, std::string& out);
 
-// CREATE TABLE "name" ("col" TYPE, ...); with no line end.
+// ("col" TYPE, ...): the columns of the table as CREATE TABLE declares them.
+std::string columnDefinitions(const Table& table, const SqlNames& names, SqlDialect dialect);
+
+// CREATE TABLE "name" ("col" TYPE, ...); with no line end (for mysql with
+// the table's character set, utf8mb4).
 std::string createTableStatement(const Table& table, const SqlNames& names, SqlDialect dialect,
                                  bool ifNotExists = false);
 

@@ -1,141 +1,179 @@
-// SQL scripts: the CREATE TABLE, then the rows (INSERT statements for
-// SQLite, a COPY block in text format for PostgreSQL), all inside one
-// transaction, so that a script cut short changes nothing where it is run.
-// PostgreSQL accepts only UTF-8 in a UTF-8 session: a name or text that is
-// not UTF-8 (possible with --encoding raw) stops the export with an error
-// instead of producing a script that the server would refuse half-way.
+// SQL scripts: for each table its CREATE TABLE (after a DROP TABLE IF
+// EXISTS, or IF NOT EXISTS, as --if-exists says), then its rows: a COPY
+// block in text format for PostgreSQL, INSERT statements of many rows for
+// SQLite and MySQL. SQLite and PostgreSQL run the whole script as one
+// transaction, so that a script cut short changes nothing where it is run;
+// MySQL commits at every CREATE TABLE, so there each table's rows are one
+// transaction of their own.
+//
+// PostgreSQL and MySQL take only UTF-8 in a UTF-8 session: a name or text
+// that is not UTF-8 (possible with --encoding raw) stops the export with an
+// error instead of producing a script that the server would refuse
+// half-way.
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "non_finite_counts.h"
+#include "insert_statements.h"
 #include "number_text.h"
 #include "output_safety.h"
 #include "sql_table.h"
+#include "sql_values.h"
 #include "writer.h"
+#include "zuved/dates.h"
 
 namespace zuved::cli {
 namespace {
 
+// What --if-exists makes of a table that is already there.
+enum class IfExists : uint8_t { Fail, Replace, Append };
+
+IfExists parseIfExists(const std::string& name) {
+  if (name == "fail") return IfExists::Fail;
+  if (name == "replace") return IfExists::Replace;
+  if (name == "append") return IfExists::Append;
+  throw std::invalid_argument("--if-exists takes fail, replace or append, not \"" + name + "\"");
+}
+
+// The statements before the first table's.
+std::string scriptHead(SqlDialect dialect) {
+  switch (dialect) {
+    case SqlDialect::Postgres:
+      return "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\nBEGIN;\n";
+    case SqlDialect::Mysql:
+      // Backslashes escape in the literals, whatever the server's mode.
+      return "SET NAMES utf8mb4;\n"
+             "SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '');\n";
+    case SqlDialect::Sqlite: break;
+  }
+  return "BEGIN;\n";
+}
+
 class SqlWriter final : public Writer {
  public:
   SqlWriter(const WriterOptions& options, OutputBuffer& out, SqlDialect dialect)
-      : options_(options), out_(out), dialect_(dialect) {
+      : options_(options),
+        out_(out),
+        dialect_(dialect),
+        ifExists_(parseIfExists(options.ifExists)),
+        values_(dialect, *options.text.codePage, counts_) {
     line_.reserve(4096);
-    text_.reserve(1024);
   }
 
   void begin(const Table& table) override {
+    if (tables_++ == 0) {
+      out_.append(scriptHead(dialect_));
+    } else {
+      endTable();
+    }
     columns_ = &table.columns;
-    nonFinite_ = std::make_shared<NonFiniteCounts>(table.columns.size());
+    counts_.clear();
     const SqlNames names = sqlNames(table, dialect_);
     renamed_ = names.renamed;
-    std::string head;
-    if (dialect_ == SqlDialect::Postgres)
-      head += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n";
-    head += "BEGIN;\n";
-    head += createTableStatement(table, names, dialect_);
-    head += '\n';
-    rowStart_.clear();
-    if (dialect_ == SqlDialect::Postgres) {
-      head += "COPY ";
-      appendTableWithColumns(names, head);
-      head += " FROM stdin;\n";
-    } else {
-      rowStart_ = "INSERT INTO ";
-      appendQuotedIdentifier(names.table, rowStart_);
-      rowStart_ += " VALUES (";
+    out_.append(tableHead(table, names));
+    if (dialect_ != SqlDialect::Postgres) {
+      std::string insert = "INSERT INTO ";
+      appendTableWithColumns(names, insert);
+      insert += " VALUES\n";
+      statements_.emplace(
+          out_, std::move(insert),
+          dialect_ == SqlDialect::Mysql ? kMysqlInsertStatementBytes : kSqliteInsertStatementBytes);
     }
-    out_.append(head);
   }
 
   void row(const zuved::Row& row) override {
-    line_.clear();
-    line_ += rowStart_;
-    const auto& columns = *columns_;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) line_ += dialect_ == SqlDialect::Postgres ? "\t" : ", ";
-      const OutputColumn& c = columns[i];
-      value(row.values[c.sourceIndex], c, i, row);
-    }
-    line_ += dialect_ == SqlDialect::Postgres ? "\n" : ");\n";
-    out_.append(line_);
+    formatRow(row);
+    rowsOut(line_);
   }
 
   void finish() override {
-    out_.append(dialect_ == SqlDialect::Postgres ? "\\.\nCOMMIT;\n" : "COMMIT;\n");
+    if (tables_ == 0) return;  // no table began: an empty script
+    endTable();
+    if (dialect_ != SqlDialect::Mysql) out_.append("COMMIT;\n");
   }
 
   std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
     auto w = std::make_unique<SqlWriter>(options_, out, dialect_);
     w->columns_ = columns_;
-    w->rowStart_ = rowStart_;
-    w->nonFinite_ = nonFinite_;
     return w;
   }
-  void appendFormatted(std::string_view bytes, size_t) override { out_.append(bytes); }
+  void appendFormatted(std::string_view bytes, size_t) override { rowsOut(bytes); }
 
-  // SQLite holds no NaN; PostgreSQL's float8 holds all of them.
+  ValueCounts* valueCounts() noexcept override { return &counts_; }
   std::vector<std::string> warnings() const override {
-    std::vector<std::string> out = renamed_;
-    if (!nonFinite_ || dialect_ == SqlDialect::Postgres) return out;
-    for (std::string& line : nonFinite_->warnings(
-             *columns_, "written as NULL (SQLite holds no NaN)", 1u << NonFiniteCounts::kNan))
-      out.push_back(std::move(line));
-    return out;
+    std::vector<std::string> lines = renamed_;
+    for (size_t i = 0; i < columns_->size(); ++i)
+      if (std::string line = values_.warning(i, (*columns_)[i].name); !line.empty())
+        lines.push_back(std::move(line));
+    return lines;
   }
 
  private:
-  void value(const zuved::Value& v, const OutputColumn& column, size_t index,
-             const zuved::Row& row) {
-    const bool pg = dialect_ == SqlDialect::Postgres;
-    switch (v.type) {
-      case zuved::Value::Type::Null: line_ += pg ? "\\N" : "NULL"; return;
-      case zuved::Value::Type::Int32: {
-        char number[kNumberTextRoom];
-        line_.append(number, formatInt32(v.i32, number));
-        return;
-      }
-      case zuved::Value::Type::Float4:
-      case zuved::Value::Type::Float8: {
-        const double d = databaseReal(v);
-        if (std::isnan(d)) {
-          nonFinite_->add(index, NonFiniteCounts::kNan);
-          line_ += pg ? "NaN" : "NULL";  // SQLite keeps no NaN
-        } else if (std::isinf(d)) {
-          line_ += pg ? (d < 0 ? "-Infinity" : "Infinity") : (d < 0 ? "-9e999" : "9e999");
-        } else {
-          char number[kNumberTextRoom];
-          line_.append(number, formatDatabaseReal(v, number));
-        }
-        return;
-      }
-      case zuved::Value::Type::String:
-        text_.clear();
-        options_.text.codePage->append(v.text, text_);
-        if (pg) {
-          if (!isValidUtf8(text_))
-            throw WriteError(
-                "record " + std::to_string(row.index + 1) + ", column \"" + column.name +
-                "\": text that is not UTF-8 cannot go to PostgreSQL; name the database's "
-                "code page with --encoding");
-          appendCopyField(text_, line_);
-        } else {
-          appendStringLiteral(text_, line_);
-        }
-        return;
+  // What comes before a table's rows: its table made, and the COPY that
+  // takes them or (MySQL) the transaction that they go in.
+  std::string tableHead(const Table& table, const SqlNames& names) const {
+    std::string head;
+    if (ifExists_ == IfExists::Replace) {
+      head += "DROP TABLE IF EXISTS ";
+      appendQuotedIdentifier(names.table, dialect_, head);
+      head += ";\n";
+    }
+    head += createTableStatement(table, names, dialect_, ifExists_ == IfExists::Append);
+    head += '\n';
+    if (dialect_ == SqlDialect::Postgres) {
+      head += "COPY ";
+      appendTableWithColumns(names, head);
+      head += " FROM stdin;\n";
+    } else if (dialect_ == SqlDialect::Mysql) {
+      head += "START TRANSACTION;\n";
+    }
+    return head;
+  }
+
+  void endTable() {
+    if (dialect_ == SqlDialect::Postgres) {
+      out_.append("\\.\n");
+      return;
+    }
+    statements_->end();
+    if (dialect_ == SqlDialect::Mysql) out_.append("COMMIT;\n");
+  }
+
+  // A row's bytes: a COPY line, or the row of an INSERT's VALUES ended by
+  // ",\n", which the statements turn into a separator or an end.
+  void formatRow(const zuved::Row& row) {
+    line_.clear();
+    const bool copy = dialect_ == SqlDialect::Postgres;
+    if (!copy) line_ += '(';
+    const auto& columns = *columns_;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) line_ += copy ? "\t" : ", ";
+      values_.append(row.values[columns[i].sourceIndex], i, columns[i], row, line_);
+    }
+    line_ += copy ? "\n" : "),\n";
+  }
+
+  void rowsOut(std::string_view bytes) {
+    if (statements_) {
+      statements_->rows(bytes);
+    } else {
+      out_.append(bytes);
     }
   }
 
   WriterOptions options_;
   OutputBuffer& out_;
   SqlDialect dialect_;
+  IfExists ifExists_;
+  ValueCounts counts_;
+  std::vector<std::string> renamed_;  // of the table's names, for the warnings
+  SqlValues values_;
+  size_t tables_ = 0;  // begun
   const std::vector<OutputColumn>* columns_ = nullptr;
-  std::string rowStart_;
-  std::vector<std::string> renamed_;  // of the table's names
-  SharedNonFiniteCounts nonFinite_;   // of this writer and its formatters
+  std::optional<InsertStatements> statements_;  // not for PostgreSQL
   std::string line_;
-  std::string text_;
 };
 
 }  // namespace

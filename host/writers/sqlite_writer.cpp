@@ -1,11 +1,15 @@
 // SQLite database files, written through SQLite's own library: one table
 // named after the database, prepared INSERTs whose parameters take the
-// values (no value is ever part of an SQL text), all rows in one
-// transaction. Rows are gathered and go in many to a statement: most of
-// what SQLite spends on a statement (its cursor, its start and its halt)
-// is spent per step, not per row. A full batch goes to an inserting thread,
-// the one thread that uses the connection while rows are read, so that
-// reading the next batch and inserting this one overlap.
+// values (no value is ever part of an SQL text). Rows are gathered and go
+// in many to a statement: most of what SQLite spends on a statement (its
+// cursor, its start and its halt) is spent per step, not per row. Rows read
+// on several threads are put in their compact form there (sqlite_rows.h)
+// and reach the writer as bytes, so that the reading does not wait on one
+// thread. A full batch goes to a thread that inserts it, so that reading
+// the next batch and inserting this one overlap: for a new file, to one of
+// several parts, each a file of its own that the table takes in order once
+// every row is in (sqlite_parts.h); with --append, to the one thread that
+// uses the file's connection.
 //
 // A new file is built under a temporary name beside the final one and
 // renamed into place once complete. Nobody else can see it meanwhile and it
@@ -36,10 +40,13 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "non_finite_counts.h"
 #include "output_safety.h"
 #include "sql_table.h"
+#include "sql_values.h"
+#include "sqlite_parts.h"
+#include "sqlite_rows.h"
 #include "writer.h"
+#include "zuved/dates.h"
 
 namespace zuved::cli {
 namespace {
@@ -55,7 +62,10 @@ constexpr size_t kMaxRowsPerInsert = 64;
 constexpr size_t kMaxParameters = 999;
 // Statements' worth of rows handed to the inserting thread at a time: each
 // hand-over wakes a thread, which costs far more than a row.
-constexpr size_t kStatementsPerHandOver = 4;
+constexpr size_t kStatementsPerHandOver = 32;
+// Threads, each with a file and a connection of its own, that a new file's
+// rows are inserted on.
+constexpr size_t kParts = 3;
 
 size_t rowsPerInsert(size_t columns) {
   if (columns == 0) return 1;
@@ -63,67 +73,39 @@ size_t rowsPerInsert(size_t columns) {
   return rows < 1 ? 1 : rows > kMaxRowsPerInsert ? kMaxRowsPerInsert : rows;
 }
 
-// Copies `text` to `to`, which has room for 8 bytes more, whole words where
-// it can; returns whether every byte is below 128.
-bool copyTestingAscii(std::string_view text, char* to) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  uint64_t bits = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    bits |= word;
-    std::memcpy(to + i, &word, 8);
-  }
-  if (i < n && n >= 8) {
-    // The last word overlaps the one before it.
-    uint64_t word;
-    std::memcpy(&word, p + n - 8, 8);
-    bits |= word;
-    std::memcpy(to + n - 8, &word, 8);
-  } else {
-    for (; i < n; ++i) {
-      to[i] = p[i];
-      bits |= static_cast<unsigned char>(p[i]);
-    }
-  }
-  return (bits & 0x8080808080808080ULL) == 0;
-}
-
-// The strings of a batch as they are stored, in a buffer of our own that
-// takes whole-word copies.
-class TextStore {
+// Writes rows apart from the writer, on a reading thread: their compact
+// form, which the writer's appendFormatted() takes.
+class SqliteRowFormatter final : public Writer {
  public:
-  const char* data() const noexcept { return bytes_.get(); }
-  size_t size() const noexcept { return used_; }
-  void clear() noexcept { used_ = 0; }
-  void reserve(size_t capacity) {
-    if (capacity > capacity_) grow(capacity - used_);
+  SqliteRowFormatter(const std::vector<OutputColumn>& columns, const CodePage& codePage,
+                     OutputBuffer& out)
+      : encoder_(columns, codePage, counts_), out_(out) {}
+  void begin(const Table&) override {}
+  void row(const zuved::Row& row) override {
+    encoded_.clear();
+    encoder_.encode(row, encoded_);
+    out_.append(std::string_view(encoded_.data(), encoded_.size()));
   }
-  // Room for `size` bytes and 8 more; commit() takes what was written.
-  char* room(size_t size) {
-    if (size + 8 > capacity_ - used_) grow(size + 8);
-    return bytes_.get() + used_;
-  }
-  void commit(size_t size) noexcept { used_ += size; }
-  void append(std::string_view text) {
-    std::memcpy(room(text.size()), text.data(), text.size());
-    used_ += text.size();
-  }
+  void finish() override {}
+  ValueCounts* valueCounts() noexcept override { return &counts_; }
 
  private:
-  void grow(size_t more) {
-    const size_t capacity = std::max(2 * capacity_, used_ + more);
-    std::unique_ptr<char[]> bigger(new char[capacity]);
-    if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
-    bytes_ = std::move(bigger);
-    capacity_ = capacity;
-  }
-  std::unique_ptr<char[]> bytes_;
-  size_t used_ = 0;
-  size_t capacity_ = 0;
+  ValueCounts counts_;
+  SqliteRowEncoder encoder_;
+  OutputBuffer& out_;
+  ByteStore encoded_;
 };
+
+// SQLite keeps no count of its memory in use: the count takes a lock at
+// every allocation, and nothing here reads it. Only a process that has
+// not yet used SQLite can choose; later it stays as it is.
+void stopMemoryCounts() {
+  static const bool once = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
 
 bool fileExists(const std::string& path) {
   struct stat st {};
@@ -146,6 +128,7 @@ class SqliteWriter final : public Writer {
       temporary_.emplace(finalPath_);
       path = temporary_->temporaryPath();
     }
+    stopMemoryCounts();
     try {
       // One connection per export, used by one thread: no locking needed.
       const int flags =
@@ -168,7 +151,8 @@ class SqliteWriter final : public Writer {
         run("PRAGMA synchronous = OFF");
         run("PRAGMA locking_mode = EXCLUSIVE");
         run(kCachePragma);
-        run("BEGIN");
+        // No transaction of its own: each table's rows go in by one
+        // statement per batch, after its parts are built.
       }
     } catch (...) {
       sqlite3_close(db_);  // no destructor runs for a constructor that throws
@@ -176,7 +160,7 @@ class SqliteWriter final : public Writer {
       settleInPlace();
       throw;
     }
-    inTransaction_ = true;
+    inTransaction_ = inPlace_;
   }
 
   ~SqliteWriter() override {
@@ -194,8 +178,12 @@ class SqliteWriter final : public Writer {
   }
 
   void begin(const Table& table) override {
+    // Several tables into the one file: the table before has ended (its
+    // Table is gone), but its last rows may not yet be in.
+    if (columns_ != nullptr) endTable();
     columns_ = &table.columns;
-    nonFinite_.emplace(table.columns.size());
+    columnCount_ = table.columns.size();
+    counts_.clear();
     const SqlNames names = sqlNames(table, SqlDialect::Sqlite);
     renamed_ = names.renamed;
     if (inPlace_) refuseOtherColumns(table, names);
@@ -205,70 +193,53 @@ class SqliteWriter final : public Writer {
     insertHead_ += " VALUES ";
     tableName_ = names.table;
     batchRows_ = rowsPerInsert(table.columns.size());
-    insert_ = prepareInsert(batchRows_);
     handOverRows_ = batchRows_ * kStatementsPerHandOver;
-    for (Batch* b : {&filling_, &inserting_}) {
-      b->cells.resize(handOverRows_ * table.columns.size());
-      b->texts.reserve(handOverRows_ * 256);
+    if (inPlace_) {
+      insert_ = prepareInsert(batchRows_);
+    } else {
+      const std::string definition = columnDefinitions(table, names, SqlDialect::Sqlite);
+      for (size_t k = 0; k < kParts; ++k)
+        parts_.push_back(
+            std::make_unique<SqlitePart>(finalPath_, definition, columnCount_, batchRows_));
     }
-  }
-
-  void row(const zuved::Row& row) override {
-    const auto& columns = *columns_;
-    const CodePage& codePage = *options_.text.codePage;
-    Batch& batch = filling_;
-    Cell* cell = batch.cells.data() + batch.rows * columns.size();
-    for (size_t i = 0; i < columns.size(); ++i, ++cell) {
-      const zuved::Value& v = row.values[columns[i].sourceIndex];
-      cell->type = v.type;
-      switch (v.type) {
-        case zuved::Value::Type::Null: break;
-        case zuved::Value::Type::Int32: cell->integer = v.i32; break;
-        case zuved::Value::Type::Float4:
-        case zuved::Value::Type::Float8:
-          cell->real = databaseReal(v);
-          // SQLite stores a NaN as NULL; infinities it keeps.
-          if (std::isnan(cell->real)) nonFinite_->add(i, NonFiniteCounts::kNan);
-          break;
-        case zuved::Value::Type::String: {
-          // Kept until the statement has run: the row's own bytes are gone
-          // once this call returns.
-          const size_t offset = batch.texts.size();
-          const bool ascii = copyTestingAscii(v.text, batch.texts.room(v.text.size()));
-          if (codePage.isRaw() || (codePage.keepsAscii() && ascii)) {
-            batch.texts.commit(v.text.size());
-          } else {
-            converted_.clear();
-            codePage.append(v.text, converted_);
-            batch.texts.append(converted_);
-          }
-          cell->offset = offset;
-          cell->length = static_cast<uint32_t>(batch.texts.size() - offset);
-          break;
-        }
-      }
-    }
-    if (++batch.rows == handOverRows_) handOver();
+    encoder_.emplace(table.columns, *options_.text.codePage, counts_);
   }
 
   std::vector<std::string> warnings() const override {
-    std::vector<std::string> out = renamed_;
-    if (!nonFinite_) return out;
-    for (std::string& line :
-         nonFinite_->warnings(*columns_, "written as NULL (SQLite holds no NaN)"))
-      out.push_back(std::move(line));
-    return out;
+    std::vector<std::string> lines = renamed_;
+    for (size_t i = 0; i < columns_->size(); ++i)
+      if (std::string line = sqlValueWarning(counts_, i, (*columns_)[i].name, SqlDialect::Sqlite);
+          !line.empty())
+        lines.push_back(std::move(line));
+    return lines;
   }
 
+  void row(const zuved::Row& row) override {
+    encoder_->encode(row, filling_.bytes);
+    if (++filling_.rows == handOverRows_) handOver();
+  }
+
+  // Rows read and put in their compact form on other threads.
+  std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
+    return std::make_unique<SqliteRowFormatter>(*columns_, *options_.text.codePage, out);
+  }
+  void appendFormatted(std::string_view bytes, size_t rows) override {
+    while (rows > 0) {
+      const size_t take = std::min(rows, handOverRows_ - filling_.rows);
+      const size_t length = encodedRowsLength(bytes, take);
+      filling_.bytes.append(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+      rows -= take;
+      filling_.rows += take;
+      if (filling_.rows == handOverRows_) handOver();
+    }
+  }
+  ValueCounts* valueCounts() noexcept override { return &counts_; }
+
   void finish() override {
-    waitForInserter();
+    endTable();
     stopInserter();
-    insertBatch(filling_);
-    sqlite3_finalize(insert_);
-    insert_ = nullptr;
-    sqlite3_finalize(tailInsert_);
-    tailInsert_ = nullptr;
-    run("COMMIT");
+    if (inTransaction_) run("COMMIT");
     inTransaction_ = false;
     const int rc = sqlite3_close(db_);
     db_ = nullptr;
@@ -285,28 +256,56 @@ class SqliteWriter final : public Writer {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot write");
   }
 
-  // One value of a gathered row; strings are kept in its batch's texts.
-  struct Cell {
-    zuved::Value::Type type = zuved::Value::Type::Null;
-    uint32_t length = 0;  // of a string
-    union {
-      int32_t integer = 0;
-      double real;
-      size_t offset;  // of a string in its batch's texts
-    };
-  };
+  // The rows of the table in hand all in, and its statements done with.
+  void endTable() {
+    if (!parts_.empty()) return endParts();
+    waitForInserter();
+    insertBatch(filling_);
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    sqlite3_finalize(tailInsert_);
+    tailInsert_ = nullptr;
+  }
 
-  // Rows gathered for one hand-over to the inserting thread.
-  struct Batch {
-    std::vector<Cell> cells;  // batchRows_ rows of values
-    TextStore texts;          // their strings, as stored
-    size_t rows = 0;
-  };
+  using Batch = EncodedBatch;
+
+  // A new file's table: the last batch to its part, every part closed,
+  // then their batches into the table in order, in one transaction.
+  void endParts() {
+    if (filling_.rows > 0) handOver();
+    for (auto& part : parts_) part->close();
+    for (size_t k = 0; k < parts_.size(); ++k) {
+      std::string attach = "ATTACH DATABASE ";
+      appendStringLiteral(parts_[k]->path(), attach);
+      run((attach + " AS part" + std::to_string(k)).c_str());
+      // Read once, front to back: a page cache of its own would only
+      // hold memory.
+      run(("PRAGMA part" + std::to_string(k) + ".cache_size = -64").c_str());
+    }
+    run("BEGIN");
+    std::string into = "INSERT INTO main.";
+    appendQuotedIdentifier(tableName_, into);
+    for (size_t n = 0; n < batchNumber_; ++n) {
+      const std::string sql = into + " SELECT * FROM part" + std::to_string(n % parts_.size()) +
+                              ".\"" + SqlitePart::tableName(n) + "\"";
+      run(sql.c_str());
+    }
+    run("COMMIT");
+    for (size_t k = 0; k < parts_.size(); ++k)
+      run(("DETACH DATABASE part" + std::to_string(k)).c_str());
+    parts_.clear();  // their files go
+    batchNumber_ = 0;
+  }
 
   // The full batch in hand goes to the inserting thread once that is done
   // with the one before; the emptied batch takes the next rows. A failure
   // of an earlier batch is thrown here instead.
   void handOver() {
+    if (!parts_.empty()) {
+      parts_[batchNumber_ % parts_.size()]->take(filling_, batchNumber_);
+      ++batchNumber_;
+      return;
+    }
     if (!inserter_.joinable()) startInserter();
     {
       std::unique_lock guard(lock_);
@@ -317,7 +316,7 @@ class SqliteWriter final : public Writer {
     }
     wake_.notify_one();
     filling_.rows = 0;
-    filling_.texts.clear();
+    filling_.bytes.clear();
   }
 
   void startInserter() {
@@ -378,7 +377,7 @@ class SqliteWriter final : public Writer {
 
   sqlite3_stmt* prepareInsert(size_t rows) {
     std::string sql = insertHead_;
-    const size_t columns = columns_->size();
+    const size_t columns = columnCount_;
     for (size_t r = 0; r < rows; ++r) {
       sql += r > 0 ? ", (" : "(";
       for (size_t i = 0; i < columns; ++i) sql += i > 0 ? ", ?" : "?";
@@ -394,40 +393,19 @@ class SqliteWriter final : public Writer {
   // The batch's rows, batchRows_ to a statement and the rest at the end
   // of the table with a statement of their number. Empties the batch.
   void insertBatch(Batch& batch) {
-    const size_t columns = columns_->size();
+    const char* at = batch.bytes.data();
     for (size_t first = 0; first < batch.rows; first += batchRows_) {
       const size_t rows = std::min(batchRows_, batch.rows - first);
       if (rows < batchRows_ && tailInsert_ == nullptr) tailInsert_ = prepareInsert(rows);
-      insertRows(rows == batchRows_ ? insert_ : tailInsert_, batch, first * columns,
-                 rows * columns);
+      sqlite3_stmt* statement = rows == batchRows_ ? insert_ : tailInsert_;
+      // The batch's bytes are not touched until the statement has run.
+      at = bindEncodedRows(statement, at, rows, columnCount_);
+      if (at == nullptr) fail("cannot bind a value for");
+      if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
+      sqlite3_reset(statement);
     }
     batch.rows = 0;
-    batch.texts.clear();
-  }
-
-  // Binds the `count` cells of the batch from `start` on to `statement`,
-  // which has exactly that many parameters, and runs it.
-  void insertRows(sqlite3_stmt* statement, const Batch& batch, size_t start, size_t count) {
-    const char* texts = batch.texts.data();
-    for (size_t k = 0; k < count; ++k) {
-      const Cell& c = batch.cells[start + k];
-      const int param = static_cast<int>(k + 1);
-      int rc = SQLITE_OK;
-      switch (c.type) {
-        case zuved::Value::Type::Null: rc = sqlite3_bind_null(statement, param); break;
-        case zuved::Value::Type::Int32: rc = sqlite3_bind_int(statement, param, c.integer); break;
-        case zuved::Value::Type::Float4:
-        case zuved::Value::Type::Float8: rc = sqlite3_bind_double(statement, param, c.real); break;
-        case zuved::Value::Type::String:
-          // The batch's texts are not touched until the statement has run.
-          rc = sqlite3_bind_text(statement, param, texts + c.offset, static_cast<int>(c.length),
-                                 SQLITE_STATIC);
-          break;
-      }
-      if (rc != SQLITE_OK) fail("cannot bind a value for");
-    }
-    if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
-    sqlite3_reset(statement);
+    batch.bytes.clear();
   }
 
   [[noreturn]] void fail(const std::string& what) {
@@ -456,7 +434,7 @@ class SqliteWriter final : public Writer {
     std::vector<std::string> wanted;
     for (size_t i = 0; i < names.columns.size(); ++i)
       wanted.push_back(names.columns[i] + " " +
-                       std::string(sqlTypeName(table.columns[i].source->kind, SqlDialect::Sqlite)));
+                       std::string(sqlTypeName(*table.columns[i].source, SqlDialect::Sqlite)));
     if (existing != wanted)
       throw RefusedOutput("table \"" + names.table + "\" of " + finalPath_ +
                           " has other columns than this export; --append adds rows only to a table "
@@ -488,23 +466,27 @@ class SqliteWriter final : public Writer {
   sqlite3_stmt* insert_ = nullptr;      // batchRows_ rows at a time
   sqlite3_stmt* tailInsert_ = nullptr;  // the rows left at the end
   bool inTransaction_ = false;
-  const std::vector<OutputColumn>* columns_ = nullptr;
+  const std::vector<OutputColumn>* columns_ = nullptr;  // valid until the table ends
+  size_t columnCount_ = 0;
   std::string insertHead_;
   std::string tableName_;
-  std::optional<NonFiniteCounts> nonFinite_;  // of the table being written
-  std::vector<std::string> renamed_;          // of the table's names
-  size_t batchRows_ = 1;                      // rows of one INSERT
-  size_t handOverRows_ = 1;                   // rows of one Batch
-  Batch filling_;                             // takes the rows as they come
-  Batch inserting_;                           // the inserting thread's, while work_ is set
+  size_t batchRows_ = 1;     // rows of one INSERT
+  size_t handOverRows_ = 1;  // rows of one Batch
+  Batch filling_;            // takes the rows as they come
+  // A new file's parts, and the batches handed to them for the table.
+  std::vector<std::unique_ptr<SqlitePart>> parts_;
+  size_t batchNumber_ = 0;
+  Batch inserting_;  // the inserting thread's, while work_ is set
   std::thread inserter_;
   std::mutex lock_;
   std::condition_variable wake_;  // work_ or quit_ was set
   std::condition_variable idle_;  // work_ was cleared
   bool work_ = false;
   bool quit_ = false;
-  std::exception_ptr failure_;  // of the inserting thread
-  std::string converted_;       // a string through the code page
+  std::exception_ptr failure_;               // of the inserting thread
+  ValueCounts counts_;                       // values that went in as NULL, for the warnings
+  std::vector<std::string> renamed_;         // of the table's names, for the warnings
+  std::optional<SqliteRowEncoder> encoder_;  // the table's
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "output_buffer.h"
+#include "value_counts.h"
 #include "value_text.h"
 #include "zuved/value.h"
 
@@ -42,7 +43,8 @@ struct WriterOptions {
   std::string nullText;                 // for formats that have no null of their own
   char delimiter = ',';                 // csv
   bool header = true;                   // csv, tsv
-  std::string sqlDialect = "sqlite";    // sql: sqlite or postgres
+  std::string sqlDialect = "sqlite";    // sql: sqlite, postgres or mysql
+  std::string ifExists = "fail";        // sql: fail, replace or append
   bool append = false;                  // sqlite: add to an existing file's table
   uint32_t sheetRows = kWorksheetRows;  // xlsx: rows of a sheet before the next one
 };
@@ -62,8 +64,9 @@ class Writer {
 
   // Rows formatted off the writer's thread: after begin(), a second writer
   // of this format whose row() writes into `out` exactly the bytes that
-  // this writer's row() writes for any row but the table's first. Null
-  // when rows cannot be written apart from this writer (a file of its own).
+  // this writer's row() writes for any row but the table's first (a file
+  // of its own: bytes of a form of its own that its appendFormatted()
+  // takes). Null when rows cannot be written apart from this writer.
   virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const {
     (void)out;
     return nullptr;
@@ -76,6 +79,11 @@ class Writer {
   // what is worth a warning.
   virtual std::string summaryNote() const { return {}; }
   virtual std::vector<std::string> warnings() const { return {}; }
+  // The counts behind warnings(), for a writer whose row() counts values
+  // it cannot hold as they are: a rowFormatter() writer's counts are
+  // moved to this writer's, row by row, as its rows are taken. Null for a
+  // writer that counts nothing.
+  virtual ValueCounts* valueCounts() noexcept { return nullptr; }
 };
 
 }  // namespace zuved::cli

@@ -91,7 +91,7 @@ class XlsxWriter final : public Writer {
     sheetColumns_ = table.columns.size();
     sheetNames_.clear();
     invalidTimes_ = cutTexts_ = 0;
-    nonFinite_.emplace(table.columns.size());
+    nonFinite_.clear();
     numberFormats_.clear();
     for (const OutputColumn& c : table.columns) {
       const zuved::Column& s = *c.source;
@@ -117,7 +117,7 @@ class XlsxWriter final : public Writer {
         case zuved::Value::Type::Float4:
         case zuved::Value::Type::Float8: {
           const double d = v.type == zuved::Value::Type::Float4 ? zuved::floatValue(v.f32) : v.f64;
-          if (!nonFinite_->count(i, d)) {
+          if (!countNonFinite(nonFinite_, i, d)) {
             number(col, d, numberFormats_[i]);
           } else {
             // A workbook has no cell for these: the text the other formats show.
@@ -161,9 +161,9 @@ class XlsxWriter final : public Writer {
     if (invalidTimes_ > 0)
       out.push_back(plural(invalidTimes_, "time was", "times were") +
                     " not a time of day and stayed as delivered");
-    if (nonFinite_)
-      for (std::string& line : nonFinite_->warnings(
-               table_->columns, "written as text (a workbook has no such numbers)"))
+    if (table_ != nullptr)
+      for (std::string& line : nonFiniteWarnings(
+               nonFinite_, table_->columns, "written as text (a workbook has no such numbers)"))
         out.push_back(std::move(line));
     for (const auto& sheet : exactNumbers_)
       if (!sheet->intact()) {
@@ -318,7 +318,7 @@ class XlsxWriter final : public Writer {
   lxw_worksheet* sheet_ = nullptr;
   lxw_row_t nextRow_ = 0;
   uint64_t invalidTimes_ = 0, cutTexts_ = 0;
-  std::optional<NonFiniteCounts> nonFinite_;  // of the table being written
+  ValueCounts nonFinite_;  // NaN and infinities of the table being written
 
   std::string converted_;  // a value in UTF-8
   std::string cell_;       // a value as the cell holds it

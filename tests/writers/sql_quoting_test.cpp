@@ -32,6 +32,17 @@ TEST(SqlQuoting, QuotesAreDoubledAndNothingElseChanges) {
   EXPECT_EQ(quoted(appendStringLiteral, "''"), "x''''''");
 }
 
+TEST(SqlQuoting, MysqlEscapesWithBackslashesAndQuotesNamesWithBackquotes) {
+  EXPECT_EQ(quoted(appendMysqlStringLiteral, "it's \\ \"x\";\r\n--"),
+            "x'it\\'s \\\\ \"x\";\\r\\n--'");
+  EXPECT_EQ(quoted(appendMysqlStringLiteral, std::string_view("a\0b\x1a%_\t", 7)),
+            "x'a\\0b\\Z%_\t'");
+  EXPECT_EQ(quoted(appendMysqlStringLiteral, ""), "x''");
+  std::string name = "x";
+  appendQuotedIdentifier("a`b\"c", SqlDialect::Mysql, name);
+  EXPECT_EQ(name, "x`a``b\"c`");
+}
+
 TEST(SqlQuoting, CopyFieldsEscapeWhatWouldSplitOrEndTheData) {
   EXPECT_EQ(quoted(appendCopyField, "a\tb\nc\rd\\e"), "xa\\tb\\nc\\rd\\\\e");
   EXPECT_EQ(quoted(appendCopyField, "\\N"), "x\\\\N");
@@ -111,6 +122,20 @@ TEST(SqlNames, PostgresNamesFitItsLimitAtACharacterBoundary) {
   EXPECT_NO_THROW(sqlNames(tableOf({"s\x9Bl"}), SqlDialect::Sqlite));
 }
 
+TEST(SqlNames, MysqlKeepsApartNamesByCaseWithinItsLimitInCharacters) {
+  const std::string e = "\xC3\xA9";  // 1 character, 2 bytes
+  std::string longName;
+  for (int i = 0; i < 70; ++i) longName += e;
+  const SqlNames n = sqlNames(
+      tableOf({"name", "NAME", longName, longName + "x", "end  "}, longName), SqlDialect::Mysql);
+  EXPECT_EQ(n.table, longName.substr(0, 128));
+  EXPECT_EQ(n.columns, (std::vector<std::string>{"name", "NAME_2", longName.substr(0, 128),
+                                                 longName.substr(0, 124) + "_2", "end"}));
+  EXPECT_THROW(sqlNames(tableOf({"s\x9Bl"}), SqlDialect::Mysql), std::invalid_argument);
+  EXPECT_EQ(sqlTableKey("Cust", SqlDialect::Mysql), sqlTableKey("CUST", SqlDialect::Sqlite));
+  EXPECT_NE(sqlTableKey("Cust", SqlDialect::Postgres), sqlTableKey("CUST", SqlDialect::Postgres));
+}
+
 TEST(SqlTable, CreateTableQuotesEveryNameAndTypesByKind) {
   const zuved::Column i = columnOf(zuved::ValueKind::Int32);
   const zuved::Column f4 = columnOf(zuved::ValueKind::Float4);
@@ -127,6 +152,20 @@ TEST(SqlTable, CreateTableQuotesEveryNameAndTypesByKind) {
             "CREATE TABLE IF NOT EXISTS \"a\"\"b\" (\"n\" INTEGER, \"f\" DOUBLE PRECISION, \"d\" "
             "DOUBLE PRECISION, "
             "\"s;\" TEXT, \"o\" TEXT);");
+  EXPECT_EQ(createTableStatement(t, sqlNames(t, SqlDialect::Mysql), SqlDialect::Mysql),
+            "CREATE TABLE `a\"b` (`n` INT, `f` DOUBLE, `d` DOUBLE, `s;` TEXT, `o` TEXT) DEFAULT "
+            "CHARSET=utf8mb4;");
+}
+
+TEST(SqlTable, DatesAndTimesAreTypedByTheirRoleInEveryDialect) {
+  zuved::Column date = columnOf(zuved::ValueKind::String);
+  date.role = zuved::ColumnRole::Date;
+  zuved::Column time = date;
+  time.role = zuved::ColumnRole::Time;
+  for (SqlDialect d : {SqlDialect::Sqlite, SqlDialect::Postgres, SqlDialect::Mysql}) {
+    EXPECT_STREQ(sqlTypeName(date, d), "DATE");
+    EXPECT_STREQ(sqlTypeName(time, d), "TIME");
+  }
 }
 
 TEST(SqlTable, FloatsKeepTheNumberTheyShow) {

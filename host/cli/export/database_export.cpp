@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -133,13 +134,15 @@ class DatabaseExport {
       data.refuseAsOutput(job_.outputPath);
     }
     try {
-      table_ = buildTable(fs::path(job_.database).stem().string(), doc_->columns(), run_.codePage,
+      table_ = buildTable(tableNameOf(options_, job_.database), doc_->columns(), run_.codePage,
                           options_.selection);
     } catch (const std::invalid_argument& err) {
       say(job_.database + ": " + err.what());
       return kExitUsage;
     }
-    if (options_.isoDates || run_.format.typedDates) dates_.emplace(table_);
+    // A writer that takes dates from their parts needs no ISO text.
+    if ((options_.isoDates || run_.format.typedDates) && !run_.format.datesFromParts)
+      dates_.emplace(table_);
     std::vector<size_t> shown;
     for (const OutputColumn& c : table_.columns) shown.push_back(c.sourceIndex);
     unmapped_ = zuved::UnmappedBytes(run_.codePage, std::move(shown));
@@ -172,9 +175,11 @@ class DatabaseExport {
     ExportSink sink(*writer_, options_.limit, run_.progress, index_, dates, unmapped_);
     const bool wanted = !options_.limit || *options_.limit > 0;
     // A format that builds a file of its own takes every row on this
-    // thread; handing it rows copied on others cost more than it saved.
-    const unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
-    if (wanted && threads > 1 && run_.format.byteStream) {
+    // thread unless its writer puts rows in form apart from it: handing it
+    // rows copied on others cost more than it saved.
+    unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
+    if (run_.format.mostReadThreads > 0) threads = std::min(threads, run_.format.mostReadThreads);
+    if (wanted && threads > 1 && (run_.format.byteStream || run_.format.readsOnThreads)) {
       ParallelExport target{
           *writer_,        table_,
           doc_->columns(), dates,
@@ -317,6 +322,7 @@ WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& co
   writerOptions.delimiter = options.delimiter[0];
   writerOptions.header = !options.noHeader;
   writerOptions.sqlDialect = options.sqlDialect;
+  writerOptions.ifExists = options.ifExists;
   writerOptions.append = options.append;
   return writerOptions;
 }

@@ -11,12 +11,14 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
 
+#include "byte_stream_target.h"
 #include "command_setup.h"
 #include "csv_delimiter.h"
 #include "database_export.h"
@@ -26,6 +28,7 @@
 #include "iso_date.h"
 #include "output_safety.h"
 #include "progress.h"
+#include "sql_table.h"
 #include "table_columns.h"
 #include "zuved/code_page.h"
 #include "zuved/host.h"
@@ -81,10 +84,43 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Whether the databases all go into the one file --output names.
+// Whether the databases all go into the one file --output names (or, for
+// a byte stream, onto standard output).
 bool intoOneFile(const ExportOptions& options, const FormatInfo& format) {
-  return format.severalTables && options.databases.size() > 1 && !options.output.empty() &&
-         !isDirectory(options.output);
+  return format.severalTables && options.databases.size() > 1 &&
+         (!options.output.empty() || format.byteStream) && !isDirectory(options.output);
+}
+
+}  // namespace
+
+// The name each database's table is given: --table, else the definition
+// file's stem.
+std::string tableNameOf(const ExportOptions& options, const std::string& database) {
+  return options.table.empty() ? fs::path(database).stem().string() : options.table;
+}
+
+namespace {
+
+// Tables that would land in one file under names its SQL takes for one
+// name are refused before anything is written.
+void refuseTableTwice(const ExportOptions& options, const FormatInfo& format) {
+  if (!format.options.has(FormatOption::TableName)) return;  // no SQL tables
+  const SqlDialect dialect = parseSqlDialect(options.sqlDialect).value_or(SqlDialect::Sqlite);
+  std::map<std::string, std::string> seen;  // key, database
+  for (const std::string& db : options.databases) {
+    const std::string name = tableNameOf(options, db);
+    std::string key;
+    try {
+      key = sqlTableKey(name, dialect);
+    } catch (const std::invalid_argument&) {
+      continue;  // the export says why the name cannot be had
+    }
+    const auto [at, fresh] = seen.emplace(key, db);
+    if (!fresh)
+      throw UsageError(at->second + " and " + db + " would both be table \"" + name + "\" of " +
+                       (options.output.empty() ? std::string("the output") : options.output) +
+                       "; export them into separate files or rename one");
+  }
 }
 
 std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& format,
@@ -94,6 +130,11 @@ std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& 
   const bool oneFile = intoOneFile(options, format);
   if (options.databases.size() > 1 && !intoDirectory && !oneFile)
     throw UsageError("several databases need --output naming an existing directory");
+  if (options.databases.size() > 1 && !options.table.empty())
+    throw UsageError(
+        "--table names the table of one database; with several, each table is "
+        "named after its database");
+  if (oneFile) refuseTableTwice(options, format);
   std::set<std::string> targets;
   for (const std::string& db : options.databases) {
     ExportJob job{db, {}};
@@ -132,10 +173,14 @@ std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& 
 std::vector<int> exportIntoOneFile(const ExportRun& run, const std::vector<ExportJob>& jobs) {
   std::vector<int> codes(jobs.size(), kExitOk);
   const std::string& path = run.options.output;
-  auto dropped = [&] { run.progress.message("zuved: " + path + " was not written"); };
+  auto dropped = [&] {
+    if (!path.empty()) run.progress.message("zuved: " + path + " was not written");
+  };
+  ByteStreamTarget out;  // destroyed after the writer, which may still flush into it
   std::unique_ptr<Writer> writer;
   try {
-    writer = run.format.make(writerOptionsFor(run), WriterTarget{nullptr, path});
+    if (run.format.byteStream) out = ByteStreamTarget::open(path);
+    writer = run.format.make(writerOptionsFor(run), WriterTarget{out.stream.get(), path});
   } catch (const std::exception& err) {
     run.progress.message(std::string("zuved: ") + err.what());
     codes.assign(jobs.size(), kExitCannotOpen);
@@ -152,6 +197,8 @@ std::vector<int> exportIntoOneFile(const ExportRun& run, const std::vector<Expor
   }
   try {
     writer->finish();
+    if (out.stream) out.stream->flush();
+    if (out.file) out.file->commit();
   } catch (const WriteError& err) {
     run.progress.message(std::string("zuved: ") + err.what());
     dropped();
@@ -192,13 +239,15 @@ std::optional<std::string> refusedOptions(const ExportOptions& options, const Fo
 namespace {
 
 // At most this many databases at once: each holds a few descriptors (its
-// two files, the output, a journal), and running out of them would fail
-// databases that could be exported one after another.
+// two files, the output, a journal, and for a new SQLite file its parts,
+// each open twice while it is built and once more when it is read), and
+// running out of them would fail databases that could be exported one
+// after another.
 size_t concurrencyAllowedByDescriptors(size_t wanted) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
   constexpr rlim_t kReserved = 16;  // stdio, the filter, SQLite's own
-  constexpr rlim_t kPerJob = 6;
+  constexpr rlim_t kPerJob = 16;
   const rlim_t room = limit.rlim_cur > kReserved ? (limit.rlim_cur - kReserved) / kPerJob : 0;
   return std::max<size_t>(1, std::min<size_t>(wanted, static_cast<size_t>(room)));
 }

@@ -27,6 +27,8 @@ struct ExportOptions {
   bool exact = false;
   bool emptyAsNull = false;  // --empty-as-null: empty texts and blank digit strings are null
   std::string sqlDialect = "sqlite";  // --dialect
+  std::string ifExists = "fail";      // --if-exists: fail, replace or append
+  std::string table;                  // --table; empty: the definition file's stem
   bool append = false;                // --append: the rows added to an existing file
   bool replace = false;               // --replace: an existing file is replaced whole
   bool partial = false;               // --partial: what was read is put in place after a shortfall
@@ -42,6 +44,9 @@ int runExport(const CommonOptions& common, const ExportOptions& options);
 // The definition files named and every file that may serve as one's data
 // file, so that no output lands on one of them.
 InputFiles inputsOf(const std::vector<std::string>& databases);
+
+// The name of the table a database is exported as.
+std::string tableNameOf(const ExportOptions& options, const std::string& database);
 
 struct FormatInfo;
 // Why the options given (ExportOptions::given) do not go with `format`, or

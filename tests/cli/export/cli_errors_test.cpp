@@ -183,7 +183,8 @@ TEST(CliErrors, HelpVersionAndAnotherFilter) {
   // The --format help has a line for each format, from the format's entry.
   r = runZuved({"export", "--help"});
   for (const char* line : {" csv       comma-separated values", " markdown  a Markdown table\n",
-                           " sqlite    an SQLite database file, floats at full precision; needs "
+                           " sqlite    an SQLite database file, floats at full precision; several "
+                           "databases into one file; needs "
                            "--output\n",
                            "several databases into one file; needs --output\n",
                            "--no-header                 for --format csv or tsv: no header line\n"})

@@ -3,6 +3,7 @@
 // file is split into several ranges.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "run_zuved.h"
@@ -39,6 +40,7 @@ TEST_P(CliThreads, EveryFormatAsWithOneThread) {
       {"--format", "markdown"},
       {"--format", "sql"},
       {"--format", "sql", "--dialect", "postgres"},
+      {"--format", "sql", "--dialect", "mysql"},
       {"--format", "sqlite"}};
   const std::vector<std::vector<std::string>> variants = {
       {}, {"--limit", "12345"}, {"--limit", "1"}, {"--columns", "C,NAME"}};
@@ -104,6 +106,53 @@ TEST(CliThreadsErrors, ARefusedRowIsNamedAsWithOneThread) {
   EXPECT_EQ(results[1].exitCode, results[0].exitCode);
   EXPECT_EQ(results[1].err, results[0].err);
   EXPECT_TRUE(results[1].out == results[0].out);
+}
+
+// Values that go in as NULL are counted where each row is formatted, on
+// any thread; the warning counts the rows that reach the output, as one
+// thread's would, --limit included.
+TEST(CliThreadsCounts, ValuesThatGoInAsNullAreCountedAsWithOneThread) {
+  const fs::path dir = freshDirectory("cli-threads-counts");
+  maker::DatabaseBuilder db;
+  db.number("N", 4);
+  db.floating("X", 8, maker::kStorageFloat, 12, 2);
+  db.date("DAY");
+  for (int i = 0; i < kRecords; ++i)
+    db.row({i, i % 5 == 0 ? std::nan("") : 0.5 * i, i % 3 == 0 ? "023099" : "012099"});
+  db.endRecord();
+  db.writeTo(dir, "C.DBA");
+  const std::string prefix = "zuved: " + (dir / "C.DBA").string() + ": column ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // with --limit 12345
+  } cases[] = {
+      {{"--format", "sql"},
+       prefix + "\"X\": 2469 NaNs went in as NULL (SQLite holds no NaN)\n" + prefix +
+           "\"DAY\": 4115 dates that are no calendar date went in as NULL\n"},
+      {{"--format", "sql", "--dialect", "mysql"},
+       prefix + "\"X\": 2469 NaNs went in as NULL (MySQL's DOUBLE holds none)\n" + prefix +
+           "\"DAY\": 4115 dates that are no calendar date went in as NULL\n"},
+      {{"--format", "sql", "--dialect", "postgres"},
+       prefix + "\"DAY\": 4115 dates that are no calendar date went in as NULL\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* limit : {"12345", "20000"}) {
+      CliResult results[2];
+      for (int k = 0; k < 2; ++k) {
+        std::vector<std::string> args{"export",    (dir / "C.DBA").string(), "-q", "--limit", limit,
+                                      "--threads", k == 0 ? "1" : "4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        results[k] = runZuved(args);
+      }
+      const std::string what = c.args.back() + " --limit " + limit;
+      ASSERT_EQ(results[0].exitCode, 0) << what << results[0].err;
+      EXPECT_EQ(results[1].err, results[0].err) << what;
+      EXPECT_TRUE(results[1].out == results[0].out) << what;
+      if (std::string(limit) == "12345") {
+        EXPECT_EQ(results[0].err, c.err) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -99,14 +99,14 @@ TEST(ColumnRolesExport, JsonAndSqlTakeTheSameValues) {
   EXPECT_EQ(rows[0]["CLOCK"], "09:30:00");
   EXPECT_EQ(rows[0]["QTY"], 7);
 
-  // The SQL script holds the same texts as the SQLite file.
+  // The SQL script holds the same values as the SQLite file: a date and a
+  // time that are none are NULL there, the text that looks like one stays.
   const CliResult q = runZuved({"export", database(), "-q", "-f", "sql", "--dates", "iso"});
   ASSERT_EQ(q.exitCode, 0) << q.err;
   EXPECT_NE(q.out.find("('12/10/85', '1985-12-10', '09:30:00', '09:30:00', 7, 'Green')"),
             std::string::npos)
       << q.out;
-  EXPECT_NE(q.out.find("('12/10/85', '02/31/85', '25:00:00', '25:00:00', -1, 'Red')"),
-            std::string::npos)
+  EXPECT_NE(q.out.find("('12/10/85', NULL, NULL, '25:00:00', -1, 'Red')"), std::string::npos)
       << q.out;
 
   const fs::path db = fs::path(database()).parent_path() / "roles.sqlite";
@@ -117,9 +117,14 @@ TEST(ColumnRolesExport, JsonAndSqlTakeTheSameValues) {
   const Rows got = sqliteRows(db.string(), "SELECT LOOKS, DAY, AT, CLOCK FROM ROLES");
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], (Cells{"12/10/85", "1985-12-10", "09:30:00", "09:30:00"}));
-  EXPECT_EQ(got[1], (Cells{"12/10/85", "02/31/85", "25:00:00", "25:00:00"}));
-  // The date that is no date is counted once, in every format.
-  EXPECT_NE(s.err.find("1 date was not a calendar date"), std::string::npos) << s.err;
+  EXPECT_EQ(got[1], (Cells{"12/10/85", std::nullopt, std::nullopt, "25:00:00"}));
+  // The date that is no date and the time that is none are counted once.
+  EXPECT_EQ(s.err, "zuved: " + database() +
+                       ": column \"DAY\": 1 date that is no calendar date went in as NULL\n"
+                       "zuved: " +
+                       database() +
+                       ": column \"AT\": 1 time that is no time of day went in as "
+                       "NULL\n");
 }
 
 TEST(ColumnRolesExport, TheWorkbookTypesDatesAndTimesByTheirFields) {

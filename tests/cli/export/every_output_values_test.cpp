@@ -136,10 +136,10 @@ std::vector<std::string> keyedByCase(std::vector<std::string> fields) {
   return fields;
 }
 
-// The values of an SQL INSERT's parentheses, each literal as written.
+// The values of a row of an INSERT's VALUES, a line "(a, b, ...)," (or
+// ending in ");"), each literal as written.
 std::vector<std::string> sqlValues(std::string_view line) {
-  const size_t open = line.find("VALUES (");
-  std::string_view inside = line.substr(open + 8, line.rfind(')') - open - 8);
+  std::string_view inside = line.substr(1, line.rfind(')') - 1);
   std::vector<std::string> values(1);
   bool quoted = false;
   for (size_t i = 0; i < inside.size(); ++i) {
@@ -227,11 +227,12 @@ class Outputs {
     return gridOf(records, "\\N");
   }
 
-  Grid sqliteScript() {
-    Export e = run("sqlite script", {"-f", "sql", "--dialect", "sqlite", "--dates", "iso"});
+  // The rows of the INSERTs of a script in `dialect` (sqlite or mysql).
+  Grid insertScript(const std::string& dialect) {
+    Export e = run(dialect + " script", {"-f", "sql", "--dialect", dialect, "--dates", "iso"});
     std::vector<std::vector<std::string>> records;
     for (const std::string& l : lines(e.out))
-      if (l.starts_with("INSERT INTO ")) records.push_back(sqlValues(l));
+      if (l.starts_with("('")) records.push_back(sqlValues(l));
     return gridOf(records, "NULL");
   }
 
@@ -322,10 +323,10 @@ class Outputs {
   fs::path dir_;
 };
 
-constexpr size_t kOutputCount = 10;
+constexpr size_t kOutputCount = 11;
 const std::array<const char*, kOutputCount> kOutputNames = {
-    "csv",      "tsv",           "markdown", "json",     "ndjson",
-    "postgres", "sqlite script", "sqlite",   "openpyxl", "LibreOffice"};
+    "csv",          "tsv",           "markdown", "json",     "ndjson",     "postgres",
+    "mysql script", "sqlite script", "sqlite",   "openpyxl", "LibreOffice"};
 
 struct Case {
   const char* name;
@@ -338,8 +339,9 @@ struct Case {
 // Every output read back, in the order of kOutputNames; LibreOffice is
 // missing when soffice is.
 std::vector<std::optional<Grid>> readAll(Outputs& o) {
-  return {o.text("csv"), o.text("tsv"),    o.text("markdown"), o.json("json"), o.json("ndjson"),
-          o.postgres(),  o.sqliteScript(), o.sqliteFile(),     o.openpyxl(),   o.libreOffice()};
+  return {o.text("csv"),    o.text("tsv"), o.text("markdown"),      o.json("json"),
+          o.json("ndjson"), o.postgres(),  o.insertScript("mysql"), o.insertScript("sqlite"),
+          o.sqliteFile(),   o.openpyxl(),  o.libreOffice()};
 }
 
 void expectTable(const std::vector<Case>& cases, const std::vector<std::optional<Grid>>& grids) {
@@ -359,41 +361,37 @@ void expectTable(const std::vector<Case>& cases, const std::vector<std::optional
 TEST(EveryOutput, HoldsOneValuePerField) {
   const std::vector<Case> cases = {
       // clang-format off
-      //                                     csv, tsv, markdown, json, ndjson, postgres, sqlite script, sqlite, openpyxl, LibreOffice
+      //                                     csv, tsv, markdown, json, ndjson, postgres, mysql script, sqlite script, sqlite, openpyxl, LibreOffice
       {"4-byte 3.14159 at 2", "pi", "F4D2",
-       {"3.14", "3.14", "3.14", "3.14", "3.14", "3.14159", "3.14159", "real 3.14159", "n 3.14159 0.00", "3.14"}},
+       {"3.14", "3.14", "3.14", "3.14", "3.14", "3.14159", "3.14159", "3.14159", "real 3.14159", "n 3.14159 0.00", "3.14"}},
       {"4-byte 3.14159 at 6", "pi", "F4D6",
-       {"3.141590", "3.141590", "3.141590", "3.141590", "3.141590", "3.14159", "3.14159", "real 3.14159", "n 3.14159 0.000000", "3.141590"}},
+       {"3.141590", "3.141590", "3.141590", "3.141590", "3.141590", "3.14159", "3.14159", "3.14159", "real 3.14159", "n 3.14159 0.000000", "3.141590"}},
       {"4-byte 60500.87890625 at 6", "60500", "F4D6",
-       {"60500.880000", "60500.880000", "60500.880000", "60500.880000", "60500.880000", "60500.88", "60500.88", "real 60500.88", "n 60500.88 0.000000", "60500.880000"}},
+       {"60500.880000", "60500.880000", "60500.880000", "60500.880000", "60500.880000", "60500.88", "60500.88", "60500.88", "real 60500.88", "n 60500.88 0.000000", "60500.880000"}},
       {"4-byte 87331.7578125 at 6", "87331", "F4D6",
-       {"87331.760000", "87331.760000", "87331.760000", "87331.760000", "87331.760000", "87331.76", "87331.76", "real 87331.76", "n 87331.76 0.000000", "87331.760000"}},
+       {"87331.760000", "87331.760000", "87331.760000", "87331.760000", "87331.760000", "87331.76", "87331.76", "87331.76", "real 87331.76", "n 87331.76 0.000000", "87331.760000"}},
       {"double 0.125 at 2", "pi", "F8D2",
-       {"0.13", "0.13", "0.13", "0.13", "0.13", "0.125", "0.125", "real 0.125", "n 0.125 0.00", "0.13"}},
+       {"0.13", "0.13", "0.13", "0.13", "0.13", "0.125", "0.125", "0.125", "real 0.125", "n 0.125 0.00", "0.13"}},
       {"double 2.675 (2.67499999...) at 2", "2.675", "F8D2",
-       {"2.68", "2.68", "2.68", "2.68", "2.68", "2.675", "2.675", "real 2.675", "n 2.675 0.00", "2.68"}},
+       {"2.68", "2.68", "2.68", "2.68", "2.68", "2.675", "2.675", "2.675", "real 2.675", "n 2.675 0.00", "2.68"}},
       {"NaN", "nan", "F8D2",
-       {"nan", "nan", "nan", nullptr, nullptr, "NaN", nullptr, nullptr, "s nan", "nan"}},
+       {"nan", "nan", "nan", nullptr, nullptr, "NaN", nullptr, nullptr, nullptr, "s nan", "nan"}},
       {"+infinity", "inf", "F8D2",
-       {"inf", "inf", "inf", nullptr, nullptr, "Infinity", "9e999", "real inf", "s inf", "inf"}},
+       {"inf", "inf", "inf", nullptr, nullptr, "Infinity", nullptr, "9e999", "real inf", "s inf", "inf"}},
       {"-infinity", "-inf", "F8D2",
-       {"-inf", "-inf", "-inf", nullptr, nullptr, "-Infinity", "-9e999", "real -inf", "s -inf", "-inf"}},
+       {"-inf", "-inf", "-inf", nullptr, nullptr, "-Infinity", nullptr, "-9e999", "real -inf", "s -inf", "-inf"}},
       {"-0", "-0", "F8D2",
-       {"0.00", "0.00", "0.00", "0.00", "0.00", "-0", "-0", "real 0", "n 0 0.00", "0.00"}},
+       {"0.00", "0.00", "0.00", "0.00", "0.00", "-0", "-0", "-0", "real 0", "n 0 0.00", "0.00"}},
       {"empty text", "empty", "TXT",
-       {"", "", "", "\"\"", "\"\"", "", "''", "text ", nullptr, ""}},
+       {"", "", "", "\"\"", "\"\"", "", "''", "''", "text ", nullptr, ""}},
       {"empty digit string", "empty", "PHONE",
-       {"(   )-   -    ", "(   )-   -    ", "(   )-   -    ", "\"(   )-   -    \"", "\"(   )-   -    \"",
-        "(   )-   -    ", "'(   )-   -    '", "text (   )-   -    ", "s (   )-   -    ", "(   )-   -    "}},
+       {"(   )-   -    ", "(   )-   -    ", "(   )-   -    ", "\"(   )-   -    \"", "\"(   )-   -    \"", "(   )-   -    ", "'(   )-   -    '", "'(   )-   -    '", "text (   )-   -    ", "s (   )-   -    ", "(   )-   -    "}},
       {"date", "pi", "DAY",
-       {"1985-12-10", "1985-12-10", "1985-12-10", "\"1985-12-10\"", "\"1985-12-10\"", "1985-12-10", "'1985-12-10'",
-        "text 1985-12-10", "date 1985-12-10", "1985-12-10"}},
+       {"1985-12-10", "1985-12-10", "1985-12-10", "\"1985-12-10\"", "\"1985-12-10\"", "1985-12-10", "'1985-12-10'", "'1985-12-10'", "text 1985-12-10", "date 1985-12-10", "1985-12-10"}},
       {"a date that is no date", "no date", "DAY",
-       {"02/31/85", "02/31/85", "02/31/85", "\"02/31/85\"", "\"02/31/85\"", "02/31/85", "'02/31/85'",
-        "text 02/31/85", "s 02/31/85", "02/31/85"}},
+       {"02/31/85", "02/31/85", "02/31/85", "\"02/31/85\"", "\"02/31/85\"", nullptr, nullptr, nullptr, nullptr, "s 02/31/85", "02/31/85"}},
       {"time", "pi", "AT",
-       {"09:30:00", "09:30:00", "09:30:00", "\"09:30:00\"", "\"09:30:00\"", "09:30:00", "'09:30:00'",
-        "text 09:30:00", "time 09:30:00", "09:30:00"}},
+       {"09:30:00", "09:30:00", "09:30:00", "\"09:30:00\"", "\"09:30:00\"", "09:30:00", "'09:30:00'", "'09:30:00'", "text 09:30:00", "time 09:30:00", "09:30:00"}},
       // clang-format on
   };
   Outputs outputs({}, "default");
@@ -410,9 +408,19 @@ TEST(EveryOutput, HoldsOneValuePerField) {
   EXPECT_EQ(outputs.warnings["ndjson"], outputs.warnings["json"]);
   for (const char* sqlite : {"sqlite script", "sqlite"})
     EXPECT_NE(
-        outputs.warnings[sqlite].find(nonFinite + "1 NaN written as NULL (SQLite holds no NaN)\n"),
+        outputs.warnings[sqlite].find(nonFinite + "1 NaN went in as NULL (SQLite holds no NaN)\n"),
         std::string::npos)
         << outputs.warnings[sqlite];
+  EXPECT_NE(outputs.warnings["mysql script"].find(
+                nonFinite + "1 NaN and 2 infinities went in as NULL (MySQL's DOUBLE holds none)\n"),
+            std::string::npos)
+      << outputs.warnings["mysql script"];
+  // A date that is no calendar date: NULL in every SQL output, counted.
+  for (const char* sql : {"postgres", "mysql script", "sqlite script", "sqlite"})
+    EXPECT_NE(outputs.warnings[sql].find(
+                  "column \"DAY\": 1 date that is no calendar date went in as NULL\n"),
+              std::string::npos)
+        << sql << ": " << outputs.warnings[sql];
   EXPECT_NE(
       outputs.warnings["xlsx"].find(
           nonFinite + "1 NaN, 1 inf, 1 -inf written as text (a workbook has no such numbers)"),
@@ -455,16 +463,18 @@ TEST(EveryOutput, EmptyAsNullMakesEmptyValuesNull) {
       {"empty text",
        "empty",
        "TXT",
-       {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ""}},
+       {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        ""}},
       {"empty digit string",
        "empty",
        "PHONE",
-       {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ""}},
+       {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        ""}},
       {"a text",
        "pi",
        "TXT",
-       {"text", "text", "text", "\"text\"", "\"text\"", "text", "'text'", "text text", "s text",
-        "text"}},
+       {"text", "text", "text", "\"text\"", "\"text\"", "text", "'text'", "'text'", "text text",
+        "s text", "text"}},
   };
   Outputs outputs({"--empty-as-null"}, "empty-as-null");
   const std::vector<std::optional<Grid>> grids = readAll(outputs);

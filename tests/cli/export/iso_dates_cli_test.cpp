@@ -1,5 +1,7 @@
-// --dates iso through the command: the same ISO text in every format, times
-// unchanged, a date that is no calendar date left alone and counted.
+// --dates iso through the command: the same ISO text in every text format,
+// times unchanged, a date that is no calendar date left alone and counted;
+// the SQL outputs type their dates whatever --dates says, and a date that
+// is no calendar date goes in there as NULL, counted by column.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,9 +59,6 @@ TEST_F(IsoDatesCli, EveryTextFormatGetsTheSameDates) {
         "\"DAY\":\"29/02/01\"", "\"DAY\":null"}},
       {"ndjson", {"\"DAY\":\"1999-12-31\"", "\"DAY\":\"29/02/01\""}},
       {"markdown", {"1999-12-31", "2000-02-29", "29/02/01"}},
-      {"sql",
-       {"('31/12/99', '1999-12-31', '23:59:59');", "('y', '29/02/01', '12:00:00');",
-        "('z', NULL, '01:02:03');"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -71,16 +70,36 @@ TEST_F(IsoDatesCli, EveryTextFormatGetsTheSameDates) {
   }
 }
 
-TEST_F(IsoDatesCli, SqliteFileGetsTheDates) {
-  const std::string out = path("dates.sqlite");
-  const CliResult r = run({"--format", "sqlite", "--output", out});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find(kWarning), std::string::npos);
-  EXPECT_EQ(sqliteRows(out, "SELECT * FROM \"DATES\" ORDER BY rowid"),
-            (Rows{{"31/12/99", "1999-12-31", "23:59:59"},
-                  {"x", "2000-02-29", "00:00:00"},
-                  {"y", "29/02/01", "12:00:00"},
-                  {"z", std::nullopt, "01:02:03"}}));
+constexpr const char kNullWarning[] =
+    "column \"DAY\": 1 date that is no calendar date went in as NULL\n";
+
+TEST_F(IsoDatesCli, SqlOutputsTypeTheDatesWithOrWithoutDatesIso) {
+  for (const bool iso : {true, false}) {
+    SCOPED_TRACE(iso ? "--dates iso" : "delivered");
+    auto exported = [&](std::vector<std::string> args) {
+      if (iso) return run(args);
+      std::vector<std::string> all{"export", path("DATES.DBA"), "-q", "--date-order", "dmy"};
+      all.insert(all.end(), args.begin(), args.end());
+      return runZuved(all);
+    };
+    const std::string out = path("dates.sqlite");
+    fs::remove(out);
+    CliResult r = exported({"--format", "sqlite", "--output", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "zuved: " + path("DATES.DBA") + ": " + kNullWarning);
+    EXPECT_EQ(sqliteRows(out, "SELECT * FROM \"DATES\" ORDER BY rowid"),
+              (Rows{{"31/12/99", "1999-12-31", "23:59:59"},
+                    {"x", "2000-02-29", "00:00:00"},
+                    {"y", std::nullopt, "12:00:00"},
+                    {"z", std::nullopt, "01:02:03"}}));
+    r = exported({"--format", "sql"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("('31/12/99', '1999-12-31', '23:59:59'),\n('x', '2000-02-29', "
+                         "'00:00:00'),\n('y', NULL, '12:00:00'),\n('z', NULL, '01:02:03');"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "zuved: " + path("DATES.DBA") + ": " + kNullWarning);
+  }
 }
 
 TEST_F(IsoDatesCli, OrderAndPivotComeFromTheOptions) {

@@ -48,8 +48,13 @@ TEST(CliLenient, RefusedWithoutItReadWithItAsTheSameDatabaseWithClassesZero) {
     EXPECT_EQ(got.exitCode, 0) << format << got.err;
     ASSERT_EQ(expected.exitCode, 0);
     EXPECT_EQ(got.out, expected.out) << format;
-    // -q hides the summary, never the warning; one warning per database.
-    EXPECT_EQ(got.err, warning + " (the file on disk is unchanged)\n") << format;
+    // -q hides the summary, never the warning; one warning per database,
+    // before those of the values that any reading of it gives.
+    std::string valueWarnings = expected.err;
+    for (size_t at = 0; (at = valueWarnings.find(sound, at)) != std::string::npos;
+         at += classes.size())
+      valueWarnings.replace(at, sound.size(), classes);
+    EXPECT_EQ(got.err, warning + " (the file on disk is unchanged)\n" + valueWarnings) << format;
   }
   for (const char* command : {"schema", "info"}) {
     const CliResult got = runZuved({command, classes, "--lenient"});

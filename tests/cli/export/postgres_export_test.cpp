@@ -49,7 +49,8 @@ std::string PostgresExport::whyNot_;
 
 TEST_F(PostgresExport, ScriptLoadsEveryValueIntoTypedColumns) {
   const std::string db = path(kAwkwardFile);
-  const CliResult csv = runZuved({"export", db, "-q", "--exact", "--null", kNullMark});
+  const CliResult csv =
+      runZuved({"export", db, "-q", "--exact", "--dates", "iso", "--null", kNullMark});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
   const std::string script = path("awkward.sql");
   const CliResult r = runZuved(
@@ -72,8 +73,11 @@ TEST_F(PostgresExport, ScriptLoadsEveryValueIntoTypedColumns) {
                   {"N", "integer"},
                   {"PRICE", "double precision"},
                   {"RATE", "double precision"},
-                  {"DAY", "text"},
-                  {"AT", "text"}}));
+                  {"DAY", "date"},
+                  {"AT", "time without time zone"}}));
+  // Typed dates and times: compared and ordered as such, with no cast.
+  EXPECT_EQ(select("SELECT min(\"DAY\"), max(\"DAY\"), max(\"AT\") FROM \"Q'uo\"\"te;x\""),
+            (Rows{{"1999-12-31", "2000-02-29", "23:59:59"}}));
   // The 4-byte float holds the number shown.
   EXPECT_EQ(select("SELECT \"RATE\" = 0.1 FROM \"Q'uo\"\"te;x\" WHERE \"N\" = 7"), (Rows{{"t"}}));
 

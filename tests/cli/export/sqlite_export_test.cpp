@@ -22,7 +22,9 @@ class SqliteExport : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = freshDirectory("sqlite-export");
     awkwardValues().writeTo(dir_, kAwkwardFile);
-    const CliResult csv = runZuved({"export", db(), "-q", "--exact", "--null", kNullMark});
+    // The SQL outputs hold dates as ISO text.
+    const CliResult csv =
+        runZuved({"export", db(), "-q", "--exact", "--dates", "iso", "--null", kNullMark});
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     expected_ = rowsFromCsv(csv.out, kNullMark, kAwkwardReals);
     ASSERT_EQ(expected_.size(), 3u);
@@ -50,7 +52,7 @@ TEST_F(SqliteExport, FileHoldsEveryValueWithTypedColumns) {
   const std::vector<Col> columns{
       {"Na\"me", "TEXT"}, {"semi;colon", "TEXT"}, {"back\\slash", "TEXT"}, {"K\xC3\xBCr", "TEXT"},
       {"name", "TEXT"},   {"NAME_2", "TEXT"},     {"N", "INTEGER"},        {"PRICE", "REAL"},
-      {"RATE", "REAL"},   {"DAY", "TEXT"},        {"AT", "TEXT"}};
+      {"RATE", "REAL"},   {"DAY", "DATE"},        {"AT", "TIME"}};
   EXPECT_EQ(sqliteColumns(out, kAwkwardTable), columns);
   // Stored as numbers, not as text that looks like one.
   EXPECT_EQ(sqliteRows(out, "SELECT typeof(\"N\"), typeof(\"PRICE\"), typeof(\"RATE\") FROM " +
@@ -143,14 +145,23 @@ TEST_F(SqliteExport, ARowRefusedPartWayFailsTheExportAndLeavesTheFileAsItWas) {
   EXPECT_EQ(readFile(out), before);
   EXPECT_FALSE(fs::exists(out + "-journal"));
 
-  // Without the constraint every row arrives, in order.
+  // Without the constraint every row arrives, in order: into a new file
+  // too, whose batches are inserted on several threads and taken in order.
+  numbered(50000).writeTo(dir_, "MANY.DBA");
   const std::string fresh = path("many.sqlite");
-  fs::remove(fresh);
-  const CliResult ok =
-      runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite", "--output", fresh});
-  ASSERT_EQ(ok.exitCode, 0) << ok.err;
-  EXPECT_EQ(sqliteRows(fresh, "SELECT count(*), sum(\"N\"), min(rowid = \"N\" + 1) FROM \"MANY\""),
-            (Rows{{"2000", "1999000", "1"}}));
+  for (const char* threads : {"1", "3"}) {
+    fs::remove(fresh);
+    const CliResult ok = runZuved({"export", path("MANY.DBA"), "-q", "--format", "sqlite",
+                                   "--threads", threads, "--output", fresh});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(
+        sqliteRows(fresh, "SELECT count(*), sum(\"N\"), min(rowid = \"N\" + 1) FROM \"MANY\""),
+        (Rows{{"50000", "1249975000", "1"}}));
+    EXPECT_EQ(sqliteRows(fresh, "SELECT count(*) FROM sqlite_master"), (Rows{{"1"}}));
+  }
+  // The parts are gone.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
 TEST_F(SqliteExport, NeedsAnOutputFileAndAppendOnlyForSqlite) {
@@ -188,6 +199,106 @@ TEST_F(SqliteExport, AnExistingFileIsChangedOnlyWhenAsked) {
   EXPECT_EQ(sqliteRows(out, "SELECT count(*) FROM sqlite_master WHERE name = 'KEEP'"),
             (Rows{{"0"}}));
   EXPECT_EQ(sqliteRows(out, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
+}
+
+// Several databases into the one SQLite file or script: a table each, all
+// or nothing; a table name twice is refused before anything is written.
+TEST_F(SqliteExport, SeveralDatabasesGoIntoOneFileATableEach) {
+  numbered(5).writeTo(dir_, "FIVE.DBA");
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other);
+  numbered(2).writeTo(other, "five.DBA");
+  const std::string five = path("FIVE.DBA");
+  auto check = [&](const std::string& file) {
+    EXPECT_EQ(sqliteRows(file, "SELECT * FROM " + quotedTable() + " ORDER BY rowid"), expected_);
+    EXPECT_EQ(sqliteRows(file, "SELECT count(*), sum(\"N\") FROM \"FIVE\""), (Rows{{"5", "10"}}));
+  };
+  const std::string out = path("all.sqlite");
+  fs::remove(out);
+  CliResult r = runZuved({"export", db(), five, "-q", "-f", "sqlite", "-o", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  check(out);
+  const std::string script = path("all.sql");
+  r = runZuved({"export", db(), five, "-q", "-f", "sql", "-o", script});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string loaded = path("all-from-script.sqlite");
+  fs::remove(loaded);
+  const CommandResult load = runCommand({"sqlite3", "-batch", "-bail", loaded}, script);
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  check(loaded);
+  // Onto standard output as well: the same script.
+  r = runZuved({"export", db(), five, "-q", "-f", "sql"});
+  EXPECT_TRUE(r.out == readFile(script));
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {{five, (other / "five.DBA").string(), "-f", "sqlite"},
+       five + " and " + (other / "five.DBA").string() + " would both be table \"five\""},
+      {{five, five, "-f", "sql", "--dialect", "postgres"}, "would both be table \"FIVE\""},
+      {{five, db(), "-f", "sql", "--table", "T"}, "--table names the table of one database"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const std::string target = path("refused.out");
+    std::vector<std::string> args{"export"};
+    args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+    args.insert(args.end(), {"-o", target});
+    r = runZuved(args);
+    EXPECT_EQ(r.exitCode, 1) << refusal.message;
+    EXPECT_NE(r.err.find(refusal.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(target));
+  }
+  // All or nothing: a database that cannot be read leaves no output.
+  for (const char* format : {"sql", "sqlite"}) {
+    const std::string target = path("half.out");
+    r = runZuved({"export", five, path("MISSING.DBA"), "-q", "-f", format, "-o", target});
+    EXPECT_EQ(r.exitCode, 2) << format << r.err;
+    EXPECT_FALSE(fs::exists(target)) << format;
+  }
+  // The same databases under their own names in PostgreSQL, where case counts.
+  r = runZuved(
+      {"export", five, (other / "five.DBA").string(), "-q", "-f", "sql", "--dialect", "postgres"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(SqliteExport, TableAndIfExistsDecideWhatARunAddsToTheSqlite3Database) {
+  numbered(3).writeTo(dir_, "RERUN.DBA");
+  const std::string loaded = path("rerun.sqlite");
+  fs::remove(loaded);
+  auto script = [&](std::vector<std::string> extra) {
+    const std::string out = path("rerun.sql");
+    std::vector<std::string> args{"export", path("RERUN.DBA"), "-q",  "-f", "sql", "-o",
+                                  out,      "--table",         "runs"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CliResult r = runZuved(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return runCommand({"sqlite3", "-batch", "-bail", loaded}, out);
+  };
+  auto count = [&] { return sqliteRows(loaded, "SELECT count(*) FROM runs"); };
+  ASSERT_EQ(script({}).exitCode, 0);
+  // fail: the CREATE TABLE fails and -bail stops the script, its
+  // transaction never committed.
+  const CommandResult again = script({"--if-exists", "fail"});
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+  EXPECT_EQ(count(), (Rows{{"3"}}));
+  ASSERT_EQ(script({"--if-exists", "append"}).exitCode, 0);
+  EXPECT_EQ(count(), (Rows{{"6"}}));
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(script({"--if-exists", "replace"}).exitCode, 0);
+  EXPECT_EQ(count(), (Rows{{"3"}}));
+
+  // --table names the file's table too; --if-exists is for scripts only.
+  const std::string file = path("named.sqlite");
+  fs::remove(file);
+  CliResult r = runZuved(
+      {"export", path("RERUN.DBA"), "-q", "-f", "sqlite", "-o", file, "--table", "my runs"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(sqliteRows(file, "SELECT count(*) FROM \"my runs\""), (Rows{{"3"}}));
+  r = runZuved({"export", path("RERUN.DBA"), "-f", "sqlite", "-o", path("x.sqlite"), "--if-exists",
+                "replace"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("--if-exists works with --format sql only"), std::string::npos) << r.err;
 }
 
 // Text with line ends in it, as stored; read back as hex so that a lost CR

@@ -23,7 +23,7 @@ using nlohmann::json;
 const std::vector<std::string> kNames = {"NAME",  "TEXT0", "DASHED0", "PHONE0", "MASK0",
                                          "PRICE", "RATE",  "DAY",     "AT",     "COLOR"};
 const std::vector<std::string> kSqliteTypes = {"TEXT", "TEXT", "TEXT", "TEXT", "TEXT",
-                                               "REAL", "REAL", "TEXT", "TEXT", "TEXT"};
+                                               "REAL", "REAL", "DATE", "TIME", "TEXT"};
 
 std::string makeDatabase() {
   const fs::path dir = freshDirectory("zero-length-export");
