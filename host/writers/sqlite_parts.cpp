@@ -2,11 +2,10 @@
 // own.
 #include "sqlite_parts.h"
 
-#include <signal.h>
-
 #include <stdexcept>
 
 #include "output_safety.h"
+#include "signal_free_thread.h"
 
 namespace zuved::cli {
 namespace {
@@ -45,17 +44,7 @@ SqlitePart::SqlitePart(const std::string& outputPath, std::string columnsDefinit
   }
   try {
     exec(kPartPragmas);
-    // The thread takes no signals: they stay with the thread that reads.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    thread_ = startSignalFreeThread([this] { run(); });
   } catch (...) {
     sqlite3_close(db_);
     throw;

@@ -20,7 +20,6 @@
 // stops part-way is rolled back and leaves the file as it was: after any
 // failure the file is opened and read once more, so that SQLite plays back
 // a journal that a failed rollback left behind, and no journal remains.
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -42,6 +41,7 @@
 #include "atomic_file.h"
 #include "output_safety.h"
 #include "sql_table.h"
+#include "signal_free_thread.h"
 #include "sql_values.h"
 #include "sqlite_parts.h"
 #include "sqlite_rows.h"
@@ -319,20 +319,7 @@ class SqliteWriter final : public Writer {
     filling_.bytes.clear();
   }
 
-  void startInserter() {
-    // The thread takes no signals: they stay with the thread that reads,
-    // whose blocked calls they are meant to break.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    try {
-      inserter_ = std::thread([this] { insertHandedOver(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &before, nullptr);
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  }
+  void startInserter() { inserter_ = startSignalFreeThread([this] { insertHandedOver(); }); }
 
   // The inserting thread: each handed-over batch into the database, until
   // told to stop. After a failure it inserts nothing more.

@@ -3,7 +3,6 @@
 // one read of the range would have ended.
 #include "frame_parts.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -215,15 +214,6 @@ void shareTexts(FramePart& part) {
   part.sharing.assign(part.columns.size(), {});
   for (size_t k = 0; k < part.columns.size(); ++k)
     if (part.columns[k].kind == FrameKind::Text) part.sharing[k] = shareColumn(part.columns[k]);
-}
-
-unsigned frameReadThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  unsigned cores = 0;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
-  if (cores == 0) cores = std::thread::hardware_concurrency();
-  return std::max(cores, 1u);
 }
 
 PartsRead readPartsHere(zuved::Document& doc, const PartsRequest& request,

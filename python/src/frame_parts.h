@@ -47,7 +47,4 @@ PartsRead readPartsHere(zuved::Document& doc, const PartsRequest& request,
 // point at the first of them, while that pays (as few distinct texts).
 void shareTexts(FramePart& part);
 
-// The threads a read uses by default: the cores this process may run on.
-unsigned frameReadThreads();
-
 }  // namespace zuved::python

@@ -404,7 +404,7 @@ class Database {
     PartsRequest r;
     r.recordLength = recordLength();
     r.dataSize = document_->dataFileSize();
-    r.threads = options.threads > 0 ? options.threads : frameReadThreads();
+    r.threads = options.threads > 0 ? options.threads : zuved::defaultReadThreads();
     r.pieceRecords = options.pieceRecords;
     if (!options.firstRecord) {
       if (r.threads <= 1 || memory_ || options.oneRecord || options.limit || r.recordLength == 0)
