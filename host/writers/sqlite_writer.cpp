@@ -40,8 +40,8 @@
 
 #include "atomic_file.h"
 #include "output_safety.h"
-#include "sql_table.h"
 #include "signal_free_thread.h"
+#include "sql_table.h"
 #include "sql_values.h"
 #include "sqlite_parts.h"
 #include "sqlite_rows.h"
@@ -319,7 +319,9 @@ class SqliteWriter final : public Writer {
     filling_.bytes.clear();
   }
 
-  void startInserter() { inserter_ = startSignalFreeThread([this] { insertHandedOver(); }); }
+  void startInserter() {
+    inserter_ = startSignalFreeThread([this] { insertHandedOver(); });
+  }
 
   // The inserting thread: each handed-over batch into the database, until
   // told to stop. After a failure it inserts nothing more.

@@ -3,7 +3,6 @@
 // one read of the range would have ended.
 #include "frame_parts.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
