@@ -166,9 +166,11 @@ def case_resize():
     try:
         pane.wait(lambda ls: any(line.startswith("R27 ") for line in ls), "28 records")
         pane.tmux("resize-window", "-t", "v", "-x", "40", "-y", "12")
-        lines = pane.wait(lambda ls: len(ls) <= 13 and "BIG.DBA  record 1 of" in pane.status(ls),
-                          "the smaller window")
-        if not any(line.startswith("R9 ") for line in lines) or any(line.startswith("R10 ") for line in lines):
+        # The window shrinks before the viewer redraws it: until then it
+        # shows the bottom of the old screen, status line and all.
+        lines = pane.wait(lambda ls: len(ls) <= 13 and "BIG.DBA  record 1 of" in pane.status(ls)
+                          and any(line.startswith("R9 ") for line in ls), "the smaller window")
+        if any(line.startswith("R10 ") for line in lines):
             raise Failure("not 10 record lines in 12:\n" + "\n".join(lines))
         if any(len(line) > 40 for line in lines) or "STATUS" in lines[0]:
             raise Failure("lines wider than the window:\n" + "\n".join(lines))
