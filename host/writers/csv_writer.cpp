@@ -26,16 +26,17 @@ class DelimitedWriter : public Writer {
     for (unsigned char c : tsv_ ? std::string_view("\t\n\r\\") : std::string_view("\"\r\n"))
       special_[c] = true;
     if (!tsv_) special_[static_cast<unsigned char>(options_.delimiter)] = true;
-    // The same test eight bytes at a time: the four special characters of
-    // the format, and the high bit where the code page changes such bytes.
-    const std::string_view four =
-        tsv_ ? std::string_view("\t\n\r\\") : std::string_view("\"\r\n\"", 4);
-    for (size_t k = 0; k < 4; ++k) {
-      const auto c = static_cast<unsigned char>(k == 3 && !tsv_ ? options_.delimiter : four[k]);
-      patterns_[k] = 0x0101010101010101ULL * c;
-    }
+    // A wider test eight bytes at a time: every byte below 32 (the line
+    // ends, and the tab of TSV), the quote or the backslash, the delimiter,
+    // and the high bit where the code page changes such bytes. A text it
+    // stops that holds no special byte goes the exact way, to the same
+    // bytes; control characters in texts are rare.
+    patterns_[0] = 0x0101010101010101ULL * static_cast<unsigned char>(tsv_ ? '\\' : '"');
+    patterns_[1] = tsv_ ? patterns_[0]
+                        : 0x0101010101010101ULL * static_cast<unsigned char>(options_.delimiter);
     highBits_ = keepsAscii && !raw ? 0x8080808080808080ULL : 0;
-    // A NUL delimiter would match the zero bytes that pad a short text.
+    // Blanks pad a short text, or '!' where the blank is the delimiter.
+    padding_ = 0x0101010101010101ULL * (options_.delimiter == ' ' && !tsv_ ? '!' : ' ');
     wordwise_ = keepsAscii && options_.delimiter != '\0';
     // Number texts are made of these alone; when none of them is special
     // (as with every usual delimiter) a number never needs quoting.
@@ -53,34 +54,84 @@ class DelimitedWriter : public Writer {
     endLine();
   }
 
+  // The row is written straight into the output buffer's room through a
+  // cursor of its own, taken at least kRowRoom bytes at a time: a byte
+  // written through the buffer's own count would make the count be stored
+  // and loaded again around it. A value that needs quoting, escaping or
+  // conversion goes the way of field(), through the buffer itself.
   void row(const zuved::Row& row) override {
     const auto& columns = *columns_;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) out_.put(separator());
+    const size_t count = columns.size();
+    const char separator = this->separator();
+    char* at = out_.reserve(kRowRoom);
+    char* end = at + kRowRoom;
+    // Room for `size` more bytes at `at`.
+    auto room = [&](size_t size) {
+      if (static_cast<size_t>(end - at) >= size) return;
+      out_.commit(at);
+      const size_t taken = size > kRowRoom ? size : kRowRoom;
+      at = out_.reserve(taken);
+      end = at + taken;
+    };
+    // A value written by the buffer's own calls, between two stretches of
+    // the cursor.
+    auto throughBuffer = [&](auto write) {
+      out_.commit(at);
+      write();
+      at = out_.reserve(kRowRoom);
+      end = at + kRowRoom;
+    };
+    for (size_t i = 0; i < count; ++i) {
       const OutputColumn& c = columns[i];
       const zuved::Value& v = row.values[c.sourceIndex];
       using T = zuved::Value::Type;
       if (v.type == T::Int32 || v.type == T::Float8 || v.type == T::Float4) {
         // Formatted in place; only a delimiter such as '.' can make a
         // number text need quotes.
-        char* at = out_.reserve(kNumberTextRoom);
+        room(1 + kNumberTextRoom);
+        if (i > 0) *at++ = separator;
         const size_t len = formatNumberValue(v, *c.source, options_.text, at);
         if (numbersPlain_ || isPlain(std::string_view(at, len))) {
-          out_.commit(at + len);
+          at += len;
         } else {
           scratch_.assign(at, len);
-          field(scratch_);
+          throughBuffer([&] { field(scratch_); });
         }
         continue;
       }
-      if (v.type == T::String && !(lone_ && v.text.empty()) && copyIfPlain(v.text)) continue;
-      scratch_.clear();
-      if (appendValueText(v, *c.source, options_.text, scratch_))
-        field(scratch_);
-      else
-        field(options_.nullText);
+      const bool copied = v.type == T::String && !(lone_ && v.text.empty()) && wordwise_ &&
+                          v.text.size() <= kLongestCopied;
+      if (copied) {
+        room(1 + v.text.size() + 8);
+        char* const before = at;
+        if (i > 0) *at++ = separator;
+        if (char* after = copyIfPlain(at, v.text)) {
+          at = after;
+          continue;
+        }
+        at = before;
+      }
+      throughBuffer([&] {
+        if (i > 0) out_.put(separator);
+        if (v.type == T::String && !(lone_ && v.text.empty()) && !copied && isPlain(v.text)) {
+          out_.append(v.text);
+          return;
+        }
+        scratch_.clear();
+        if (appendValueText(v, *c.source, options_.text, scratch_))
+          field(scratch_);
+        else
+          field(options_.nullText);
+      });
     }
-    endLine();
+    room(2);
+    if (tsv_) {
+      *at++ = '\n';
+    } else {
+      *at++ = '\r';
+      *at++ = '\n';
+    }
+    out_.commit(at);
   }
 
   void finish() override {}
@@ -108,8 +159,8 @@ class DelimitedWriter : public Writer {
       return true;
     }
     // Whole words only: the last word of a longer text overlaps the one
-    // before it, and a short text is padded with zero bytes, which are
-    // never special here.
+    // before it, and a short text is padded with bytes that are never
+    // special here.
     const char* p = text.data();
     const size_t n = text.size();
     if (n < 8) return specialIn(shortWord(p, n)) == 0;
@@ -119,16 +170,16 @@ class DelimitedWriter : public Writer {
     if (i < n) hit |= specialIn(load(p + n - 8));
     return hit == 0;
   }
-  // A text of fewer than 8 bytes as one word padded with zero bytes, put
+  // A text of fewer than 8 bytes as one word padded with padding_, put
   // together from loads of fixed widths: a copy of a variable length would
   // be a call, and reading its result back a stall.
-  static uint64_t shortWord(const char* p, size_t n) {
-    uint64_t word = 0;
+  uint64_t shortWord(const char* p, size_t n) const {
+    uint64_t word = padding_ << (8 * n);
     size_t k = 0;
     if (n & 4) {
       uint32_t w;
       std::memcpy(&w, p, 4);
-      word = w;
+      word |= w;
       k = 4;
     }
     if (n & 2) {
@@ -141,24 +192,18 @@ class DelimitedWriter : public Writer {
     return word;
   }
 
-  // Writes a text that needs neither quotes nor conversion straight into
-  // the output, tested word by word as it is copied; false, with nothing
-  // written, for any other text.
-  bool copyIfPlain(std::string_view text) {
+  // Copies a text that needs neither quotes nor conversion to `at`, which
+  // has room for its bytes and 8 more, testing it word by word as it is
+  // copied: the end of the copy, or null for any other text (the bytes
+  // past `at` are then of no account).
+  char* copyIfPlain(char* at, std::string_view text) const {
     const size_t n = text.size();
-    if (!wordwise_ || n > kLongestCopied) {
-      if (!isPlain(text)) return false;
-      out_.append(text);
-      return true;
-    }
-    char* at = out_.reserve(n + 8);
     const char* p = text.data();
     if (n < 8) {
       const uint64_t word = shortWord(p, n);
-      if (specialIn(word) != 0) return false;
+      if (specialIn(word) != 0) return nullptr;
       std::memcpy(at, &word, 8);
-      out_.commit(at + n);
-      return true;
+      return at + n;
     }
     uint64_t hit = 0;
     size_t i = 0;
@@ -173,10 +218,10 @@ class DelimitedWriter : public Writer {
       hit |= specialIn(word);
       std::memcpy(at + n - 8, &word, 8);
     }
-    if (hit != 0) return false;
-    out_.commit(at + n);
-    return true;
+    return hit != 0 ? nullptr : at + n;
   }
+  // The least room the cursor of row() takes at a time.
+  static constexpr size_t kRowRoom = 2048;
   static constexpr size_t kLongestCopied = 4096;
   static uint64_t load(const char* p) {
     uint64_t word;
@@ -184,9 +229,13 @@ class DelimitedWriter : public Writer {
     return word;
   }
   uint64_t specialIn(uint64_t word) const {
-    uint64_t hit = word & highBits_;
+    uint64_t hit = (word & highBits_) | hasByteBelow32(word);
     for (uint64_t p : patterns_) hit |= hasZeroByte(word ^ p);
     return hit;
+  }
+  // Non-zero when a byte of the word is below 32.
+  static uint64_t hasByteBelow32(uint64_t v) {
+    return (v - 0x2020202020202020ULL) & ~v & 0x8080808080808080ULL;
   }
   static uint64_t hasZeroByte(uint64_t v) {
     return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
@@ -233,8 +282,9 @@ class DelimitedWriter : public Writer {
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::string scratch_;
   bool special_[256];
-  uint64_t patterns_[4] = {};
+  uint64_t patterns_[2] = {};
   uint64_t highBits_ = 0;
+  uint64_t padding_ = 0;
   bool wordwise_ = false;
   bool numbersPlain_ = false;
   bool lone_ = false;  // a CSV of one column
