@@ -31,12 +31,13 @@ class DelimitedWriter : public Writer {
     // and the high bit where the code page changes such bytes. A text it
     // stops that holds no special byte goes the exact way, to the same
     // bytes; control characters in texts are rare.
-    patterns_[0] = 0x0101010101010101ULL * static_cast<unsigned char>(tsv_ ? '\\' : '"');
-    patterns_[1] = tsv_ ? patterns_[0]
-                        : 0x0101010101010101ULL * static_cast<unsigned char>(options_.delimiter);
-    highBits_ = keepsAscii && !raw ? 0x8080808080808080ULL : 0;
+    words_.quote = 0x0101010101010101ULL * static_cast<unsigned char>(tsv_ ? '\\' : '"');
+    words_.delimiter = tsv_
+                           ? words_.quote
+                           : 0x0101010101010101ULL * static_cast<unsigned char>(options_.delimiter);
+    words_.highBits = keepsAscii && !raw ? 0x8080808080808080ULL : 0;
     // Blanks pad a short text, or '!' where the blank is the delimiter.
-    padding_ = 0x0101010101010101ULL * (options_.delimiter == ' ' && !tsv_ ? '!' : ' ');
+    words_.padding = 0x0101010101010101ULL * (options_.delimiter == ' ' && !tsv_ ? '!' : ' ');
     wordwise_ = keepsAscii && options_.delimiter != '\0';
     // Number texts are made of these alone; when none of them is special
     // (as with every usual delimiter) a number never needs quoting.
@@ -63,6 +64,14 @@ class DelimitedWriter : public Writer {
     const auto& columns = *columns_;
     const size_t count = columns.size();
     const char separator = this->separator();
+    // Copies of what the byte stores below would make the compiler load
+    // again and again.
+    const WordTest words = words_;
+    const bool numbersPlain = numbersPlain_;
+    const bool copyable = wordwise_;
+    const bool lone = lone_;
+    const zuved::Value* const values = row.values.data();
+    const OutputColumn* const columnAt = columns.data();
     char* at = out_.reserve(kRowRoom);
     char* end = at + kRowRoom;
     // Room for `size` more bytes at `at`.
@@ -82,8 +91,8 @@ class DelimitedWriter : public Writer {
       end = at + kRowRoom;
     };
     for (size_t i = 0; i < count; ++i) {
-      const OutputColumn& c = columns[i];
-      const zuved::Value& v = row.values[c.sourceIndex];
+      const OutputColumn& c = columnAt[i];
+      const zuved::Value& v = values[c.sourceIndex];
       using T = zuved::Value::Type;
       if (v.type == T::Int32 || v.type == T::Float8 || v.type == T::Float4) {
         // Formatted in place; only a delimiter such as '.' can make a
@@ -91,7 +100,7 @@ class DelimitedWriter : public Writer {
         room(1 + kNumberTextRoom);
         if (i > 0) *at++ = separator;
         const size_t len = formatNumberValue(v, *c.source, options_.text, at);
-        if (numbersPlain_ || isPlain(std::string_view(at, len))) {
+        if (numbersPlain || isPlain(std::string_view(at, len))) {
           at += len;
         } else {
           scratch_.assign(at, len);
@@ -99,13 +108,13 @@ class DelimitedWriter : public Writer {
         }
         continue;
       }
-      const bool copied = v.type == T::String && !(lone_ && v.text.empty()) && wordwise_ &&
+      const bool copied = v.type == T::String && !(lone && v.text.empty()) && copyable &&
                           v.text.size() <= kLongestCopied;
       if (copied) {
         room(1 + v.text.size() + 8);
         char* const before = at;
         if (i > 0) *at++ = separator;
-        if (char* after = copyIfPlain(at, v.text)) {
+        if (char* after = copyIfPlain(at, v.text, words)) {
           at = after;
           continue;
         }
@@ -151,6 +160,51 @@ class DelimitedWriter : public Writer {
     // skip, so it is written as "".
     lone_ = !tsv_ && columns.size() == 1;
   }
+  // The test of eight bytes at a time (see the constructor), kept apart so
+  // that row() holds a copy that its own byte stores cannot be taken to
+  // change.
+  struct WordTest {
+    uint64_t quote = 0;      // the quote of CSV, the backslash of TSV
+    uint64_t delimiter = 0;  // CSV's delimiter (the backslash again in TSV)
+    uint64_t highBits = 0;
+    uint64_t padding = 0;
+
+    // A text of fewer than 8 bytes as one word padded with `padding`, put
+    // together from loads of fixed widths: a copy of a variable length would
+    // be a call, and reading its result back a stall.
+    uint64_t shortWord(const char* p, size_t n) const {
+      uint64_t word = padding << (8 * n);
+      size_t k = 0;
+      if (n & 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        word |= w;
+        k = 4;
+      }
+      if (n & 2) {
+        uint16_t w;
+        std::memcpy(&w, p + k, 2);
+        word |= static_cast<uint64_t>(w) << (8 * k);
+        k += 2;
+      }
+      if (n & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+      return word;
+    }
+
+    uint64_t specialIn(uint64_t word) const {
+      uint64_t hit = (word & highBits) | hasByteBelow32(word);
+      hit |= hasZeroByte(word ^ quote) | hasZeroByte(word ^ delimiter);
+      return hit;
+    }
+    // Non-zero when a byte of the word is below 32.
+    static uint64_t hasByteBelow32(uint64_t v) {
+      return (v - 0x2020202020202020ULL) & ~v & 0x8080808080808080ULL;
+    }
+    static uint64_t hasZeroByte(uint64_t v) {
+      return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
+    }
+  };
+
   char separator() const { return tsv_ ? '\t' : options_.delimiter; }
   bool isPlain(std::string_view text) const {
     if (!wordwise_) {
@@ -163,45 +217,23 @@ class DelimitedWriter : public Writer {
     // special here.
     const char* p = text.data();
     const size_t n = text.size();
-    if (n < 8) return specialIn(shortWord(p, n)) == 0;
+    if (n < 8) return words_.specialIn(words_.shortWord(p, n)) == 0;
     uint64_t hit = 0;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) hit |= specialIn(load(p + i));
-    if (i < n) hit |= specialIn(load(p + n - 8));
+    for (; i + 8 <= n; i += 8) hit |= words_.specialIn(load(p + i));
+    if (i < n) hit |= words_.specialIn(load(p + n - 8));
     return hit == 0;
   }
-  // A text of fewer than 8 bytes as one word padded with padding_, put
-  // together from loads of fixed widths: a copy of a variable length would
-  // be a call, and reading its result back a stall.
-  uint64_t shortWord(const char* p, size_t n) const {
-    uint64_t word = padding_ << (8 * n);
-    size_t k = 0;
-    if (n & 4) {
-      uint32_t w;
-      std::memcpy(&w, p, 4);
-      word |= w;
-      k = 4;
-    }
-    if (n & 2) {
-      uint16_t w;
-      std::memcpy(&w, p + k, 2);
-      word |= static_cast<uint64_t>(w) << (8 * k);
-      k += 2;
-    }
-    if (n & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
-    return word;
-  }
-
   // Copies a text that needs neither quotes nor conversion to `at`, which
   // has room for its bytes and 8 more, testing it word by word as it is
   // copied: the end of the copy, or null for any other text (the bytes
   // past `at` are then of no account).
-  char* copyIfPlain(char* at, std::string_view text) const {
+  static char* copyIfPlain(char* at, std::string_view text, const WordTest& words) {
     const size_t n = text.size();
     const char* p = text.data();
     if (n < 8) {
-      const uint64_t word = shortWord(p, n);
-      if (specialIn(word) != 0) return nullptr;
+      const uint64_t word = words.shortWord(p, n);
+      if (words.specialIn(word) != 0) return nullptr;
       std::memcpy(at, &word, 8);
       return at + n;
     }
@@ -209,13 +241,13 @@ class DelimitedWriter : public Writer {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       const uint64_t word = load(p + i);
-      hit |= specialIn(word);
+      hit |= words.specialIn(word);
       std::memcpy(at + i, &word, 8);
     }
     if (i < n) {
       // The last word overlaps the one before it.
       const uint64_t word = load(p + n - 8);
-      hit |= specialIn(word);
+      hit |= words.specialIn(word);
       std::memcpy(at + n - 8, &word, 8);
     }
     return hit != 0 ? nullptr : at + n;
@@ -227,18 +259,6 @@ class DelimitedWriter : public Writer {
     uint64_t word;
     std::memcpy(&word, p, 8);
     return word;
-  }
-  uint64_t specialIn(uint64_t word) const {
-    uint64_t hit = (word & highBits_) | hasByteBelow32(word);
-    for (uint64_t p : patterns_) hit |= hasZeroByte(word ^ p);
-    return hit;
-  }
-  // Non-zero when a byte of the word is below 32.
-  static uint64_t hasByteBelow32(uint64_t v) {
-    return (v - 0x2020202020202020ULL) & ~v & 0x8080808080808080ULL;
-  }
-  static uint64_t hasZeroByte(uint64_t v) {
-    return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
   }
   void endLine() {
     if (tsv_) {
@@ -282,9 +302,7 @@ class DelimitedWriter : public Writer {
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::string scratch_;
   bool special_[256];
-  uint64_t patterns_[2] = {};
-  uint64_t highBits_ = 0;
-  uint64_t padding_ = 0;
+  WordTest words_;
   bool wordwise_ = false;
   bool numbersPlain_ = false;
   bool lone_ = false;  // a CSV of one column
