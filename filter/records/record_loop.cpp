@@ -46,14 +46,21 @@ void sendBoundary(uint32_t kind, uint32_t position, DocumentContext* ctx) {
 
 // As deliverField, for the field record at `index` of a plan that holds:
 // choice lists and masks come from their decoded forms where those serve.
+// One dispatch on the type, the ordinary formatter taking over where the
+// planned one leaves the field to it.
 [[gnu::always_inline]] inline int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d,
                                                           int index, DocumentContext* ctx) {
-  int32_t r = kNotPlanned;
-  if (d->type == kTypeChoice)
-    r = plannedChoice(file, d, index, ctx);
-  else if (d->type == kTypeDigits && d->format == kDigitsMask)
-    r = plannedMask(file, d, index, ctx);
-  return r != kNotPlanned ? r : deliverField(file, d, ctx);
+  switch (d->type) {
+    case kTypeChoice: {
+      const int32_t r = plannedChoice(file, d, index, ctx);
+      return r != kNotPlanned ? r : load_choice(file, d, ctx);
+    }
+    case kTypeDigits: {
+      const int32_t r = d->format == kDigitsMask ? plannedMask(file, d, index, ctx) : kNotPlanned;
+      return r != kNotPlanned ? r : load_numeric(file, d, ctx);
+    }
+    default: return deliverField(file, d, ctx);
+  }
 }
 
 // The field record at `fieldPos` read through the reader into `own`, the
