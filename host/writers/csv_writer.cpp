@@ -122,15 +122,7 @@ class DelimitedWriter : public Writer {
       }
       throughBuffer([&] {
         if (i > 0) out_.put(separator);
-        if (v.type == T::String && !(lone_ && v.text.empty()) && !copied && isPlain(v.text)) {
-          out_.append(v.text);
-          return;
-        }
-        scratch_.clear();
-        if (appendValueText(v, *c.source, options_.text, scratch_))
-          field(scratch_);
-        else
-          field(options_.nullText);
+        valueField(v, *c.source, !copied);
       });
     }
     room(2);
@@ -141,6 +133,22 @@ class DelimitedWriter : public Writer {
       *at++ = '\n';
     }
     out_.commit(at);
+  }
+
+  // A value that the cursor of row() does not write: a text that is
+  // tested for special bytes here unless `test` is false (the cursor tested
+  // it already), a null, a text to be quoted, escaped or converted.
+  void valueField(const zuved::Value& v, const zuved::Column& column, bool test) {
+    if (test && v.type == zuved::Value::Type::String && !(lone_ && v.text.empty()) &&
+        isPlain(v.text)) {
+      out_.append(v.text);
+      return;
+    }
+    scratch_.clear();
+    if (appendValueText(v, column, options_.text, scratch_))
+      field(scratch_);
+    else
+      field(options_.nullText);
   }
 
   void finish() override {}
@@ -191,7 +199,9 @@ class DelimitedWriter : public Writer {
       return word;
     }
 
-    uint64_t specialIn(uint64_t word) const {
+    // Non-zero when the word may hold a byte that keeps a text from going
+    // out as it stands (and always when it does).
+    uint64_t hitIn(uint64_t word) const {
       uint64_t hit = (word & highBits) | hasByteBelow32(word);
       hit |= hasZeroByte(word ^ quote) | hasZeroByte(word ^ delimiter);
       return hit;
@@ -217,11 +227,11 @@ class DelimitedWriter : public Writer {
     // special here.
     const char* p = text.data();
     const size_t n = text.size();
-    if (n < 8) return words_.specialIn(words_.shortWord(p, n)) == 0;
+    if (n < 8) return words_.hitIn(words_.shortWord(p, n)) == 0;
     uint64_t hit = 0;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) hit |= words_.specialIn(load(p + i));
-    if (i < n) hit |= words_.specialIn(load(p + n - 8));
+    for (; i + 8 <= n; i += 8) hit |= words_.hitIn(load(p + i));
+    if (i < n) hit |= words_.hitIn(load(p + n - 8));
     return hit == 0;
   }
   // Copies a text that needs neither quotes nor conversion to `at`, which
@@ -233,7 +243,7 @@ class DelimitedWriter : public Writer {
     const char* p = text.data();
     if (n < 8) {
       const uint64_t word = words.shortWord(p, n);
-      if (words.specialIn(word) != 0) return nullptr;
+      if (words.hitIn(word) != 0) return nullptr;
       std::memcpy(at, &word, 8);
       return at + n;
     }
@@ -241,13 +251,13 @@ class DelimitedWriter : public Writer {
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       const uint64_t word = load(p + i);
-      hit |= words.specialIn(word);
+      hit |= words.hitIn(word);
       std::memcpy(at + i, &word, 8);
     }
     if (i < n) {
       // The last word overlaps the one before it.
       const uint64_t word = load(p + n - 8);
-      hit |= words.specialIn(word);
+      hit |= words.hitIn(word);
       std::memcpy(at + n - 8, &word, 8);
     }
     return hit != 0 ? nullptr : at + n;
