@@ -82,15 +82,17 @@ int32_t load_number(const FieldDescriptor* d, DocumentContext* ctx) {
           std::memcpy(area, &integer, sizeof integer);
         }
       } else if (d->dataLen == 8) {
-        if (get_double(area, d, ctx) != 1) value = nullptr;
+        // copyStored as get_double calls it, inline here.
+        if (copyStored(d, 8, area, ctx) != 0) value = nullptr;
       } else {
         return 1;
       }
       break;
     case kStorageFloat:
     case kStorageFloatAlt: {
-      int32_t copied = d->dataLen == 8 ? get_double(area, d, ctx) : get_4_byte_double(d, area, ctx);
-      if (copied != 1) value = nullptr;
+      const int32_t failed =
+          d->dataLen == 8 ? copyStored(d, 8, area, ctx) : copyStored(d, 4, area, ctx);
+      if (failed != 0) value = nullptr;
       break;
     }
     default: break;  // not read: the area's first byte is 0

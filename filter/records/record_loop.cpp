@@ -46,14 +46,21 @@ void sendBoundary(uint32_t kind, uint32_t position, DocumentContext* ctx) {
 
 // As deliverField, for the field record at `index` of a plan that holds:
 // choice lists and masks come from their decoded forms where those serve.
-int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d, int index,
-                            DocumentContext* ctx) {
-  int32_t r = kNotPlanned;
-  if (d->type == kTypeChoice)
-    r = plannedChoice(file, d, index, ctx);
-  else if (d->type == kTypeDigits && d->format == kDigitsMask)
-    r = plannedMask(file, d, index, ctx);
-  return r != kNotPlanned ? r : deliverField(file, d, ctx);
+// One dispatch on the type, the ordinary formatter taking over where the
+// planned one leaves the field to it.
+[[gnu::always_inline]] inline int32_t deliverPlannedField(CharFile* file, const FieldDescriptor* d,
+                                                          int index, DocumentContext* ctx) {
+  switch (d->type) {
+    case kTypeChoice: {
+      const int32_t r = plannedChoice(file, d, index, ctx);
+      return r != kNotPlanned ? r : load_choice(file, d, ctx);
+    }
+    case kTypeDigits: {
+      const int32_t r = d->format == kDigitsMask ? plannedMask(file, d, index, ctx) : kNotPlanned;
+      return r != kNotPlanned ? r : load_numeric(file, d, ctx);
+    }
+    default: return deliverField(file, d, ctx);
+  }
 }
 
 // The field record at `fieldPos` read through the reader into `own`, the
@@ -101,32 +108,12 @@ int findLiveRecord(int32_t length, FilterState* s) {
   return format::statusEndsData(status) ? -1 : status;
 }
 
-}  // namespace
-
-int32_t recordLength(const FilterState* s) {
-  if (s->fieldCount < 1) return 0;
-  return static_cast<int32_t>(format::recordLength(s->recordDataLen, s->fieldCount));
-}
-
-}  // namespace zuved
-
-extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentContext* ctx) {
-  using namespace zuved;
-  if (ctx == nullptr) return;
+// The record's fields from `fieldPos` on, field record by field record,
+// from fieldIndex on; with `recording`, the field records read are kept,
+// and become the plan if all of them were read and the buffer did not
+// change. False when a field record cannot be read or a formatter fails.
+bool walkFields(CharFile* file, uint32_t fieldPos, bool recording, DocumentContext* ctx) {
   FilterState* s = &ctx->state;
-  s->defFile = file;
-  if (s->inRead == 0) s->recordPos = position;
-  s->fieldIndex = 0;
-
-  const int32_t length = recordLength(s);
-  if (file == nullptr || findLiveRecord(length, s) < 0) {
-    sendBoundary(ZUVED_BOUNDARY_FAILED, 0, ctx);
-    return;
-  }
-
-  // A walk that finds no plan holding records one: it holds from the next
-  // record on if every field record was read and the buffer did not change.
-  const bool recording = !planHolds(file, s) && s->fieldCount <= kPlanFields;
   const uint32_t fillsBefore = file->fills;
   if (recording) forgetPlan(s);
   int16_t recorded = 0;
@@ -136,12 +123,8 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   // before it sends its value, so whatever an output routine does to the
   // document cannot change it under the formatter.
   FieldDescriptor own;
-  uint32_t fieldPos = s->fieldTablePos;
   const FieldDescriptor* d = nextFieldRecord(file, &fieldPos, &own, s);
-  if (d == nullptr) {
-    sendBoundary(ZUVED_BOUNDARY_FAILED, 0, ctx);
-    return;
-  }
+  if (d == nullptr) return false;
   if (recording) s->plan.fields[recorded++] = *d;
 
   bool delivered = true;
@@ -168,6 +151,74 @@ extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentCo
   }
   if (recording && recorded == s->fieldCount && file->fills == fillsBefore)
     adoptPlan(file, fillsBefore, s);
+  return delivered;
+}
+
+// What the planned walk of a record came to.
+enum class PlannedWalk { kDelivered, kFailed, kPlanLost };
+
+// The record's fields from the plan, which holds as the walk begins: each
+// field record is taken in place and the reader stood where the seek and
+// the read of it would have left it, as nextFieldRecord does, with the
+// plan's test made once per field. kPlanLost when the plan stops holding
+// before the last field (a formatter moved the buffer): fieldIndex is then
+// the field delivered last, and the rest are read from `*fieldPos` on the
+// ordinary way.
+PlannedWalk walkPlanned(CharFile* file, uint32_t* fieldPos, DocumentContext* ctx) {
+  FilterState* s = &ctx->state;
+  const int count = s->fieldCount;
+  for (int i = 0; i < count; ++i) {
+    const FieldDescriptor* d = &s->plan.fields[i];
+    *fieldPos += kFieldRecordSize;
+    charStandAt(file, *fieldPos);
+    s->curField = d;
+    s->fieldIndex = static_cast<int16_t>(i);
+    if (deliverPlannedField(file, d, i, ctx) != 0) return PlannedWalk::kFailed;
+    if (i + 1 < count && !planHolds(file, s)) return PlannedWalk::kPlanLost;
+  }
+  return PlannedWalk::kDelivered;
+}
+
+}  // namespace
+
+int32_t recordLength(const FilterState* s) {
+  if (s->fieldCount < 1) return 0;
+  return static_cast<int32_t>(format::recordLength(s->recordDataLen, s->fieldCount));
+}
+
+}  // namespace zuved
+
+extern "C" void VwStreamReadRecord(CharFile* file, uint32_t position, DocumentContext* ctx) {
+  using namespace zuved;
+  if (ctx == nullptr) return;
+  FilterState* s = &ctx->state;
+  s->defFile = file;
+  if (s->inRead == 0) s->recordPos = position;
+  s->fieldIndex = 0;
+
+  const int32_t length = recordLength(s);
+  if (file == nullptr || findLiveRecord(length, s) < 0) {
+    sendBoundary(ZUVED_BOUNDARY_FAILED, 0, ctx);
+    return;
+  }
+
+  bool delivered = false;
+  if (planHolds(file, s) && s->plan.fieldCount == s->fieldCount) {
+    uint32_t fieldPos = s->fieldTablePos;
+    switch (walkPlanned(file, &fieldPos, ctx)) {
+      case PlannedWalk::kDelivered: delivered = true; break;
+      case PlannedWalk::kFailed: break;
+      case PlannedWalk::kPlanLost:
+        ++s->fieldIndex;
+        delivered = walkFields(file, fieldPos, false, ctx);
+        break;
+    }
+  } else {
+    // A walk that finds no plan holding records one: it holds from the next
+    // record on if every field record was read and the buffer did not change.
+    const bool recording = !planHolds(file, s) && s->fieldCount <= kPlanFields;
+    delivered = walkFields(file, s->fieldTablePos, recording, ctx);
+  }
   s->curField = nullptr;
   s->fieldIndex = 0;
 

@@ -8,6 +8,7 @@ namespace zuved::detail {
 void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& dates, bool parts,
                            bool emptyAsNull) {
   values_.assign(columns.size(), Value{});
+  columnCount_ = static_cast<uint32_t>(columns.size());
   taking_.clear();
   for (const Column& c : columns) {
     Parts p = kNoParts;

@@ -31,7 +31,7 @@ class RecordAssembly {
   // holds one) and the record must not be handed on.
   void add(const void* value, std::exception_ptr& pending) noexcept {
     const uint32_t index = count_++;
-    if (index >= values_.size()) return;  // a value with no column to read it by
+    if (index >= columnCount_) return;  // a value with no column to read it by
     Value& v = values_[index];
     if (value == nullptr) {
       v.type = Value::Type::Null;
@@ -40,7 +40,7 @@ class RecordAssembly {
       return;
     }
     const auto* bytes = static_cast<const unsigned char*>(value);
-    const Taking taking = taking_[index];
+    const Taking& taking = taking_[index];
     switch (taking.kind) {
       case ValueKind::Int32:
         v.type = Value::Type::Int32;
@@ -131,6 +131,7 @@ class RecordAssembly {
   std::vector<char> arena_;
   size_t arenaUsed_ = 0;
   uint32_t count_ = 0;
+  uint32_t columnCount_ = 0;  // of values_, kept apart from the vector's size
 };
 
 }  // namespace zuved::detail

@@ -26,16 +26,18 @@ class DelimitedWriter : public Writer {
     for (unsigned char c : tsv_ ? std::string_view("\t\n\r\\") : std::string_view("\"\r\n"))
       special_[c] = true;
     if (!tsv_) special_[static_cast<unsigned char>(options_.delimiter)] = true;
-    // The same test eight bytes at a time: the four special characters of
-    // the format, and the high bit where the code page changes such bytes.
-    const std::string_view four =
-        tsv_ ? std::string_view("\t\n\r\\") : std::string_view("\"\r\n\"", 4);
-    for (size_t k = 0; k < 4; ++k) {
-      const auto c = static_cast<unsigned char>(k == 3 && !tsv_ ? options_.delimiter : four[k]);
-      patterns_[k] = 0x0101010101010101ULL * c;
-    }
-    highBits_ = keepsAscii && !raw ? 0x8080808080808080ULL : 0;
-    // A NUL delimiter would match the zero bytes that pad a short text.
+    // A wider test eight bytes at a time: every byte below 32 (the line
+    // ends, and the tab of TSV), the quote or the backslash, the delimiter,
+    // and the high bit where the code page changes such bytes. A text it
+    // stops that holds no special byte goes the exact way, to the same
+    // bytes; control characters in texts are rare.
+    words_.quote = 0x0101010101010101ULL * static_cast<unsigned char>(tsv_ ? '\\' : '"');
+    words_.delimiter = tsv_
+                           ? words_.quote
+                           : 0x0101010101010101ULL * static_cast<unsigned char>(options_.delimiter);
+    words_.highBits = keepsAscii && !raw ? 0x8080808080808080ULL : 0;
+    // Blanks pad a short text, or '!' where the blank is the delimiter.
+    words_.padding = 0x0101010101010101ULL * (options_.delimiter == ' ' && !tsv_ ? '!' : ' ');
     wordwise_ = keepsAscii && options_.delimiter != '\0';
     // Number texts are made of these alone; when none of them is special
     // (as with every usual delimiter) a number never needs quoting.
@@ -53,34 +55,100 @@ class DelimitedWriter : public Writer {
     endLine();
   }
 
+  // The row is written straight into the output buffer's room through a
+  // cursor of its own, taken at least kRowRoom bytes at a time: a byte
+  // written through the buffer's own count would make the count be stored
+  // and loaded again around it. A value that needs quoting, escaping or
+  // conversion goes the way of field(), through the buffer itself.
   void row(const zuved::Row& row) override {
     const auto& columns = *columns_;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) out_.put(separator());
-      const OutputColumn& c = columns[i];
-      const zuved::Value& v = row.values[c.sourceIndex];
+    const size_t count = columns.size();
+    const char separator = this->separator();
+    // Copies of what the byte stores below would make the compiler load
+    // again and again.
+    const WordTest words = words_;
+    const bool numbersPlain = numbersPlain_;
+    const bool copyable = wordwise_;
+    const bool lone = lone_;
+    const zuved::Value* const values = row.values.data();
+    const OutputColumn* const columnAt = columns.data();
+    char* at = out_.reserve(kRowRoom);
+    char* end = at + kRowRoom;
+    // Room for `size` more bytes at `at`.
+    auto room = [&](size_t size) {
+      if (static_cast<size_t>(end - at) >= size) return;
+      out_.commit(at);
+      const size_t taken = size > kRowRoom ? size : kRowRoom;
+      at = out_.reserve(taken);
+      end = at + taken;
+    };
+    // A value written by the buffer's own calls, between two stretches of
+    // the cursor.
+    auto throughBuffer = [&](auto write) {
+      out_.commit(at);
+      write();
+      at = out_.reserve(kRowRoom);
+      end = at + kRowRoom;
+    };
+    for (size_t i = 0; i < count; ++i) {
+      const OutputColumn& c = columnAt[i];
+      const zuved::Value& v = values[c.sourceIndex];
       using T = zuved::Value::Type;
       if (v.type == T::Int32 || v.type == T::Float8 || v.type == T::Float4) {
         // Formatted in place; only a delimiter such as '.' can make a
         // number text need quotes.
-        char* at = out_.reserve(kNumberTextRoom);
+        room(1 + kNumberTextRoom);
+        if (i > 0) *at++ = separator;
         const size_t len = formatNumberValue(v, *c.source, options_.text, at);
-        if (numbersPlain_ || isPlain(std::string_view(at, len))) {
-          out_.commit(at + len);
+        if (numbersPlain || isPlain(std::string_view(at, len))) {
+          at += len;
         } else {
           scratch_.assign(at, len);
-          field(scratch_);
+          throughBuffer([&] { field(scratch_); });
         }
         continue;
       }
-      if (v.type == T::String && !(lone_ && v.text.empty()) && copyIfPlain(v.text)) continue;
-      scratch_.clear();
-      if (appendValueText(v, *c.source, options_.text, scratch_))
-        field(scratch_);
-      else
-        field(options_.nullText);
+      const bool copied = v.type == T::String && !(lone && v.text.empty()) && copyable &&
+                          v.text.size() <= kLongestCopied;
+      if (copied) {
+        room(1 + v.text.size() + 8);
+        char* const before = at;
+        if (i > 0) *at++ = separator;
+        if (char* after = copyIfPlain(at, v.text, words)) {
+          at = after;
+          continue;
+        }
+        at = before;
+      }
+      throughBuffer([&] {
+        if (i > 0) out_.put(separator);
+        valueField(v, *c.source, !copied);
+      });
     }
-    endLine();
+    room(2);
+    if (tsv_) {
+      *at++ = '\n';
+    } else {
+      *at++ = '\r';
+      *at++ = '\n';
+    }
+    out_.commit(at);
+  }
+
+  // A value that the cursor of row() does not write: a text that is
+  // tested for special bytes here unless `test` is false (the cursor tested
+  // it already), a null, a text to be quoted, escaped or converted.
+  void valueField(const zuved::Value& v, const zuved::Column& column, bool test) {
+    if (test && v.type == zuved::Value::Type::String && !(lone_ && v.text.empty()) &&
+        isPlain(v.text)) {
+      out_.append(v.text);
+      return;
+    }
+    scratch_.clear();
+    if (appendValueText(v, column, options_.text, scratch_))
+      field(scratch_);
+    else
+      field(options_.nullText);
   }
 
   void finish() override {}
@@ -100,6 +168,53 @@ class DelimitedWriter : public Writer {
     // skip, so it is written as "".
     lone_ = !tsv_ && columns.size() == 1;
   }
+  // The test of eight bytes at a time (see the constructor), kept apart so
+  // that row() holds a copy that its own byte stores cannot be taken to
+  // change.
+  struct WordTest {
+    uint64_t quote = 0;      // the quote of CSV, the backslash of TSV
+    uint64_t delimiter = 0;  // CSV's delimiter (the backslash again in TSV)
+    uint64_t highBits = 0;
+    uint64_t padding = 0;
+
+    // A text of fewer than 8 bytes as one word padded with `padding`, put
+    // together from loads of fixed widths: a copy of a variable length would
+    // be a call, and reading its result back a stall.
+    uint64_t shortWord(const char* p, size_t n) const {
+      uint64_t word = padding << (8 * n);
+      size_t k = 0;
+      if (n & 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        word |= w;
+        k = 4;
+      }
+      if (n & 2) {
+        uint16_t w;
+        std::memcpy(&w, p + k, 2);
+        word |= static_cast<uint64_t>(w) << (8 * k);
+        k += 2;
+      }
+      if (n & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+      return word;
+    }
+
+    // Non-zero when the word may hold a byte that keeps a text from going
+    // out as it stands (and always when it does).
+    uint64_t hitIn(uint64_t word) const {
+      uint64_t hit = (word & highBits) | hasByteBelow32(word);
+      hit |= hasZeroByte(word ^ quote) | hasZeroByte(word ^ delimiter);
+      return hit;
+    }
+    // Non-zero when a byte of the word is below 32.
+    static uint64_t hasByteBelow32(uint64_t v) {
+      return (v - 0x2020202020202020ULL) & ~v & 0x8080808080808080ULL;
+    }
+    static uint64_t hasZeroByte(uint64_t v) {
+      return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
+    }
+  };
+
   char separator() const { return tsv_ ? '\t' : options_.delimiter; }
   bool isPlain(std::string_view text) const {
     if (!wordwise_) {
@@ -108,88 +223,52 @@ class DelimitedWriter : public Writer {
       return true;
     }
     // Whole words only: the last word of a longer text overlaps the one
-    // before it, and a short text is padded with zero bytes, which are
-    // never special here.
+    // before it, and a short text is padded with bytes that are never
+    // special here.
     const char* p = text.data();
     const size_t n = text.size();
-    if (n < 8) return specialIn(shortWord(p, n)) == 0;
+    if (n < 8) return words_.hitIn(words_.shortWord(p, n)) == 0;
     uint64_t hit = 0;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) hit |= specialIn(load(p + i));
-    if (i < n) hit |= specialIn(load(p + n - 8));
+    for (; i + 8 <= n; i += 8) hit |= words_.hitIn(load(p + i));
+    if (i < n) hit |= words_.hitIn(load(p + n - 8));
     return hit == 0;
   }
-  // A text of fewer than 8 bytes as one word padded with zero bytes, put
-  // together from loads of fixed widths: a copy of a variable length would
-  // be a call, and reading its result back a stall.
-  static uint64_t shortWord(const char* p, size_t n) {
-    uint64_t word = 0;
-    size_t k = 0;
-    if (n & 4) {
-      uint32_t w;
-      std::memcpy(&w, p, 4);
-      word = w;
-      k = 4;
-    }
-    if (n & 2) {
-      uint16_t w;
-      std::memcpy(&w, p + k, 2);
-      word |= static_cast<uint64_t>(w) << (8 * k);
-      k += 2;
-    }
-    if (n & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
-    return word;
-  }
-
-  // Writes a text that needs neither quotes nor conversion straight into
-  // the output, tested word by word as it is copied; false, with nothing
-  // written, for any other text.
-  bool copyIfPlain(std::string_view text) {
+  // Copies a text that needs neither quotes nor conversion to `at`, which
+  // has room for its bytes and 8 more, testing it word by word as it is
+  // copied: the end of the copy, or null for any other text (the bytes
+  // past `at` are then of no account).
+  static char* copyIfPlain(char* at, std::string_view text, const WordTest& words) {
     const size_t n = text.size();
-    if (!wordwise_ || n > kLongestCopied) {
-      if (!isPlain(text)) return false;
-      out_.append(text);
-      return true;
-    }
-    char* at = out_.reserve(n + 8);
     const char* p = text.data();
     if (n < 8) {
-      const uint64_t word = shortWord(p, n);
-      if (specialIn(word) != 0) return false;
+      const uint64_t word = words.shortWord(p, n);
+      if (words.hitIn(word) != 0) return nullptr;
       std::memcpy(at, &word, 8);
-      out_.commit(at + n);
-      return true;
+      return at + n;
     }
     uint64_t hit = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       const uint64_t word = load(p + i);
-      hit |= specialIn(word);
+      hit |= words.hitIn(word);
       std::memcpy(at + i, &word, 8);
     }
     if (i < n) {
       // The last word overlaps the one before it.
       const uint64_t word = load(p + n - 8);
-      hit |= specialIn(word);
+      hit |= words.hitIn(word);
       std::memcpy(at + n - 8, &word, 8);
     }
-    if (hit != 0) return false;
-    out_.commit(at + n);
-    return true;
+    return hit != 0 ? nullptr : at + n;
   }
+  // The least room the cursor of row() takes at a time.
+  static constexpr size_t kRowRoom = 2048;
   static constexpr size_t kLongestCopied = 4096;
   static uint64_t load(const char* p) {
     uint64_t word;
     std::memcpy(&word, p, 8);
     return word;
-  }
-  uint64_t specialIn(uint64_t word) const {
-    uint64_t hit = word & highBits_;
-    for (uint64_t p : patterns_) hit |= hasZeroByte(word ^ p);
-    return hit;
-  }
-  static uint64_t hasZeroByte(uint64_t v) {
-    return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
   }
   void endLine() {
     if (tsv_) {
@@ -233,8 +312,7 @@ class DelimitedWriter : public Writer {
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::string scratch_;
   bool special_[256];
-  uint64_t patterns_[4] = {};
-  uint64_t highBits_ = 0;
+  WordTest words_;
   bool wordwise_ = false;
   bool numbersPlain_ = false;
   bool lone_ = false;  // a CSV of one column

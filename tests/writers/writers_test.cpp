@@ -86,6 +86,14 @@ TEST(CsvWriter, QuotesOnlyWhereNeeded) {
       {"cr\rhere", "\"cr\rhere\""},
       {" spaces ", " spaces "},
       {"", ""},
+      // Control characters and tabs go out as they stand; so does a byte
+      // above 127, in UTF-8.
+      {"tab\there\x01\x1f", "tab\there\x01\x1f"},
+      {"caf\x82", "caf\xc3\xa9"},
+      // Longer texts, the special byte in a whole word or in the last one.
+      {"a longer text, quoted", "\"a longer text, quoted\""},
+      {"fifteen bytes!\"", "\"fifteen bytes!\"\"\""},
+      {"fifteen bytes!!", "fifteen bytes!!"},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -103,6 +111,37 @@ TEST(CsvWriter, HeaderDelimiterAndNullText) {
   EXPECT_EQ(
       f.write("csv", {{text("a,b"), null(), float8(-1.005)}, {text("x;y"), int32(-7), null()}}),
       "NAME;N;PRICE\r\na,b;NULL;-1.01\r\n\"x;y\";-7;NULL\r\n");
+}
+
+TEST(CsvWriter, BlankDelimiterAndShortTexts) {
+  Fixture f;
+  f.options.header = false;
+  f.options.delimiter = ' ';
+  EXPECT_EQ(f.write("csv", {{text("ab"), int32(1), null()}, {text("a b"), null(), float8(1)}}),
+            "ab 1 \r\n\"a b\"  1.00\r\n");
+}
+
+TEST(CsvWriter, LongRowsAcrossTheBuffer) {
+  // Rows of many kilobytes, texts longer than the buffer's least room among
+  // them, some to be quoted: the same bytes as field by field.
+  Fixture f;
+  f.options.header = false;
+  std::vector<std::vector<Value>> rows;
+  std::string expected;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) {
+    std::string s(static_cast<size_t>(1000 + 397 * i), static_cast<char>('a' + i % 26));
+    if (i % 3 == 0) s.back() = '"';
+    texts.push_back(s);
+  }
+  for (int i = 0; i < 40; ++i) {
+    const std::string& s = texts[static_cast<size_t>(i)];
+    rows.push_back({text(s), int32(i), float8(0.5)});
+    std::string field = s;
+    if (i % 3 == 0) field = "\"" + s + "\"\"";
+    expected += field + "," + std::to_string(i) + ",0.50\r\n";
+  }
+  EXPECT_EQ(f.write("csv", rows), expected);
 }
 
 TEST(TsvWriter, EscapesTabsLineEndsAndBackslashes) {
