@@ -1,17 +1,25 @@
 // record_reader.cpp - a cursor's records, read from the data file one at a time.
 #include "record_reader.h"
 
-#include <limits>
+#include "zuved/read_limits.h"
 
 namespace zuved::sqlite {
 namespace {
-
-constexpr int64_t kLastOffset = std::numeric_limits<uint32_t>::max();
 
 // The first record boundary at or after `offset`.
 int64_t boundaryFrom(int64_t offset, uint32_t length) {
   if (offset <= 0) return 0;
   return (offset + length - 1) / length * length;
+}
+
+// Where a seek to record `from` begins reading. The records that begin past
+// the readable positions are read from the first of them, where a scan
+// stops, so that a seek there fails in the scan's words; offsets past the
+// data file's end hold no record (nullopt).
+std::optional<int64_t> seekStart(int64_t from, uint32_t length, uint64_t dataSize) {
+  if (from < 0 || static_cast<uint64_t>(from) >= dataSize) return std::nullopt;
+  const auto outOfReach = boundaryFrom(static_cast<int64_t>(kReadablePositionLimit), length);
+  return std::min(from, outOfReach);
 }
 
 }  // namespace
@@ -56,8 +64,14 @@ void RecordReader::take(const Row& row) {
   const auto& columns = source_.table().columns;
   for (size_t i = 0; i < columns.size(); ++i) {
     if (!used(i)) continue;
-    const Value& v = row.values[columns[i].sourceIndex];
     Cell& c = cells_[i];
+    // Every document read is the table's database, so every row has its
+    // columns; a row short of one would be read past its end.
+    if (columns[i].sourceIndex >= row.values.size()) {
+      c.kind = Cell::Kind::Null;
+      continue;
+    }
+    const Value& v = row.values[columns[i].sourceIndex];
     switch (v.type) {
       case Value::Type::Null: c.kind = Cell::Kind::Null; break;
       case Value::Type::Int32:
@@ -86,6 +100,7 @@ void RecordReader::take(const Row& row) {
 }
 
 void RecordReader::start(const RowidBounds& bounds) {
+  source_.requireUnchanged();
   bounds_ = bounds;
   end_ = false;
   single_ = false;
@@ -96,14 +111,26 @@ void RecordReader::start(const RowidBounds& bounds) {
     from = *bounds.equal;
     single_ = true;
     // No record begins there: nothing to read.
-    if (from < 0 || from > kLastOffset || from % length != 0) end_ = true;
+    if (from < 0 || from % length != 0) end_ = true;
   } else if (length > 0 && bounds.lowest) {
     from = boundaryFrom(*bounds.lowest, length);
-    if (from > kLastOffset) end_ = true;
   }
   if (length == 0) bounds_ = {};  // no seeks: SQLite checks each row
   if (bounds_.highest && *bounds_.highest < from) end_ = true;
   if (end_) return;
+  if (from > 0) {
+    const std::optional<int64_t> start = seekStart(from, length, doc_.dataFileSize());
+    if (!start) {
+      end_ = true;
+      return;
+    }
+    if (*start != from) {
+      // Out of reach: read where the scan stops, and fail there as it does.
+      single_ = false;
+      bounds_.equal.reset();
+      from = *start;
+    }
+  }
   doc_.setPosition(ZuvedPosition{static_cast<uint32_t>(from), 0});
   next();
 }

@@ -30,7 +30,11 @@ OpenOptions TableSource::openOptions() const {
   return options;
 }
 
-Document TableSource::open() const { return Document::open(filter_, args_.path, openOptions()); }
+Document TableSource::open() const {
+  Document doc = Document::open(filter_, args_.path, openOptions());
+  if (doc_) doc.requireSame(doc_->identity());
+  return doc;
+}
 
 std::string TableSource::declaration() const {
   // SQLite takes the columns of this statement and ignores its name.

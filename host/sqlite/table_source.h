@@ -24,8 +24,13 @@ class TableSource {
   TableSource(TableArguments arguments, std::shared_ptr<const FilterLibrary> filter,
               std::atomic<uint64_t>* recordsRead);
 
-  // A document of its own for a cursor, read from the start.
+  // A document of its own for a cursor, read from the start; throws the
+  // host library's Error when it is no longer the database the table was
+  // made from.
   Document open() const;
+  // Throws that Error when the files on disk are no longer that database:
+  // asked before every scan, so that no cursor reads with stale columns.
+  void requireUnchanged() const { doc_->requireUnchangedOnDisk(); }
   // CREATE TABLE x(...) for sqlite3_declare_vtab.
   std::string declaration() const;
 

@@ -65,6 +65,7 @@ struct DocumentState {
   std::vector<unsigned char> servedBytes;
   uint64_t servedSize = 0;
   ClearedFieldClasses cleared;
+  DatabaseIdentity identity;  // the definition file as read, the data file as opened
 
   RecordAssembly record;  // the record in hand
   RowSink* sink = nullptr;
@@ -311,6 +312,8 @@ bool definitionBytes(const DocumentState& d, std::vector<uint8_t>& bytes, uint64
 // service, which still finds the data file where it is.
 void serveLeniently(DocumentState& d, std::vector<unsigned char> bytes, uint64_t size,
                     std::string name) {
+  d.identity.definition = bytes;
+  d.identity.definitionSize = size;
   d.cleared = clearRefusedFieldClasses(bytes);
   d.servedBytes = std::move(bytes);
   d.servedSize = size;
@@ -355,6 +358,11 @@ void examineDefinition(DocumentState& d, const OpenOptions& options) {
   std::vector<examine::Finding> findings;
   d.definition = examine::examineDefinition(bytes, size, namesOf(options), findings);
   d.fieldFacts = d.definition.fields.size() == d.columns.size();
+  // A lenient open keeps the bytes on disk, not those served.
+  if (!d.served) {
+    d.identity.definition = std::move(bytes);
+    d.identity.definitionSize = size;
+  }
 }
 
 // Each column's role, and the date rule its dates and times are read by.
@@ -402,6 +410,9 @@ std::unique_ptr<DocumentState> openWith(std::unique_ptr<DocumentState> d,
   d->dataPath = d->service->lastResolvedPath();
   d->dataSize = d->service->lastResolvedSize();
   d->dataIdentity = d->service->lastResolvedIdentity();
+  if (d->memory == nullptr) d->identity.dataPath = d->dataPath;
+  d->identity.dataFile = d->dataIdentity;
+  d->identity.dataSize = d->dataSize;
 
   e.streamSection(d->charFile, d->ctx);
   if (d->pending) std::rethrow_exception(d->pending);
@@ -435,6 +446,9 @@ Document Document::openOnDisk(std::shared_ptr<const FilterLibrary> filter,
                 d->definitionPath + ": cannot open its directory: " + err.code().message());
   }
   d->service = d->ownService.get();
+  // Taken before the filter reads it: a file swapped in between is told
+  // by the next look, which finds another file than this.
+  d->identity.definitionFile = identityOfPath(d->definitionPath);
   if (options.lenient) {
     // Every position the filter reads lies within the examination's limit.
     std::vector<uint8_t> bytes;
@@ -515,6 +529,22 @@ bool Document::checkUnchanged(ReadResult& result) const {
 
 const std::optional<FileIdentity>& Document::dataFileIdentity() const noexcept {
   return impl_->dataIdentity;
+}
+
+const DatabaseIdentity& Document::identity() const noexcept { return impl_->identity; }
+
+void Document::requireSame(const DatabaseIdentity& first) const {
+  const DatabaseChange change = first.compare(impl_->identity);
+  if (change != DatabaseChange::None)
+    throw databaseChangedError(impl_->definitionPath, change, first, impl_->identity);
+}
+
+void Document::requireUnchangedOnDisk() const {
+  if (impl_->memory != nullptr) return;
+  DatabaseIdentity now;
+  const DatabaseChange change = impl_->identity.compareWithDisk(impl_->definitionPath, now);
+  if (change != DatabaseChange::None)
+    throw databaseChangedError(impl_->definitionPath, change, impl_->identity, now);
 }
 
 uint32_t Document::recordLength() const noexcept {

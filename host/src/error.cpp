@@ -15,11 +15,15 @@ const char* describe(ErrorCode code) noexcept {
     case ErrorCode::NoDataFile: return "no data file beside the definition file";
     case ErrorCode::OutOfMemory: return "out of memory";
     case ErrorCode::UnknownOpenResult: return "the filter gave an unknown open result";
+    case ErrorCode::DatabaseChanged: return "the database changed since it was opened";
   }
   return "unknown error";
 }
 
-Error::Error(ErrorCode code, std::string path, const std::string& message)
-    : std::runtime_error(message), code_(code), path_(std::move(path)) {}
+Error::Error(ErrorCode code, std::string path, const std::string& message, std::string reason)
+    : std::runtime_error(message),
+      code_(code),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
 
 }  // namespace zuved

@@ -22,6 +22,7 @@
 #include "doorbell.h"
 #include "handoff_ring.h"
 #include "read_ending.h"
+#include "zuved/read_limits.h"
 
 namespace zuved {
 namespace {
@@ -136,7 +137,8 @@ class RangeSink final : public RowSink {
     }
     builder_.add(row);
     ends_.push_back(end);
-    if (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes)
+    if (!options_.wholeRanges &&
+        (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes))
       return send(false, std::nullopt);
     return !courier_.cancelled();
   }
@@ -184,9 +186,11 @@ bool readRange(Document& doc, size_t range, uint32_t from, uint32_t to, bool bou
 // Hands batches to the consumer in table order and applies the limit.
 class Merger {
  public:
-  Merger(BatchConsumer& consumer, std::optional<uint64_t> limit, const Document& first)
+  Merger(BatchConsumer& consumer, const ParallelReadOptions& options, const Document& first)
       : consumer_(consumer),
-        limit_(limit),
+        limit_(options.limit),
+        rowsBefore_(options.rowsBefore),
+        lastEnd_(options.from),
         recordLength_(first.recordLength()),
         dataSize_(first.dataFileSize()) {}
 
@@ -195,7 +199,7 @@ class Merger {
     size_t n = ends.size();
     if (limit_) n = static_cast<size_t>(std::min<uint64_t>(n, *limit_ - rows_));
     if (n > 0) {
-      consumer_.consume(batch, n, BatchPlace{rows_, ends[n - 1]});
+      consumer_.consume(batch, n, BatchPlace{rowsBefore_ + rows_, ends[n - 1]});
       rows_ += n;
       lastEnd_ = ends[n - 1];
     }
@@ -203,6 +207,8 @@ class Merger {
     return !full_;
   }
 
+  // How the read ended: `end` as the range that ended it says, or,
+  // without one, stopped (by the limit, or at the end of the part read).
   ReadResult result(const RangeEnd* end) const {
     ReadResult r;
     if (full_ || end == nullptr) {
@@ -215,15 +221,16 @@ class Merger {
       r = end->read;
     }
     r.records = static_cast<uint32_t>(rows_);
-    r.recordCount = static_cast<uint32_t>(rows_);
+    r.recordCount = static_cast<uint32_t>(rowsBefore_ + rows_);
     return r;
   }
 
  private:
   BatchConsumer& consumer_;
   std::optional<uint64_t> limit_;
+  uint64_t rowsBefore_;
   uint64_t rows_ = 0;
-  uint32_t lastEnd_ = 0;
+  uint32_t lastEnd_;
   bool full_ = false;
   uint32_t recordLength_;
   uint64_t dataSize_;
@@ -244,37 +251,55 @@ class Readers {
   std::vector<std::thread> threads_;
 };
 
-// How the table is shared out: `ranges` ranges of `rangeBytes` each (the
-// last one unbounded), or one range, the whole table.
+// How the part read is shared out: `ranges` ranges of `rangeBytes` each
+// from `from` on, the last one to `to` (unbounded without); or one range,
+// the whole part.
 struct RangePlan {
+  uint32_t from = 0;
+  std::optional<uint32_t> to;
   size_t ranges = 1;
   uint32_t rangeBytes = 0;
+
+  uint32_t start(size_t i) const { return static_cast<uint32_t>(from + uint64_t{i} * rangeBytes); }
+  bool bounded(size_t i) const { return i + 1 < ranges || to.has_value(); }
+  uint32_t end(size_t i) const { return i + 1 < ranges ? start(i + 1) : to.value_or(0); }
 };
 
 // Ranges small enough that the rings together hold about the read-ahead,
 // whatever the threads; large enough that a range's reposition and the one
-// record read twice at its end cost little.
-uint32_t chooseRangeBytes(uint32_t stride, unsigned threads, const ParallelReadOptions& options) {
-  uint64_t bytes = options.rangeBytes;
-  if (bytes == 0)
-    bytes = std::clamp<uint64_t>(
-        options.readAheadBytes / (uint64_t{threads} * std::max<size_t>(options.queuedBatches, 1)),
-        16 * 1024, 256 * 1024);
-  bytes = std::max<uint64_t>(bytes / stride, 1) * stride;
-  return static_cast<uint32_t>(
-      std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max() / 2 / stride * stride));
+// record read twice at its end cost little. Whole ranges (kept by the
+// consumer) a few per thread, so that a thread held up elsewhere holds up
+// little.
+uint64_t chooseRangeBytes(uint32_t stride, uint64_t bytes, unsigned threads,
+                          const ParallelReadOptions& options) {
+  if (options.rangeBytes != 0) return options.rangeBytes;
+  if (options.wholeRanges) {
+    const uint64_t slots = (bytes + stride - 1) / stride;
+    return std::max<uint64_t>(kFewestRangeRecords, (slots + 4 * threads - 1) / (4 * threads)) *
+           stride;
+  }
+  return std::clamp<uint64_t>(
+      options.readAheadBytes / (uint64_t{threads} * std::max<size_t>(options.queuedBatches, 1)),
+      16 * 1024, 256 * 1024);
 }
 
 RangePlan planRanges(uint32_t stride, uint64_t dataSize, unsigned threads,
                      const ParallelReadOptions& options) {
   RangePlan plan;
-  if (stride != 0 && threads > 1) {
-    plan.rangeBytes = chooseRangeBytes(stride, threads, options);
-    plan.ranges = static_cast<size_t>(
-        std::max<uint64_t>((dataSize + plan.rangeBytes - 1) / plan.rangeBytes, 1));
-    plan.ranges =
-        std::min<size_t>(plan.ranges, std::numeric_limits<uint32_t>::max() / plan.rangeBytes);
-  }
+  plan.from = options.from;
+  plan.to = options.to;
+  const uint64_t end = std::min<uint64_t>(options.to.value_or(UINT64_MAX), dataSize);
+  if (stride == 0 || threads <= 1 || end <= options.from) return plan;
+  // Ranges begin at reading positions: within 32 bits, and (the records
+  // past the limit being unreadable) not beyond it.
+  const uint64_t reach = std::min<uint64_t>(end, kReadablePositionLimit);
+  if (reach <= options.from) return plan;
+  uint64_t bytes = chooseRangeBytes(stride, reach - options.from, threads, options);
+  bytes = std::max<uint64_t>(bytes / stride, 1) * stride;
+  bytes = std::min<uint64_t>(bytes, kReadablePositionLimit / stride * stride);
+  plan.rangeBytes = static_cast<uint32_t>(bytes);
+  plan.ranges =
+      static_cast<size_t>(std::max<uint64_t>((reach - options.from + bytes - 1) / bytes, 1));
   return plan;
 }
 
@@ -286,12 +311,19 @@ class DirectSink final : public RowSink {
              const ParallelReadOptions& options)
       : builder_(builder), merger_(merger), doc_(doc), options_(options) {}
   bool row(const Row& row) override {
+    const uint32_t end = doc_.position().recordPos;
+    if (options_.to && end > *options_.to) {
+      reachedNext_ = true;
+      return false;
+    }
     builder_.add(row);
-    ends_.push_back(doc_.position().recordPos);
-    if (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes)
+    ends_.push_back(end);
+    if (!options_.wholeRanges &&
+        (ends_.size() >= options_.batchRows || builder_.bytes() >= options_.batchBytes))
       return flush();
     return true;
   }
+  bool reachedNext() const { return reachedNext_; }
   bool flush() {
     if (ends_.empty()) return !stopped_;
     std::unique_ptr<RowBatch> batch = builder_.take();
@@ -309,16 +341,17 @@ class DirectSink final : public RowSink {
   const ParallelReadOptions& options_;
   std::vector<uint32_t> ends_;
   bool stopped_ = false;
+  bool reachedNext_ = false;
 };
 
 ReadResult readOnThisThread(Document& first, BatchConsumer& consumer, Merger& merger,
                             const ParallelReadOptions& options) {
   std::unique_ptr<BatchBuilder> builder = consumer.makeBuilder();
-  first.setPosition(ZuvedPosition{0, 0});
+  first.setPosition(ZuvedPosition{options.from, 0});
   DirectSink sink(*builder, merger, first, options);
   RangeEnd end;
   end.read = first.read(sink);
-  if (sink.stopped() || !sink.flush()) return merger.result(nullptr);
+  if (sink.stopped() || !sink.flush() || sink.reachedNext()) return merger.result(nullptr);
   return merger.result(&end);
 }
 
@@ -351,11 +384,9 @@ void readRanges(const ReadingWork& work, size_t t, std::optional<Document> doc) 
   while (std::optional<size_t> i = pipeline.claim(t)) {
     std::exception_ptr error = openError;
     if (!error) {
-      const uint32_t from = static_cast<uint32_t>(*i * work.plan.rangeBytes);
-      const bool bounded = *i + 1 < work.plan.ranges;
       try {
-        if (!readRange(*doc, *i, from, from + work.plan.rangeBytes, bounded, builder, courier,
-                       work.options))
+        if (!readRange(*doc, *i, work.plan.start(*i), work.plan.end(*i), work.plan.bounded(*i),
+                       builder, courier, work.options))
           return;
         continue;
       } catch (...) {
@@ -431,11 +462,37 @@ unsigned defaultReadThreads() {
   return std::max(cores, 1u);
 }
 
+std::vector<RecordRange> cutRanges(uint32_t recordLength, uint64_t dataSize,
+                                   uint64_t bytesPerRange) {
+  std::vector<RecordRange> out;
+  const uint64_t reach = std::min<uint64_t>(dataSize, kReadablePositionLimit);
+  if (recordLength == 0 || bytesPerRange == 0 || reach == 0) return {RecordRange{}};
+  const uint64_t slots = (reach + recordLength - 1) / recordLength;
+  const uint64_t wanted = (reach + bytesPerRange / 2) / bytesPerRange;  // the nearest count
+  const uint64_t count = std::clamp<uint64_t>(wanted, 1, slots);
+  const uint64_t per = (slots + count - 1) / count;
+  for (uint64_t k = 0; k * per < slots; ++k) {
+    RecordRange r;
+    r.from = static_cast<uint32_t>(k * per * recordLength);
+    if ((k + 1) * per < slots) r.to = static_cast<uint32_t>((k + 1) * per * recordLength);
+    out.push_back(r);
+  }
+  return out;
+}
+
 ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
                           const ParallelReadOptions& options) {
   Document first = open();
+  if (options.identity != nullptr) first.requireSame(*options.identity);
+  // Every later open is the database the first one was.
+  const DatabaseIdentity expected = options.identity ? *options.identity : first.identity();
+  const std::function<Document()> openSame = [&] {
+    Document doc = open();
+    doc.requireSame(expected);
+    return doc;
+  };
   const unsigned threads = std::max(1u, options.threads);
-  Merger merger(consumer, options.limit, first);
+  Merger merger(consumer, options, first);
   if (options.limit && *options.limit == 0) return merger.result(nullptr);
 
   const RangePlan plan = planRanges(first.recordLength(), first.dataFileSize(), threads, options);
@@ -446,7 +503,7 @@ ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& 
   probe.path = first.dataFileIdentity() ? first.dataPath() : std::string();
   probe.identity = first.dataFileIdentity();
   probe.size = first.dataFileSize();
-  ReadResult r = readOnThreads(open, first, consumer, merger, plan, threads, options);
+  ReadResult r = readOnThreads(openSame, first, consumer, merger, plan, threads, options);
   if (r.complete()) detail::markChanged(r, probe);
   return r;
 }

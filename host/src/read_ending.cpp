@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database_format.h"
+#include "zuved/read_limits.h"
 
 namespace zuved {
 namespace detail {
@@ -29,6 +30,19 @@ uint64_t liveAfter(uint64_t endMark, const DataFileProbe& probe) {
     offset += whole * length;
   }
   return live;
+}
+
+// Whether reading stopped at a whole record that does not lie within the
+// positions the filter reaches (nor an end mark, which ends the data there
+// whatever its position): such a record is not damaged, only out of reach.
+bool pastPositionLimit(ReadResult& r, const DataFileProbe& probe) {
+  const uint64_t length = std::max<uint32_t>(probe.recordLength, 1);
+  if (uint64_t{r.stopOffset} + length <= kReadablePositionLimit) return false;
+  if (r.stopOffset >= probe.size || probe.size - r.stopOffset < length) return false;
+  const int status = probe.service != nullptr ? probe.service->readResolvedByte(r.stopOffset) : -1;
+  if (status >= 0 && format::statusEndsData(static_cast<uint8_t>(status))) return false;
+  r.statusByte = static_cast<int16_t>(status);
+  return true;
 }
 
 }  // namespace
@@ -58,6 +72,10 @@ void explainEnd(ReadResult& r, const DataFileProbe& probe) {
   // that would pass for the table: whatever else ended the read, that is
   // what it is told by.
   if (markChanged(r, probe)) return;
+  if (pastPositionLimit(r, probe)) {
+    r.reason = Reason::PastPositionLimit;
+    return;
+  }
   if (r.end == ReadResult::End::Damaged) {
     r.reason = r.definitionEnded ? Reason::DefinitionEnded : Reason::Damaged;
     return;
@@ -99,6 +117,7 @@ const char* reasonWord(ReadResult::Reason reason) noexcept {
     case Reason::Damaged: return "damaged";
     case Reason::DefinitionEnded: return "definition-ended";
     case Reason::DataFileChanged: return "data-file-changed";
+    case Reason::PastPositionLimit: return "past-position-limit";
   }
   return "damaged";
 }

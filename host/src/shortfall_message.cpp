@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "zuved/document.h"
+#include "zuved/read_limits.h"
 
 namespace zuved {
 namespace {
@@ -46,6 +47,11 @@ std::string Document::shortfallMessage(const ReadResult& r, const ReadContext& c
       return head + "damaged record at offset " + std::to_string(r.stopOffset) + " of " + data +
              ", after " + records(r.recordCount) + "; " + std::to_string(r.damagedValues) +
              " of its values had been read";
+    case Reason::PastPositionLimit:
+      return head + "reading stopped at offset " + std::to_string(r.stopOffset) + " of " + data +
+             " (" + std::to_string(r.dataSize) + " bytes), after " + records(c.rowsRead) + ": " +
+             bytes(r.dataSize - r.stopOffset) + " of records " + kReadablePositionWords +
+             ", which no reader reaches";
     case Reason::CutRecord:
     case Reason::Unreadable: break;
   }

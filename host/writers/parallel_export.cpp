@@ -5,7 +5,6 @@
 // itself, so that the output and the errors are those of a sequential read.
 #include "parallel_export.h"
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,33 +186,15 @@ class WritingConsumer final : public zuved::BatchConsumer {
   std::vector<zuved::Value> scratch_;
 };
 
-bool sameColumns(const std::vector<zuved::Column>& a, const std::vector<zuved::Column>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].name != b[i].name || a[i].kind != b[i].kind ||
-        a[i].rawValueKind != b[i].rawValueKind || a[i].width != b[i].width ||
-        a[i].numberFormat != b[i].numberFormat || a[i].extent != b[i].extent ||
-        a[i].numberFlag != b[i].numberFlag)
-      return false;
-  return true;
-}
-
 }  // namespace
 
 zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
                                    ParallelExport& target,
                                    const zuved::ParallelReadOptions& options) {
   WritingConsumer consumer(target);
-  // Each reading thread opens the database again; one whose fields are not
-  // those the table was made from was changed in between.
-  auto openChecked = [&] {
-    zuved::Document doc = open();
-    if (!sameColumns(doc.columns(), target.columns))
-      throw std::runtime_error(doc.definitionPath() +
-                               ": the definition file changed during the export");
-    return doc;
-  };
-  return zuved::readInParallel(openChecked, consumer, options);
+  zuved::ParallelReadOptions readOptions = options;
+  readOptions.identity = &target.identity;
+  return zuved::readInParallel(open, consumer, readOptions);
 }
 
 }  // namespace zuved::cli

@@ -30,17 +30,6 @@ using namespace zuved::python;
 
 namespace {
 
-// The definition file changed between the open and a read's own opens.
-class DefinitionChanged : public std::runtime_error {
- public:
-  explicit DefinitionChanged(const std::string& path)
-      : std::runtime_error(path + ": the definition file changed during the read"), path_(path) {}
-  const std::string& path() const noexcept { return path_; }
-
- private:
-  std::string path_;
-};
-
 const char* errorClassName(zuved::ErrorCode code) {
   switch (code) {
     case zuved::ErrorCode::FilterNotLoadable: return "FilterNotLoadableError";
@@ -51,6 +40,7 @@ const char* errorClassName(zuved::ErrorCode code) {
     case zuved::ErrorCode::NoDataFile: return "NoDataFileError";
     case zuved::ErrorCode::OutOfMemory: return "OutOfMemoryError";
     case zuved::ErrorCode::UnknownOpenResult: return "UnknownOpenResultError";
+    case zuved::ErrorCode::DatabaseChanged: return "DatabaseChangedError";
   }
   return "Error";
 }
@@ -127,8 +117,39 @@ class Database {
       py::gil_scoped_release released;
       db->document_.emplace(
           zuved::Document::open(filter.library, path, openOptions(&codePage, lenient)));
+      db->identity_ = db->document_->identity();
     }
     return db;
+  }
+
+  // Which database this is, as bytes that requireSame takes back.
+  py::bytes identity() const { return py::bytes(identity_.encode()); }
+
+  // For an open of a database that an earlier open (in another process,
+  // perhaps) found as `identity`: raises DatabaseChangedError when this is
+  // another one; every later read of this object compares with that one.
+  void requireSame(const py::bytes& identity) {
+    zuved::DatabaseIdentity first = zuved::DatabaseIdentity::decode(std::string(identity));
+    py::gil_scoped_release released;
+    std::lock_guard<std::mutex> hold(lock_);
+    document_->requireSame(first);
+    identity_ = std::move(first);
+  }
+
+  // The data file cut where records begin into ranges of about
+  // `bytesPerRange` bytes: (first record slot, slots, or None for the rest).
+  py::list planRanges(uint64_t bytesPerRange) const {
+    if (bytesPerRange == 0) throw py::value_error("blocksize must be at least 1 byte");
+    const uint32_t length = recordLength();
+    py::list out;
+    for (const zuved::RecordRange& r :
+         zuved::cutRanges(length, document_->dataFileSize(), bytesPerRange)) {
+      const uint32_t first = length > 0 ? r.from / length : 0;
+      py::object slots = py::none();
+      if (r.to) slots = py::int_((*r.to - r.from) / length);
+      out.append(py::make_tuple(first, slots));
+    }
+    return out;
   }
 
   static std::unique_ptr<Database> openMemory(const Filter& filter, const py::dict& files,
@@ -151,7 +172,10 @@ class Database {
       py::gil_scoped_release released;
       db->document_.emplace(zuved::Document::open(filter.library, *db->memory_, name,
                                                   openOptions(&codePage, lenient)));
+      db->identity_ = db->document_->identity();
     }
+    db->memoryName_ = name;
+    db->lenient_ = lenient;
     return db;
   }
 
@@ -256,13 +280,11 @@ class Database {
               std::min<uint64_t>(document_->dataFileSize() / length, limit.value_or(UINT64_MAX)));
         const unsigned threads =
             options.threads > 0 ? options.threads : zuved::defaultReadThreads();
-        // The host library's parallel read opens documents of its own, each
-        // read from the first record: a database on disk read from there.
-        // A database in memory is read on this thread: the documents would
-        // share its one open service.
-        if (threads > 1 && !memory_ && !options.oneRecord && at.recordPos == 0 &&
-            at.recordCount == 0)
-          result = readInParallel(builder, threads, limit);
+        // The host library's range reader opens documents of its own, read
+        // from where this one stands. A database in memory is read on this
+        // thread: the documents would share its one open service.
+        if (threads > 1 && !memory_ && !options.oneRecord)
+          result = readInParallel(builder, threads, limit, at);
         else
           result = readHere(builder, limit);
       }
@@ -312,7 +334,7 @@ class Database {
     document_->setPosition(ZuvedPosition{0, 0});
     const unsigned threads = threadsWanted > 0 ? threadsWanted : zuved::defaultReadThreads();
     if (threads > 1 && !memory_)
-      readInParallel(builder, threads, std::nullopt);
+      readInParallel(builder, threads, std::nullopt, ZuvedPosition{0, 0});
     else
       readHere(builder, std::nullopt);
     return builder.rows();
@@ -384,36 +406,40 @@ class Database {
   }
 
   // Opens the database again for a reading thread, with this document's
-  // date rule; throws DefinitionChanged when its columns are not these.
+  // date rule; the range reader refuses one that is not this database.
   std::function<zuved::Document()> opener() const {
     zuved::OpenOptions options = openOptions(nullptr, lenient_);
     options.dateRule = document_->dateRule();
     options.emptyAsNull = document_->emptyAsNull();
-    return [filter = filter_, path = document_->definitionPath(), columns = document_->columns(),
-            options] {
-      zuved::Document doc = zuved::Document::open(filter, path, options);
-      if (doc.columns() != columns) throw DefinitionChanged(path);
-      return doc;
+    if (memory_)
+      return [filter = filter_, memory = memory_.get(), name = memoryName_, options] {
+        return zuved::Document::open(filter, *memory, name, options);
+      };
+    return [filter = filter_, path = document_->definitionPath(), options] {
+      return zuved::Document::open(filter, path, options);
     };
   }
 
-  // Where a read in parts begins and ends; nullopt when the read is not
-  // one: a read of the whole table from its first record on several
-  // threads, or a range of record slots.
-  std::optional<PartsRequest> partsRequest(const ReadOptions& options) const {
-    PartsRequest r;
-    r.recordLength = recordLength();
-    r.dataSize = document_->dataFileSize();
+  // The range reader's options for a read in parts, or nullopt when the
+  // read is not one: a read from where the document stands on several
+  // threads without a limit, or a range of record slots.
+  std::optional<zuved::ParallelReadOptions> partsRequest(const ReadOptions& options,
+                                                         const ZuvedPosition& at) const {
+    zuved::ParallelReadOptions r;
+    r.identity = &identity_;
     r.threads = options.threads > 0 ? options.threads : zuved::defaultReadThreads();
-    r.pieceRecords = options.pieceRecords;
+    const uint64_t length = recordLength();
+    r.rangeBytes = static_cast<uint32_t>(std::min<uint64_t>(
+        uint64_t{options.pieceRecords} * length, UINT32_MAX / 2 / std::max<uint64_t>(length, 1)));
     if (!options.firstRecord) {
-      if (r.threads <= 1 || memory_ || options.oneRecord || options.limit || r.recordLength == 0)
+      if (r.threads <= 1 || memory_ || options.oneRecord || options.limit || length == 0)
         return std::nullopt;
+      r.from = at.recordPos;
+      r.rowsBefore = at.recordCount;
       return r;
     }
     if (options.oneRecord || options.limit)
       throw py::value_error("a range of records is read without a limit");
-    const uint64_t length = r.recordLength;
     if (length == 0 && (*options.firstRecord > 0 || options.recordSlots))
       throw py::value_error("the records of this database have no one length to cut it by");
     const uint64_t from = *options.firstRecord * length;
@@ -433,28 +459,28 @@ class Database {
                                       const std::vector<ColumnPlan>& plan,
                                       const zuved::CodePage& codePage, const zuved::DateRule& rule,
                                       zuved::ReadContext& context) {
-    const std::optional<PartsRequest> request = partsRequest(options);
-    if (!request) return std::nullopt;
     PartsRead read;
+    uint64_t rowsBefore = options.rowsBefore;
     {
       py::gil_scoped_release released;
       std::lock_guard<std::mutex> hold(lock_);
-      const ZuvedPosition at = document_->position();
-      if (!options.firstRecord && (at.recordPos != 0 || at.recordCount != 0)) return std::nullopt;
+      const std::optional<zuved::ParallelReadOptions> request =
+          partsRequest(options, document_->position());
+      if (!request) return std::nullopt;
       document_->setDateRule(rule);
       document_->setEmptyAsNull(options.emptyAsNull);
-      read = memory_ ? readPartsHere(*document_, *request, plan, codePage)
-                     : readParts(opener(), *request, plan, codePage);
-      // Each piece's document looked at the data file when its own read
-      // ended; the range's read ends when the last of them has.
+      read = readParts(opener(), *request, plan, codePage);
+      // Each range's document looked at the data file when its own read
+      // ended; the read ends when the last of them has.
       if (read.result.complete()) {
         zuved::ReadResult probe = read.result;
         probe.reason = zuved::ReadResult::Reason::Stopped;
         if (!document_->checkUnchanged(probe)) read.result = probe;
       }
       document_->setPosition(ZuvedPosition{read.result.stopOffset, read.result.recordCount});
+      if (!options.firstRecord) rowsBefore = request->rowsBefore;
     }
-    return partsDict(read, plan, codePage, request->rowsBefore, context);
+    return partsDict(read, plan, codePage, rowsBefore, context);
   }
 
   py::dict partsDict(PartsRead& read, const std::vector<ColumnPlan>& plan,
@@ -495,15 +521,17 @@ class Database {
     return out;
   }
 
-  // The whole table on `threads` threads, each with a document of its own;
+  // From `at` on, on `threads` threads, each with a document of its own;
   // the document is left where one read of it would have left it.
   zuved::ReadResult readInParallel(FrameBuilder& builder, unsigned threads,
-                                   std::optional<uint64_t> limit) {
-    const std::function<zuved::Document()> open = opener();
+                                   std::optional<uint64_t> limit, const ZuvedPosition& at) {
     zuved::ParallelReadOptions readOptions;
     readOptions.threads = threads;
     readOptions.limit = limit;
-    const zuved::ReadResult result = zuved::readInParallel(open, builder, readOptions);
+    readOptions.from = at.recordPos;
+    readOptions.rowsBefore = at.recordCount;
+    readOptions.identity = &identity_;
+    const zuved::ReadResult result = zuved::readInParallel(opener(), builder, readOptions);
     document_->setPosition(ZuvedPosition{result.stopOffset, result.recordCount});
     return result;
   }
@@ -521,7 +549,11 @@ class Database {
   // Declared before the document, which reads through it until destroyed.
   std::unique_ptr<zuved::MemoryOpenService> memory_;
   std::optional<zuved::Document> document_;
-  bool lenient_ = false;  // how the document was opened, for the parallel read's own opens
+  bool lenient_ = false;    // how the document was opened, for the parallel read's own opens
+  std::string memoryName_;  // the definition file's name among the files in memory
+  // The database as first opened (here, or in the process that gave its
+  // identity): every later open of it must be the same.
+  zuved::DatabaseIdentity identity_;
   std::mutex lock_;
 };
 
@@ -545,11 +577,9 @@ PYBIND11_MODULE(_zuved, m) {
       if (p) std::rethrow_exception(p);
     } catch (const zuved::Error& err) {
       py::object cls = py::module_::import("zuved.errors").attr(errorClassName(err.code()));
-      py::object exc = cls(err.what(), err.path());
-      PyErr_SetObject(cls.ptr(), exc.ptr());
-    } catch (const DefinitionChanged& err) {
-      py::object cls = py::module_::import("zuved.errors").attr("Error");
-      py::object exc = cls(err.what(), err.path());
+      py::object exc = err.code() == zuved::ErrorCode::DatabaseChanged
+                           ? cls(err.what(), err.path(), err.reason())
+                           : cls(err.what(), err.path());
       PyErr_SetObject(cls.ptr(), exc.ptr());
     } catch (const std::invalid_argument& err) {
       PyErr_SetString(PyExc_ValueError, err.what());
@@ -586,6 +616,9 @@ PYBIND11_MODULE(_zuved, m) {
   py::class_<Database>(m, "Database")
       .def_static("open_path", &Database::openPath, py::arg("filter"), py::arg("path"),
                   py::arg("encoding"), py::arg("lenient"))
+      .def("identity", &Database::identity)
+      .def("require_same", &Database::requireSame, py::arg("identity"))
+      .def("plan_ranges", &Database::planRanges, py::arg("bytes_per_range"))
       .def_static("open_memory", &Database::openMemory, py::arg("filter"), py::arg("files"),
                   py::arg("name"), py::arg("encoding"), py::arg("lenient"))
       .def("lenient_warning", &Database::lenientWarning, py::arg("database"))

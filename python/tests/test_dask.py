@@ -42,13 +42,21 @@ def client():
         cluster.close()
 
 
+def record_length(path):
+    with zuved.open(path) as db:
+        return db._info["record_length"]
+
+
 def concatenated(paths, **options):
     return pd.concat([zuved.read_dataframe(p, **options) for p in paths])
 
 
 def test_on_a_cluster_the_frame_is_the_databases_frames_concatenated(client, databases):
     a, b, _ = databases
-    frame = zuved.dask.read_dataframe([a, b], blocksize=700, include_path_column=True)
+    # About 700 records a partition, in bytes of the data file as Dask
+    # takes a blocksize: 2700 records in 4 ranges, 360 in 1.
+    frame = zuved.dask.read_dataframe([a, b], blocksize=700 * record_length(a),
+                                      include_path_column=True)
     assert frame.npartitions == 4 + 1
     got = frame.compute()
     assert got["path"].dtype == pd.CategoricalDtype([str(a), str(b)])
@@ -64,14 +72,15 @@ def test_on_a_cluster_a_damaged_database_raises_or_stops_as_pandas(client, datab
     with pytest.raises(zuved.DamagedRecordError) as expected:
         zuved.read_dataframe(damaged)
     # Planning reads no record: the damage is found by the computation.
-    frame = zuved.dask.read_dataframe([b, damaged, a], blocksize=500)
+    frame = zuved.dask.read_dataframe([b, damaged, a], blocksize=500 * record_length(a))
     with pytest.raises(zuved.DamagedRecordError) as caught:
         frame.compute()
     assert (str(caught.value), caught.value.path) == (str(expected.value), expected.value.path)
 
     with pytest.warns(RuntimeWarning):
         expected = concatenated([b, damaged, a], on_damaged="stop")
-    got = zuved.dask.read_dataframe([b, damaged, a], blocksize=500, on_damaged="stop").compute()
+    got = zuved.dask.read_dataframe([b, damaged, a], blocksize=500 * record_length(a),
+                                    on_damaged="stop").compute()
     pd.testing.assert_frame_equal(got, expected)
     assert len(got) == 360 + 1111 + 2700  # up to the damage, none after it
 
@@ -113,6 +122,8 @@ def test_arguments_are_checked_while_planning(databases, tmp_path):
         zuved.dask.read_dataframe(str(tmp_path / "*.DBA"))
     with pytest.raises(ValueError, match="blocksize must be at least 1"):
         zuved.dask.read_dataframe(a, blocksize=0)
+    with pytest.raises(ValueError, match='"lots" is no size in bytes'):
+        zuved.dask.read_dataframe(a, blocksize="lots")
     with pytest.raises(ValueError, match='a column "Name"'):
         zuved.dask.read_dataframe(a, include_path_column="Name")
     with pytest.raises(ValueError, match="no column named"):

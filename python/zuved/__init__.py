@@ -20,6 +20,7 @@ from ._version import __version__
 from .errors import (
     CannotOpenFileError,
     DamagedRecordError,
+    DatabaseChangedError,
     DefinitionEmptyError,
     Error,
     FilterError,
@@ -38,5 +39,5 @@ __all__ = [
     "Error", "FilterError", "FilterNotLoadableError", "NotTheFilterError",
     "OpenError", "CannotOpenFileError", "DefinitionEmptyError", "NotDataEaseError",
     "NoDataFileError", "UnknownOpenResultError", "OutOfMemoryError",
-    "DamagedRecordError", "InvalidDateError",
+    "DamagedRecordError", "DatabaseChangedError", "InvalidDateError",
 ]

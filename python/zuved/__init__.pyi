@@ -8,6 +8,7 @@ import pandas
 from .errors import (
     CannotOpenFileError as CannotOpenFileError,
     DamagedRecordError as DamagedRecordError,
+    DatabaseChangedError as DatabaseChangedError,
     DefinitionEmptyError as DefinitionEmptyError,
     Error as Error,
     FilterError as FilterError,

@@ -15,7 +15,6 @@ arguments, so the frame computes on the threads of this process or on a
 """
 
 import glob as _glob
-import math as _math
 import os as _os
 import warnings as _warnings
 
@@ -30,7 +29,7 @@ from zuved import _frame
 __all__ = ["read_dataframe"]
 
 def read_dataframe(paths, *, columns=None, union=False, include_path_column=False,
-                   on_damaged="raise", blocksize=1_000_000, encoding="cp437", dates="iso",
+                   on_damaged="raise", blocksize="64MiB", encoding="cp437", dates="iso",
                    date_order="mdy", century_pivot=50, invalid_dates="raise", threads=None,
                    lenient=False):
     """Reads databases into one Dask DataFrame, in the order given.
@@ -54,10 +53,11 @@ def read_dataframe(paths, *, columns=None, union=False, include_path_column=Fals
     on_damaged : {"raise", "stop"}, default "raise"
         As for :func:`zuved.read_dataframe`: "stop" keeps the rows before
         the damage, and no row after it, of that database.
-    blocksize : int, default 1,000,000
-        About this many record slots per partition (deleted records
-        included): a database is cut into the nearest whole number of
-        ranges, at least one.
+    blocksize : int or str, default "64MiB"
+        About this many bytes of the data file per partition, as
+        ``dask.dataframe.read_csv`` takes it: an integer, or a string such
+        as ``"64MiB"`` or ``"100MB"``. A database is cut where records
+        begin into the nearest whole number of ranges, at least one.
     encoding, dates, date_order, century_pivot, invalid_dates, threads, lenient
         As for :func:`zuved.read_dataframe`; ``threads`` are those of each
         partition's read (by default the cores of the worker).
@@ -88,7 +88,7 @@ def read_dataframe(paths, *, columns=None, union=False, include_path_column=Fals
     ...     frame = zuved.dask.read_dataframe(["A.DBA", "B.DBA"]).compute()
     """
     paths = _expand(paths)
-    blocksize = _arg.whole("blocksize", blocksize, 1)
+    blocksize = _blocksize(blocksize)
     options = {"encoding": encoding, "dates": dates, "date_order": date_order,
                "century_pivot": century_pivot, "invalid_dates": invalid_dates,
                "on_damaged": on_damaged, "threads": threads, "lenient": lenient}
@@ -125,6 +125,17 @@ def _expand(paths):
     return out
 
 
+def _blocksize(blocksize):
+    """Bytes per partition, from an integer or a text that Dask reads."""
+    if isinstance(blocksize, str):
+        try:
+            blocksize = _dask.utils.parse_bytes(blocksize)
+        except (ValueError, TypeError):
+            raise ValueError(f'blocksize: "{blocksize}" is no size in bytes '
+                             '(such as 1000000, "64MiB" or "100MB")') from None
+    return _arg.whole("blocksize", blocksize, 1)
+
+
 def _path_column_name(include):
     if include is True:
         return "path"
@@ -136,36 +147,22 @@ def _path_column_name(include):
 class _Plan:
     """One database: its columns as an empty frame, and its ranges."""
 
-    def __init__(self, path, meta, ranges, stamp):
+    def __init__(self, path, meta, ranges, identity):
         self.path = path
         self.meta = meta
         self.ranges = ranges  # (first record slot, slots or None for the rest)
-        self.stamp = stamp    # the files' identities, so that keys change with them
+        # The database as planned: every partition's open must find it, and
+        # the tasks' keys change with it.
+        self.identity = identity
 
 
 def _plan(path, options, columns, blocksize):
     with _zuved.open(path, **options) as db:
         # A read of no record: the columns and their types, exactly.
         meta = db.to_dataframe(columns=columns, limit=0)
-        length = db._info["record_length"]
-        size = db._info["data_file_size"]
-        data_path = db.data_path
-    ranges = [(0, None)]
-    if length:
-        slots = size // length
-        count = max(1, round(slots / blocksize))
-        per = _math.ceil(slots / count) if slots else 1
-        ranges = [(k * per, per) for k in range(count - 1)] + [((count - 1) * per, None)]
-    stamp = tuple(_stamp(p) for p in (path, data_path))
-    return _Plan(path, meta, ranges, stamp)
-
-
-def _stamp(path):
-    try:
-        s = _os.stat(path)
-    except OSError:
-        return None
-    return (s.st_dev, s.st_ino, s.st_size, s.st_mtime_ns)
+        ranges = db._database().plan_ranges(blocksize)
+        identity = db._database().identity()
+    return _Plan(path, meta, ranges, identity)
 
 
 def _describe(meta):
@@ -225,18 +222,19 @@ def _partitions(plan, options, columns, meta, path_column):
     before = (0, False)
     out = []
     for first, slots in plan.ranges:
-        key = _dask.base.tokenize(plan.path, plan.stamp, options, columns, first, slots)
+        key = _dask.base.tokenize(plan.path, plan.identity, options, columns, first, slots)
         piece = _dask.delayed(_read_range, pure=True)(
-            plan.path, options, columns, first, slots, dask_key_name=f"zuved-range-{key}")
+            plan.path, plan.identity, options, columns, first, slots,
+            dask_key_name=f"zuved-range-{key}")
         out.append(_dask.delayed(_finish, pure=True)(
-            piece, before, plan.path, options, columns, first, slots, meta, path_column,
-            dask_key_name=f"zuved-part-{key}"))
+            piece, before, plan.path, plan.identity, options, columns, first, slots, meta,
+            path_column, dask_key_name=f"zuved-part-{key}"))
         before = _dask.delayed(_after, pure=True)(before, piece,
                                                   dask_key_name=f"zuved-after-{key}")
     return out
 
 
-def _read_range(path, options, columns, first, slots, rows_before=0, check=False):
+def _read_range(path, identity, options, columns, first, slots, rows_before=0, check=False):
     """A range of the database's record slots as a frame, and what the read
     came to: the rows, whether the table's read ended in the range, and
     whether it has anything to tell (said once the rows before are known)."""
@@ -245,6 +243,8 @@ def _read_range(path, options, columns, first, slots, rows_before=0, check=False
         _warnings.simplefilter("ignore")
         db = _zuved.open(path, **options)
     with db:
+        # The database planned, or DatabaseChangedError.
+        db._database().require_same(identity)
         result = db._read(columns, first_record=first, record_slots=slots,
                           rows_before=rows_before, check=check)
     frame = _frame.dataframe(result["names"], result["columns"], result["rows"], rows_before)
@@ -259,7 +259,7 @@ def _after(before, piece):
     return rows + outcome["rows"], ended or outcome["ended"]
 
 
-def _finish(piece, before, path, options, columns, first, slots, meta, path_column):
+def _finish(piece, before, path, identity, options, columns, first, slots, meta, path_column):
     frame, outcome = piece
     rows_before, ended = before
     if ended:
@@ -268,7 +268,8 @@ def _finish(piece, before, path, options, columns, first, slots, meta, path_colu
     elif outcome["told"]:
         # Read again knowing the rows before, to raise or warn as the whole
         # database's read does.
-        frame, _ = _read_range(path, options, columns, first, slots, rows_before, check=True)
+        frame, _ = _read_range(path, identity, options, columns, first, slots, rows_before,
+                               check=True)
     else:
         frame.index = _pd.RangeIndex(rows_before, rows_before + len(frame))
     return _conform(frame, meta, path, path_column)

@@ -59,6 +59,21 @@ class DamagedRecordError(Error):
     nothing after that point was read."""
 
 
+class DatabaseChangedError(Error):
+    """The database changed since it was opened: a later open of it (a
+    reading thread, a piece, a Dask partition) found another definition
+    file or data file. ``reason`` says what moved, in the host library's
+    word: "definition-changed", "data-file-replaced", "data-file-grown",
+    "data-file-cut", "data-file-rewritten" or "data-file-gone"."""
+
+    def __init__(self, message, path="", reason=""):
+        super().__init__(message, path)
+        self.reason = reason
+
+    def __reduce__(self):
+        return type(self), (str(self), self.path, self.reason)
+
+
 class InvalidDateError(Error):
     """Dates or times that are not calendar dates or times of the day, with
     ``invalid_dates="raise"``."""

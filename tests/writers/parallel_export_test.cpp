@@ -72,7 +72,7 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
         writer->begin(table);
         IsoDateRewriter dates(table);
         if (parallel) {
-          ParallelExport px{*writer, table, doc.columns(), &dates, nullptr, {}};
+          ParallelExport px{*writer, table, doc.identity(), &dates, nullptr, {}};
           zuved::ParallelReadOptions ro;
           ro.threads = 3;
           ro.limit = limit;
@@ -109,7 +109,7 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
   target.stream = &out;
   std::unique_ptr<Writer> writer = findFormat("csv")->make(options, target);
   writer->begin(table);
-  ParallelExport px{*writer, table, doc.columns(), nullptr, nullptr, {}};
+  ParallelExport px{*writer, table, doc.identity(), nullptr, nullptr, {}};
   zuved::ParallelReadOptions ro;
   ro.threads = 2;
   // The table's database replaced by another before the reading began.
@@ -117,8 +117,10 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
   try {
     exportInParallel(open, px, ro);
     FAIL() << "no error";
-  } catch (const std::runtime_error& err) {
-    EXPECT_NE(std::string(err.what()).find("changed during the export"), std::string::npos)
+  } catch (const zuved::Error& err) {
+    EXPECT_EQ(err.code(), zuved::ErrorCode::DatabaseChanged);
+    EXPECT_EQ(err.reason(), "definition-changed");
+    EXPECT_NE(std::string(err.what()).find("changed since it was opened"), std::string::npos)
         << err.what();
   }
 }

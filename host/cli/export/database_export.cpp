@@ -180,10 +180,12 @@ class DatabaseExport {
     unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
     if (run_.format.mostReadThreads > 0) threads = std::min(threads, run_.format.mostReadThreads);
     if (wanted && threads > 1 && (run_.format.byteStream || run_.format.readsOnThreads)) {
-      ParallelExport target{
-          *writer_,        table_,
-          doc_->columns(), dates,
-          &unmapped_,      [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
+      ParallelExport target{*writer_,
+                            table_,
+                            doc_->identity(),
+                            dates,
+                            &unmapped_,
+                            [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
       zuved::ParallelReadOptions readOptions;
       readOptions.threads = threads;
       readOptions.limit = options_.limit;
@@ -338,6 +340,12 @@ int exportDatabase(const ExportRun& run, const ExportJob& job, size_t index, Wri
     run.progress.message("zuved: " + job.database + ": " + err.what() +
                          appendFate(run.options, job.outputPath));
     return kExitWriteFailed;
+  } catch (const zuved::Error& err) {
+    // A reading thread found another database than the one exported: the
+    // export is incomplete, as for a data file that changed under it.
+    run.progress.message("zuved: " + std::string(err.what()) +
+                         appendFate(run.options, job.outputPath));
+    return err.code() == zuved::ErrorCode::DatabaseChanged ? kExitDamaged : kExitCannotOpen;
   } catch (const std::exception& err) {
     run.progress.message("zuved: " + job.database + ": " + err.what() +
                          appendFate(run.options, job.outputPath));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zuved/code_page.h"
+#include "zuved/database_identity.h"
 #include "zuved/examine/facts.h"
 #include "zuved/filter_library.h"
 #include "zuved/host_files.h"
@@ -38,14 +39,15 @@ struct ReadResult {
   // Why reading ended, told from the data file itself where the filter
   // says only that the data ended.
   enum class Reason : uint8_t {
-    Stopped,          // the sink asked to stop
-    EndMark,          // a record whose status byte ends the data
-    EndOfFile,        // the data file ends after its last whole record
-    CutRecord,        // the data file ends inside a record
-    Unreadable,       // whole records are left that the filter does not read
-    Damaged,          // a record failed part-way (damagedValues of it arrived)
-    DefinitionEnded,  // a choice text or mask lies past the definition file's end
-    DataFileChanged,  // the data file changed or went while it was read
+    Stopped,            // the sink asked to stop
+    EndMark,            // a record whose status byte ends the data
+    EndOfFile,          // the data file ends after its last whole record
+    CutRecord,          // the data file ends inside a record
+    Unreadable,         // whole records are left that the filter does not read
+    Damaged,            // a record failed part-way (damagedValues of it arrived)
+    DefinitionEnded,    // a choice text or mask lies past the definition file's end
+    DataFileChanged,    // the data file changed or went while it was read
+    PastPositionLimit,  // records are left past where a reading position reaches
   };
   End end = End::EndOfData;
   Reason reason = Reason::EndOfFile;
@@ -142,6 +144,16 @@ class Document {
   // every read that ends looks at it again and ends DataFileChanged when it
   // moved. Unset for a database in memory.
   const std::optional<FileIdentity>& dataFileIdentity() const noexcept;
+  // Which database this is: the definition file's bytes and the data
+  // file's identity, as this open found them.
+  const DatabaseIdentity& identity() const noexcept;
+  // For a later open of a database first opened as `first`: throws the
+  // host library's Error (ErrorCode::DatabaseChanged, "... changed since it
+  // was opened: ...") when this document reads another one.
+  void requireSame(const DatabaseIdentity& first) const;
+  // Throws the same Error when the files on disk are no longer the
+  // database this document opened (nothing is read through the filter).
+  void requireUnchangedOnDisk() const;
   // The length of the data file's records, as the definition file's field
   // table gives it; 0 when it gives none.
   uint32_t recordLength() const noexcept;

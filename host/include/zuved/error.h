@@ -16,6 +16,7 @@ enum class ErrorCode {
   NoDataFile,         // open result -5
   OutOfMemory,        // the filter could not allocate its context or reader
   UnknownOpenResult,  // an open result the filter never documents
+  DatabaseChanged,    // a later open found another database than the first one
 };
 
 // A short, fixed description of a code, for logs and tests.
@@ -23,14 +24,18 @@ const char* describe(ErrorCode code) noexcept;
 
 class Error : public std::runtime_error {
  public:
-  Error(ErrorCode code, std::string path, const std::string& message);
+  Error(ErrorCode code, std::string path, const std::string& message, std::string reason = {});
   ErrorCode code() const noexcept { return code_; }
+  // One word for what was found, where the code has several causes
+  // (DatabaseChanged: changeWord); empty otherwise.
+  const std::string& reason() const noexcept { return reason_; }
   // The file the message is about (may be empty for filter errors).
   const std::string& path() const noexcept { return path_; }
 
  private:
   ErrorCode code_;
   std::string path_;
+  std::string reason_;
 };
 
 }  // namespace zuved

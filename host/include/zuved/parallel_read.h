@@ -64,8 +64,23 @@ class BatchConsumer {
 // queuedBatches batches, together of about readAheadBytes of data: the
 // ranges are cut smaller as the threads grow, so memory stays the same.
 struct ParallelReadOptions {
-  unsigned threads = 1;             // reading threads
-  std::optional<uint64_t> limit;    // stop after this many rows
+  unsigned threads = 1;           // reading threads
+  std::optional<uint64_t> limit;  // stop after this many rows
+  // The part of the table read: the records that begin at `from` or later
+  // (a record's offset, as a reading position gives it) and before `to`
+  // (to the end of the data without it). `rowsBefore` live records come
+  // before `from`, so that the result counts them as one read of the table
+  // from its first record would.
+  uint32_t from = 0;
+  std::optional<uint32_t> to;
+  uint64_t rowsBefore = 0;
+  // For a consumer that keeps every batch (a frame's columns by part):
+  // each range is one batch, and the ranges are a few per thread (at least
+  // kFewestRangeRecords records) unless rangeBytes says otherwise.
+  bool wholeRanges = false;
+  // The database every document that `open` gives must be
+  // (Document::requireSame); null: the one the first of them is.
+  const DatabaseIdentity* identity = nullptr;
   uint32_t rangeBytes = 0;          // 0: readAheadBytes shared out
   size_t readAheadBytes = 1 << 20;  // of data, in all the rings together
   size_t batchRows = 16384;         // a batch is cut at this many rows
@@ -76,11 +91,32 @@ struct ParallelReadOptions {
 // The threads a read uses by default: the cores this process may run on.
 unsigned defaultReadThreads();
 
-// The table of the document that `open` gives, read from its first record
+// The fewest records of a whole range (ParallelReadOptions::wholeRanges)
+// the ranges are cut to by default: fewer would be mostly overhead.
+inline constexpr uint64_t kFewestRangeRecords = 4096;
+
+// One range of record slots of a data file: the records that begin at
+// `from` or later and before `to` (to the end without it).
+struct RecordRange {
+  uint32_t from = 0;
+  std::optional<uint32_t> to;
+  bool operator==(const RecordRange&) const = default;
+};
+
+// A data file of `dataSize` bytes cut where records begin into ranges of
+// about `bytesPerRange` bytes each (the nearest whole number of them, at
+// least one), the last one to the end; one range when the records have no
+// one length. Ranges begin only where a reading position can be.
+std::vector<RecordRange> cutRanges(uint32_t recordLength, uint64_t dataSize,
+                                   uint64_t bytesPerRange);
+
+// The table of the document that `open` gives, read from options.from
 // on. `open` is called once per reading thread, from that thread; every
 // call must give a document of the same database that shares nothing
 // unguarded with the others (a database in memory needs a service per
-// document). Documents are opened afresh, so the record count starts at 0.
+// document). A document of another database (one changed since the first
+// open, or since options.identity was taken) fails the read with the
+// Error of Document::requireSame.
 ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
                           const ParallelReadOptions& options);
 

@@ -149,6 +149,7 @@ const char* errorCodeWord(zuved::ErrorCode code) noexcept {
     case ErrorCode::NoDataFile: return "no-data-file";
     case ErrorCode::OutOfMemory: return "out-of-memory";
     case ErrorCode::UnknownOpenResult: return "unknown-open-result";
+    case ErrorCode::DatabaseChanged: return "database-changed";
   }
   return "unknown";
 }
