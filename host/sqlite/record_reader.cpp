@@ -12,14 +12,15 @@ int64_t boundaryFrom(int64_t offset, uint32_t length) {
   return (offset + length - 1) / length * length;
 }
 
-// Where a seek to record `from` begins reading. The records that begin past
-// the readable positions are read from the first of them, where a scan
-// stops, so that a seek there fails in the scan's words; offsets past the
-// data file's end hold no record (nullopt).
+// Where a seek to record `from` begins reading. A record out of the
+// reader's reach is read towards from the last record wholly within it, as
+// a scan reaches it, so that the seek fails in the scan's words (SQLite
+// checks every row against the query's bounds, so the rows before are not
+// taken); offsets past the data file's end hold no record (nullopt).
 std::optional<int64_t> seekStart(int64_t from, uint32_t length, uint64_t dataSize) {
   if (from < 0 || static_cast<uint64_t>(from) >= dataSize) return std::nullopt;
-  const auto outOfReach = boundaryFrom(static_cast<int64_t>(kReadablePositionLimit), length);
-  return std::min(from, outOfReach);
+  const auto lastWhole = static_cast<int64_t>((kReadablePositionLimit / length - 1) * length);
+  return std::min(from, lastWhole);
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void RecordReader::start(const RowidBounds& bounds) {
       return;
     }
     if (*start != from) {
-      // Out of reach: read where the scan stops, and fail there as it does.
+      // Out of reach: read as the scan does, and fail where it fails.
       single_ = false;
       bounds_.equal.reset();
       from = *start;

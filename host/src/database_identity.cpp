@@ -166,15 +166,16 @@ DatabaseIdentity DatabaseIdentity::decode(std::string_view bytes) {
 Error databaseChangedError(const std::string& database, DatabaseChange change,
                            const DatabaseIdentity& then, const DatabaseIdentity& now) {
   const std::string head = database + " changed since it was opened: ";
-  const std::string data = then.dataPath.empty() ? "its data file" : "its data file " + then.dataPath;
+  const std::string data =
+      then.dataPath.empty() ? "its data file" : "its data file " + then.dataPath;
   const uint64_t before = then.dataFile ? then.dataFile->size : then.dataSize;
   const uint64_t after = now.dataFile ? now.dataFile->size : now.dataSize;
   std::string what;
   switch (change) {
     case DatabaseChange::None:
     case DatabaseChange::DefinitionChanged:
-      what = "its definition file was rewritten (" +
-             bytes(then.definitionSize) + " then, " + bytes(now.definitionSize) + " now)";
+      what = "its definition file was rewritten (" + bytes(then.definitionSize) + " then, " +
+             bytes(now.definitionSize) + " now)";
       if (now.definitionSize == 0 && now.definition.empty() && !now.definitionFile)
         what = "its definition file cannot be read any more";
       break;

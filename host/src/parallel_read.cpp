@@ -355,6 +355,24 @@ ReadResult readOnThisThread(Document& first, BatchConsumer& consumer, Merger& me
   return merger.result(&end);
 }
 
+// The first reading thread's open that found another database: it fails
+// the whole read once the threads are joined, whichever ranges it would
+// have taken (the others may have read them all).
+class ChangedDatabase {
+ public:
+  void offer(std::exception_ptr error) noexcept {
+    if (!offered_.exchange(true, std::memory_order_acq_rel)) error_ = std::move(error);
+  }
+  // After the threads are joined.
+  void rethrow() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::atomic<bool> offered_{false};
+  std::exception_ptr error_;
+};
+
 // What the reading threads share: they outlive the threads, which the
 // Readers join before they go.
 struct ReadingWork {
@@ -363,6 +381,7 @@ struct ReadingWork {
   std::vector<std::unique_ptr<BatchBuilder>>& builders;  // one per thread
   const ParallelReadOptions& options;
   RangePlan plan;
+  ChangedDatabase& changed;
 };
 
 // What reading thread `t` does: opens a document of its own unless it is
@@ -376,6 +395,9 @@ void readRanges(const ReadingWork& work, size_t t, std::optional<Document> doc) 
   if (!doc) {
     try {
       doc.emplace(work.open());
+    } catch (const Error& err) {
+      openError = std::current_exception();
+      if (err.code() == ErrorCode::DatabaseChanged) work.changed.offer(openError);
     } catch (...) {
       openError = std::current_exception();
     }
@@ -441,13 +463,23 @@ ReadResult readOnThreads(const std::function<Document()>& open, Document& first,
   std::vector<std::unique_ptr<BatchBuilder>> builders;
   for (size_t t = 0; t < workers; ++t) builders.push_back(consumer.makeBuilder());
   Pipeline pipeline(plan.ranges, workers, std::max<size_t>(options.queuedBatches, 1));
-  const ReadingWork work{open, pipeline, builders, options, plan};
+  ChangedDatabase changed;
+  const ReadingWork work{open, pipeline, builders, options, plan, changed};
   std::optional<RangeEnd> terminal;
+  std::exception_ptr failure;  // a range's, or the consumer's
   {
     Readers readers(pipeline);
     startReaders(readers, work, workers, first);
-    terminal = mergeRanges(pipeline, merger, plan.ranges);
+    try {
+      terminal = mergeRanges(pipeline, merger, plan.ranges);
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
+  // Every thread has opened by now: a changed database is what the read
+  // is told by, whatever else ended it.
+  changed.rethrow();
+  if (failure) std::rethrow_exception(failure);
   return merger.result(terminal ? &*terminal : nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "zuved/examine/data_facts.h"
 #include "zuved/examine/database_files.h"
 #include "zuved/examine/definition_facts.h"
+#include "zuved/read_limits.h"
 
 namespace zuved::examine {
 namespace {
@@ -92,7 +93,10 @@ void reconcile(const CheckReport& report, LibraryView& view, std::vector<Finding
                         " live records before the end of the data";
   if (view.firstDifference)
     message += "; they part at offset " + std::to_string(*view.firstDifference);
-  if (view.end == "damaged")
+  if (view.reason == zuved::reasonWord(zuved::ReadResult::Reason::PastPositionLimit))
+    message += ": the records from offset " + std::to_string(view.stopOffset) + " on lie " +
+               zuved::kReadablePositionWords;
+  else if (view.end == "damaged")
     message += ": the record at offset " + std::to_string(view.stopOffset) +
                " failed part-way (one of its fields cannot be delivered)";
   else if (report.definition.recordLength > static_cast<int32_t>(format::kWindowSize))
