@@ -2,7 +2,9 @@
 // database per input (see fuzz_input.h), opened from memory through the real
 // filter library (loaded with dlopen, as the command loads it), exported in
 // one output format to a sink that reads every byte and keeps none, and
-// checked, the report shown as text and as JSON.
+// checked, the report shown as text and as JSON; then written to a scratch
+// folder and queried through a zuved virtual table, a scan of every column
+// and a seek on a range of rowids.
 //
 // Byte 2 of the header limits the records read (0: no limit).
 // Byte 3: bit 0 prints floats exactly, bit 1 drops the header line, bits 2-3
@@ -23,7 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "check/check_output.h"
 #include "format_registry.h"
@@ -32,6 +37,7 @@
 #include "table_columns.h"
 #include "zuved/code_page.h"
 #include "zuved/host.h"
+#include "zuved_sqlite.h"
 
 namespace {
 
@@ -188,11 +194,62 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
   }
 }
 
+void writeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every row of `sql`, every column of each fetched; a failed statement is
+// an answer like any other.
+void stepAll(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return;
+  uint64_t sum = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      for (int k = 0; text != nullptr && k < sqlite3_column_bytes(statement, i); ++k)
+        sum += text[k];
+    }
+  }
+  sqlite3_finalize(statement);
+  if (sum == 1) std::fputc(' ', stderr);  // keeps the reads
+}
+
+// The database on disk under a zuved virtual table: a scan, and a seek on
+// the rowids from the fuzzed position on.
+void queryAll(const zuved::fuzz::FuzzInput& in) {
+  Fixture& fx = fixture();
+  const std::filesystem::path definition = fx.scratch / "Q.DBA";
+  writeFile(definition, in.definition);
+  writeFile(fx.scratch / "Q.dbm", in.data);
+  using Init = void (*)();
+  const Init init = reinterpret_cast<Init>(sqlite3_zuved_init);
+  sqlite3_auto_extension(init);
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_cancel_auto_extension(init);
+  if (rc == SQLITE_OK) {
+    const std::string create = "CREATE VIRTUAL TABLE t USING zuved(path='" + definition.string() +
+                               "', filter='" + fx.filter->path() + "')";
+    if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+      stepAll(db, "SELECT rowid, * FROM t");
+      const std::string from = std::to_string(in.position);
+      stepAll(db,
+              "SELECT rowid, * FROM t WHERE rowid BETWEEN " + from + " AND " + from + " + 4096");
+      stepAll(db, "SELECT * FROM t WHERE rowid = " + from);
+    }
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zuved::fuzz::FuzzInput in = zuved::fuzz::splitInput(data, size);
   exportAll(in);
   checkAll(in);
+  queryAll(in);
   return 0;
 }

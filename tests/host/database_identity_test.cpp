@@ -118,7 +118,8 @@ TEST_F(DatabaseIdentityTest, EveryLaterOpenRefusesAChangedDatabaseInTheSameWords
       return doc;
     };
     Counting consumer;
-    const std::string byThreads = refusal([&] { readInParallel(openThenChange, consumer, threads); });
+    const std::string byThreads =
+        refusal([&] { readInParallel(openThenChange, consumer, threads); });
 
     // A read of a part whose identity was taken earlier (a frame's read,
     // a Dask partition in another process) ...

@@ -106,8 +106,9 @@ TEST_F(PastTheLimit, ASeekThereFailsAsTheScanOfThatRegionDoes) {
   const std::string says = scan.substr(0, scan.find(", after "));
   // Seeks past it, within 32 bits and beyond them, fail in the same words.
   const long long far = (uint64_t{4} << 30) / length * length + length;
-  for (const std::string& where : std::vector<std::string>{"rowid >= 2147483648", "rowid >= 4294967296", "rowid > 4294967296",
-        "rowid = " + std::to_string(far), "rowid BETWEEN 3000000000 AND 5000000000"}) {
+  for (const std::string& where : std::vector<std::string>{
+           "rowid >= 2147483648", "rowid >= 4294967296", "rowid > 4294967296",
+           "rowid = " + std::to_string(far), "rowid BETWEEN 3000000000 AND 5000000000"}) {
     SCOPED_TRACE(where);
     const std::string error = query(where, &rc);
     EXPECT_EQ(rc, SQLITE_CORRUPT);
