@@ -512,6 +512,12 @@ std::vector<RecordRange> cutRanges(uint32_t recordLength, uint64_t dataSize,
   return out;
 }
 
+uint32_t plannedRangeBytes(uint32_t recordLength, uint64_t dataSize,
+                           const ParallelReadOptions& options) {
+  const RangePlan plan = planRanges(recordLength, dataSize, std::max(1u, options.threads), options);
+  return plan.ranges > 1 ? plan.rangeBytes : 0;
+}
+
 ReadResult readInParallel(const std::function<Document()>& open, BatchConsumer& consumer,
                           const ParallelReadOptions& options) {
   Document first = open();

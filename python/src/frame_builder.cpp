@@ -338,6 +338,8 @@ PartFiller::~PartFiller() = default;
 
 void PartFiller::add(const zuved::Row& row) { filler_->add(row); }
 
+void PartFiller::reserve(uint64_t rows) { static_cast<BatchFiller&>(*filler_).reserve(rows); }
+
 FramePart PartFiller::take() {
   std::unique_ptr<zuved::RowBatch> taken = filler_->take();
   auto& batch = static_cast<ColumnBatch&>(*taken);

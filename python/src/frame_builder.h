@@ -126,6 +126,8 @@ class PartFiller {
   void add(const zuved::Row& row);
   // The rows added so far; the next add() begins a new part.
   FramePart take();
+  // Room in the part in hand for `rows` rows.
+  void reserve(uint64_t rows);
 
  private:
   std::unique_ptr<zuved::BatchBuilder> filler_;

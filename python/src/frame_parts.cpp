@@ -19,28 +19,33 @@ struct PartBatch final : zuved::RowBatch {
 
 class PartBuilder final : public zuved::BatchBuilder {
  public:
-  PartBuilder(const std::vector<ColumnPlan>& plan, const zuved::CodePage& codePage)
-      : filler_(plan, codePage, 0) {}
+  // `rows`: a range's record slots, room for which each part is given, so
+  // that its columns never move as they grow.
+  PartBuilder(const std::vector<ColumnPlan>& plan, const zuved::CodePage& codePage, uint64_t rows)
+      : filler_(plan, codePage, rows), rows_(rows) {}
   void add(const zuved::Row& row) override { filler_.add(row); }
   size_t bytes() const override { return 0; }  // a whole range is one part
   std::unique_ptr<zuved::RowBatch> take() override {
     auto batch = std::make_unique<PartBatch>();
     batch->part = filler_.take();
     shareTexts(batch->part);
+    filler_.reserve(rows_);
     return batch;
   }
 
  private:
   PartFiller filler_;
+  uint64_t rows_;
 };
 
 // Keeps every part, in table order.
 class PartsKeeper final : public zuved::BatchConsumer {
  public:
-  PartsKeeper(const std::vector<ColumnPlan>& plan, const zuved::CodePage& codePage)
-      : plan_(plan), codePage_(codePage) {}
+  PartsKeeper(const std::vector<ColumnPlan>& plan, const zuved::CodePage& codePage,
+              uint64_t rangeRows)
+      : plan_(plan), codePage_(codePage), rangeRows_(rangeRows) {}
   std::unique_ptr<zuved::BatchBuilder> makeBuilder() override {
-    return std::make_unique<PartBuilder>(plan_, codePage_);
+    return std::make_unique<PartBuilder>(plan_, codePage_, rangeRows_);
   }
   void consume(zuved::RowBatch& batch, size_t rows, const zuved::BatchPlace&) override {
     FramePart& part = static_cast<PartBatch&>(batch).part;
@@ -53,6 +58,7 @@ class PartsKeeper final : public zuved::BatchConsumer {
  private:
   const std::vector<ColumnPlan>& plan_;
   const zuved::CodePage& codePage_;
+  uint64_t rangeRows_;
 };
 
 // 64 bits of a short text, eight bytes at a time.
@@ -118,11 +124,12 @@ void shareTexts(FramePart& part) {
 
 PartsRead readParts(const std::function<zuved::Document()>& open,
                     const zuved::ParallelReadOptions& options, const std::vector<ColumnPlan>& plan,
-                    const zuved::CodePage& codePage) {
-  PartsKeeper keeper(plan, codePage);
+                    const zuved::CodePage& codePage, uint32_t recordLength, uint64_t dataSize) {
   zuved::ParallelReadOptions whole = options;
   whole.wholeRanges = true;
   whole.limit.reset();
+  const uint32_t rangeBytes = zuved::plannedRangeBytes(recordLength, dataSize, whole);
+  PartsKeeper keeper(plan, codePage, recordLength > 0 ? rangeBytes / recordLength : 0);
   PartsRead out;
   out.result = zuved::readInParallel(open, keeper, whole);
   out.parts = std::move(keeper.parts);

@@ -26,10 +26,12 @@ struct PartsRead {
 // Reads the part of the table that `options` names (its range, threads,
 // identity) through the host library's range reader, each of its ranges
 // into a part of its own; `open` gives each reading thread a document of
-// the database. The errors of a range the read reaches are passed on.
+// the database, whose records and data file (as first opened) are
+// `recordLength` and `dataSize` long. The errors of a range the read
+// reaches are passed on.
 PartsRead readParts(const std::function<zuved::Document()>& open,
                     const zuved::ParallelReadOptions& options, const std::vector<ColumnPlan>& plan,
-                    const zuved::CodePage& codePage);
+                    const zuved::CodePage& codePage, uint32_t recordLength, uint64_t dataSize);
 
 // Fills `part.sharing` for its text columns: rows that hold the same text
 // point at the first of them, while that pays (as few distinct texts).

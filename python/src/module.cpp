@@ -469,7 +469,8 @@ class Database {
       if (!request) return std::nullopt;
       document_->setDateRule(rule);
       document_->setEmptyAsNull(options.emptyAsNull);
-      read = readParts(opener(), *request, plan, codePage);
+      read =
+          readParts(opener(), *request, plan, codePage, recordLength(), document_->dataFileSize());
       // Each range's document looked at the data file when its own read
       // ended; the read ends when the last of them has.
       if (read.result.complete()) {

@@ -110,6 +110,12 @@ struct RecordRange {
 std::vector<RecordRange> cutRanges(uint32_t recordLength, uint64_t dataSize,
                                    uint64_t bytesPerRange);
 
+// The bytes of each range that a read by `options` cuts a data file of
+// `dataSize` bytes into (records of `recordLength`), for a consumer that
+// makes room for a range's rows; 0 when it reads it as one range.
+uint32_t plannedRangeBytes(uint32_t recordLength, uint64_t dataSize,
+                           const ParallelReadOptions& options);
+
 // The table of the document that `open` gives, read from options.from
 // on. `open` is called once per reading thread, from that thread; every
 // call must give a document of the same database that shares nothing
