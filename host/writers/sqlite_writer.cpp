@@ -239,8 +239,17 @@ class SqliteWriter final : public Writer {
   void finish() override {
     endTable();
     stopInserter();
-    if (inTransaction_) run("COMMIT");
-    inTransaction_ = false;
+    if (inTransaction_) {
+      // A signal noted while the rows went in: they are rolled back, not
+      // committed and then told as rolled back.
+      if (interrupts::interrupted()) fail("interrupted before committing to");
+      run("COMMIT");
+      inTransaction_ = false;
+      // The rows are in. A signal that comes from here on waits for the
+      // end of the rollback work, which tells it as too late to change
+      // anything once this was the run's last output.
+      interrupts::outputComplete();
+    }
     const int rc = sqlite3_close(db_);
     db_ = nullptr;
     if (rc != SQLITE_OK) throw WriteError("cannot close " + finalPath_);
