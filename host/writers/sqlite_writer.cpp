@@ -12,7 +12,8 @@
 // uses the file's connection.
 //
 // A new file is built under a temporary name beside the final one and
-// renamed into place once complete. Nobody else can see it meanwhile and it
+// renamed into place once complete, never beside another file's journal
+// or log (sqlite_target.h). Nobody else can see it meanwhile and it
 // is thrown away if anything fails, so SQLite may skip its journal and its
 // syncs there; the whole file is synced once before the rename. With
 // --append an existing file is changed in place, inside one transaction
@@ -45,6 +46,7 @@
 #include "sql_values.h"
 #include "sqlite_parts.h"
 #include "sqlite_rows.h"
+#include "sqlite_target.h"
 #include "writer.h"
 #include "zuved/dates.h"
 
@@ -126,6 +128,9 @@ class SqliteWriter final : public Writer {
     std::string path = finalPath_;
     if (!inPlace_) {
       temporary_.emplace(finalPath_);
+      // Refused before any row is read when it is plain already; the
+      // rename checks once more (sqlite_target.h).
+      refuseUnsafeSqliteTarget(temporary_->finalPath());
       path = temporary_->temporaryPath();
     }
     stopMemoryCounts();
@@ -253,7 +258,12 @@ class SqliteWriter final : public Writer {
     const int rc = sqlite3_close(db_);
     db_ = nullptr;
     if (rc != SQLITE_OK) throw WriteError("cannot close " + finalPath_);
-    if (temporary_) temporary_->commit();
+    if (temporary_) {
+      // The file replaced is settled and held, with nothing left beside
+      // it, until the new file has its name.
+      const ReplacedSqliteFile replaced(temporary_->finalPath());
+      temporary_->commit();
+    }
     if (rollbackPending_) {
       rollbackPending_ = false;
       interrupts::endRollbackWork();
