@@ -130,11 +130,25 @@ void AtomicFile::sync() {
 void AtomicFile::publish() {
   if (done_) return;
   sync();
-  if (!direct_ && ::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
-    writeFailed("cannot rename into", finalPath_);
-  done_ = true;
-  interrupts::forget(slot_);
-  slot_ = -1;
+  // The rename and its count are one step for a signal, whichever thread
+  // takes it: a signal noted before the step keeps the file from its place
+  // (and then removes it), one that comes during the step waits for its
+  // end, when the output is complete.
+  interrupts::beginRollbackWork();
+  const bool stopped = interrupts::interrupted();
+  int renameErrno = 0;
+  if (!stopped && !direct_ && ::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
+    renameErrno = errno;
+  if (!stopped && renameErrno == 0) {
+    done_ = true;
+    interrupts::forget(slot_);
+    slot_ = -1;
+    interrupts::outputComplete();
+  }
+  interrupts::endRollbackWork();  // a signal noted: the command may end here
+  if (stopped) throw WriteError("interrupted before " + finalPath_ + " was put in place");
+  errno = renameErrno;
+  if (renameErrno != 0) writeFailed("cannot rename into", finalPath_);
 }
 
 void AtomicFile::commit() { publish(); }

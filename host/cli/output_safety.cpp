@@ -79,6 +79,9 @@ constexpr int kDirectorySlots = 64;
 std::atomic<char*> temporaryDirectories[kDirectorySlots];
 std::atomic<int> caught{0};
 std::atomic<int> rollbackWork{0};
+// Outputs of the run not yet complete; -1 when the command does not count.
+std::atomic<long> outputsLeft{-1};
+std::atomic<long> outputsDone{0};
 
 void say(const char* text) noexcept {
   const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -121,16 +124,32 @@ void removeDirectoryNow(const char* path) noexcept {
     char* path = slot.exchange(nullptr);
     if (path != nullptr) removeDirectoryNow(path);
   }
-  say(sig == SIGINT
-          ? "zuved: interrupted; unfinished outputs were removed or rolled back\n"
-          : "zuved: stopped by a signal; unfinished outputs were removed or rolled back\n");
+  say(sig == SIGINT ? "zuved: interrupted; unfinished outputs were removed or rolled back"
+                    : "zuved: stopped by a signal; unfinished outputs were removed or rolled back");
+  say(outputsDone.load() > 0 ? "; the outputs already complete stay as written\n" : "\n");
   ::_exit(128 + sig);
+}
+
+// Every output is in place: the signal changes nothing, and saying that
+// anything was rolled back would be false.
+void tellTooLate(int sig) noexcept {
+  static std::atomic<bool> told{false};
+  if (told.exchange(true)) return;
+  say(sig == SIGINT ? "zuved: interrupted once every output was complete; "
+                    : "zuved: a signal came once every output was complete; ");
+  say("they stay as written, nothing was removed or rolled back\n");
+}
+
+// The signal's due, once no rollback work holds it back.
+void act(int sig) noexcept {
+  if (outputsLeft.load() == 0) return tellTooLate(sig);
+  removeAndExit(sig);
 }
 
 void onSignal(int sig) {
   int none = 0;
   if (!caught.compare_exchange_strong(none, sig)) return;  // already on its way out
-  if (rollbackWork.load() == 0) removeAndExit(sig);
+  if (rollbackWork.load() == 0) act(sig);
 }
 
 }  // namespace
@@ -193,7 +212,16 @@ bool interrupted() noexcept { return caught.load() != 0; }
 void beginRollbackWork() noexcept { ++rollbackWork; }
 
 void endRollbackWork() noexcept {
-  if (--rollbackWork == 0 && caught.load() != 0) removeAndExit(caught.load());
+  if (--rollbackWork == 0 && caught.load() != 0) act(caught.load());
+}
+
+void expectOutputs(size_t count) noexcept { outputsLeft = static_cast<long>(count); }
+
+void outputComplete() noexcept {
+  ++outputsDone;
+  long left = outputsLeft.load();
+  while (left > 0 && !outputsLeft.compare_exchange_weak(left, left - 1)) {
+  }
 }
 
 }  // namespace interrupts

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <stddef.h>
 #include <sys/types.h>
 
 #include <stdexcept>
@@ -57,9 +58,14 @@ class InputFiles {
 
 // Interrupts: SIGINT, SIGTERM and SIGHUP remove every registered temporary
 // file and end the command with 128 + the signal's number. While a
-// transaction that must be rolled back is open (--append), the signal is
-// only noted; the transaction's owner sees interrupted(), rolls back and
-// calls endRollbackWork(), which ends the command once nothing is pending.
+// transaction that must be rolled back is open (--append), or while an
+// output is being put in place, the signal is only noted; the owner of
+// that work sees interrupted(), rolls back (or finishes the step it cannot
+// undo) and calls endRollbackWork(), which ends the command once nothing
+// is pending. A command that counts its outputs (expectOutputs) is not
+// ended by a signal that comes once every one of them is complete: that is
+// told, and the command finishes as it would have, for the outputs are
+// there and a user who took them for rolled back would write them twice.
 namespace interrupts {
 
 void install();
@@ -73,6 +79,13 @@ void forgetDirectory(int slot) noexcept;
 bool interrupted() noexcept;
 void beginRollbackWork() noexcept;
 void endRollbackWork() noexcept;
+// The number of outputs the run makes; without it, every signal ends the
+// command.
+void expectOutputs(size_t count) noexcept;
+// One of them is complete: renamed into place, or its transaction
+// committed. Called while the step is rollback work, so that no signal
+// falls between the step and its count.
+void outputComplete() noexcept;
 
 // Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives, so
 // that a step (making a temporary file and registering it, putting two

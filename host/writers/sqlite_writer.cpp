@@ -12,7 +12,8 @@
 // uses the file's connection.
 //
 // A new file is built under a temporary name beside the final one and
-// renamed into place once complete. Nobody else can see it meanwhile and it
+// renamed into place once complete, never beside another file's journal
+// or log (sqlite_target.h). Nobody else can see it meanwhile and it
 // is thrown away if anything fails, so SQLite may skip its journal and its
 // syncs there; the whole file is synced once before the rename. With
 // --append an existing file is changed in place, inside one transaction
@@ -45,6 +46,7 @@
 #include "sql_values.h"
 #include "sqlite_parts.h"
 #include "sqlite_rows.h"
+#include "sqlite_target.h"
 #include "writer.h"
 #include "zuved/dates.h"
 
@@ -126,6 +128,9 @@ class SqliteWriter final : public Writer {
     std::string path = finalPath_;
     if (!inPlace_) {
       temporary_.emplace(finalPath_);
+      // Refused before any row is read when it is plain already; the
+      // rename checks once more (sqlite_target.h).
+      refuseUnsafeSqliteTarget(temporary_->finalPath());
       path = temporary_->temporaryPath();
     }
     stopMemoryCounts();
@@ -239,12 +244,26 @@ class SqliteWriter final : public Writer {
   void finish() override {
     endTable();
     stopInserter();
-    if (inTransaction_) run("COMMIT");
-    inTransaction_ = false;
+    if (inTransaction_) {
+      // A signal noted while the rows went in: they are rolled back, not
+      // committed and then told as rolled back.
+      if (interrupts::interrupted()) fail("interrupted before committing to");
+      run("COMMIT");
+      inTransaction_ = false;
+      // The rows are in. A signal that comes from here on waits for the
+      // end of the rollback work, which tells it as too late to change
+      // anything once this was the run's last output.
+      interrupts::outputComplete();
+    }
     const int rc = sqlite3_close(db_);
     db_ = nullptr;
     if (rc != SQLITE_OK) throw WriteError("cannot close " + finalPath_);
-    if (temporary_) temporary_->commit();
+    if (temporary_) {
+      // The file replaced is settled and held, with nothing left beside
+      // it, until the new file has its name.
+      const ReplacedSqliteFile replaced(temporary_->finalPath());
+      temporary_->commit();
+    }
     if (rollbackPending_) {
       rollbackPending_ = false;
       interrupts::endRollbackWork();

@@ -307,12 +307,20 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
   if (!filter) return kExitCannotOpen;
 
+  // Outputs that are all files are complete once each is in place, and a
+  // signal after that has nothing left to undo. Standard output is never
+  // complete before the command ends.
+  const bool oneFile = intoOneFile(options, *format);
+  if (std::none_of(jobs.begin(), jobs.end(),
+                   [](const ExportJob& j) { return j.outputPath.empty(); }))
+    interrupts::expectOutputs(oneFile ? 1 : jobs.size());
+
   Progress progress(jobs.size(), !common.quiet && ::isatty(STDERR_FILENO) == 1);
   ExportRun run{common, options, *format, *codePage, filter, progress};
   std::vector<int> codes(jobs.size(), kExitOk);
   const size_t threads =
       concurrencyAllowedByDescriptors(std::min<size_t>(std::max(1u, options.jobs), jobs.size()));
-  if (intoOneFile(options, *format)) {
+  if (oneFile) {
     codes = exportIntoOneFile(run, jobs);
   } else if (threads <= 1) {
     for (size_t i = 0; i < jobs.size(); ++i) codes[i] = exportDatabase(run, jobs[i], i);
