@@ -25,7 +25,8 @@ void assignRoles(std::vector<Column>& columns, const examine::DefinitionFacts* d
     c.choices.clear();
     c.zeroLength = definition != nullptr && definition->fields[i].record.dataLen == 0;
     switch (c.kind) {
-      case ValueKind::Int32: c.role = ColumnRole::Integer; continue;
+      case ValueKind::Int32:
+      case ValueKind::Int64: c.role = ColumnRole::Integer; continue;
       case ValueKind::Float4:
       case ValueKind::Float8: c.role = ColumnRole::Float; continue;
       case ValueKind::Other: c.role = ColumnRole::Empty; continue;

@@ -73,7 +73,8 @@ class RecordAssembly {
         if (taking.parts != kNoParts) readParts(taking.parts, v);
         return;
       }
-      case ValueKind::Other: v.type = Value::Type::Null; return;
+      case ValueKind::Other:
+      case ValueKind::Int64: v.type = Value::Type::Null; return;  // no kind the filter hands
     }
   }
 

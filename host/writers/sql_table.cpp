@@ -102,6 +102,7 @@ const char* sqlTypeName(const zuved::Column& column, SqlDialect dialect) noexcep
   if (column.role == zuved::ColumnRole::Time) return "TIME";
   switch (column.kind) {
     case zuved::ValueKind::Int32: return dialect == SqlDialect::Mysql ? "INT" : "INTEGER";
+    case zuved::ValueKind::Int64: return dialect == SqlDialect::Sqlite ? "INTEGER" : "BIGINT";
     case zuved::ValueKind::Float4:
     case zuved::ValueKind::Float8:
       return dialect == SqlDialect::Postgres ? "DOUBLE PRECISION"
