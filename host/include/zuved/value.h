@@ -51,6 +51,11 @@ struct Column {
   // computed field's is): every value is null, whatever the filter makes of
   // nothing, and the role stays its field type's.
   bool zeroLength = false;
+  // A digit string without a layout (plain digits): the filter hands its
+  // value as null when the field holds no digit, and the host library gives
+  // it as the empty digit string, "" (null only when empty values are asked
+  // for as null, OpenOptions::emptyAsNull).
+  bool plainDigits = false;
 
   bool isFloat() const noexcept { return kind == ValueKind::Float4 || kind == ValueKind::Float8; }
   // Digits after the point as the database shows the column: the extent of a
