@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "zuved/value.h"
@@ -39,7 +40,7 @@ class RecordAssembly {
       // A plain digit string's null is the field without a digit.
       const bool emptyDigits = taking.plainDigits && !emptyAsNull_;
       v.type = emptyDigits ? Value::Type::String : Value::Type::Null;
-      v.text = {};
+      v.text = std::string_view("", 0);  // an empty text still points somewhere
       v.date = CalendarDate{};
       v.seconds = -1;
       return;
