@@ -291,8 +291,12 @@ void addSql(Commands& c) {
       ->add_option("--century-pivot", c.sql.centuryPivot,
                    "a two-digit year below YY is 20YY, any other 19YY (default 50)")
       ->check(CLI::Range(0, 100));
+  sqlCmd->add_flag("--empty-as-null", c.sql.emptyAsNull,
+                   "the tables' empty texts and digit strings that hold no digit are NULL, as "
+                   "empty numbers, dates and choices are");
   sqlCmd->add_flag("-q,--quiet", c.common.quiet, "no summary line on stderr");
   c.addCommon(sqlCmd);
+  c.addLenient(sqlCmd);
   sqlCmd->callback([&c, sqlCmd] {
     for (const CLI::Option* o : sqlCmd->get_options())
       if (o->count() > 0 && !o->get_lnames().empty())

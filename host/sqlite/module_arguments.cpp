@@ -2,6 +2,7 @@
 #include "module_arguments.h"
 
 #include <charconv>
+#include <set>
 
 namespace zuved::sqlite {
 namespace {
@@ -48,6 +49,8 @@ void take(TableArguments& args, const std::string& key, const std::string& value
     args.encoding = value;
   } else if (key == "lenient") {
     args.lenient = parseFlag(key, value);
+  } else if (key == "empty_as_null") {
+    args.emptyAsNull = parseFlag(key, value);
   } else if (key == "dates") {
     if (value != "iso" && value != "delivered")
       throw std::invalid_argument("dates takes iso or delivered, not \"" + value + "\"");
@@ -63,8 +66,8 @@ void take(TableArguments& args, const std::string& key, const std::string& value
     args.filter = value;
   } else {
     throw std::invalid_argument("unknown argument \"" + key +
-                                "\"; zuved takes path, encoding, lenient, dates, date_order, "
-                                "century_pivot and filter");
+                                "\"; zuved takes path, encoding, lenient, empty_as_null, dates, "
+                                "date_order, century_pivot and filter");
   }
 }
 
@@ -72,6 +75,7 @@ void take(TableArguments& args, const std::string& key, const std::string& value
 
 TableArguments parseTableArguments(const std::vector<std::string>& arguments) {
   TableArguments args;
+  std::set<std::string> given;
   for (const std::string& argument : arguments) {
     const std::string t = trimmed(argument);
     const size_t eq = t.find('=');
@@ -82,7 +86,11 @@ TableArguments parseTableArguments(const std::vector<std::string>& arguments) {
       args.path = unquoted(t);
       continue;
     }
-    take(args, trimmed(t.substr(0, eq)), unquoted(t.substr(eq + 1)));
+    const std::string key = trimmed(t.substr(0, eq));
+    // A second value would silently take the place of the first.
+    if (!given.insert(key).second)
+      throw std::invalid_argument("argument \"" + key + "\" is given twice");
+    take(args, key, unquoted(t.substr(eq + 1)));
   }
   if (args.path.empty())
     throw std::invalid_argument("no database: name its definition file, path='NAME.DBA'");

@@ -15,6 +15,7 @@ struct TableArguments {
   std::string path;  // the definition file
   std::string encoding = "cp437";
   bool lenient = false;
+  bool emptyAsNull = false;  // an empty text and a digit string without a digit are NULL
   // Dates as YYYY-MM-DD (the SQL outputs' --dates iso) or as delivered.
   bool isoDates = true;
   DateRule dateRule;
@@ -23,7 +24,7 @@ struct TableArguments {
 
 // Reads `key=value` arguments (values bare, 'quoted' or "quoted", a quote
 // doubled inside); a single argument without `=` is the path. Throws
-// std::invalid_argument naming what is wrong.
+// std::invalid_argument naming what is wrong, an argument given twice too.
 TableArguments parseTableArguments(const std::vector<std::string>& arguments);
 
 // `text` as an SQL string literal, for the arguments a caller writes.

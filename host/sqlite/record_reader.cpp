@@ -76,8 +76,9 @@ void RecordReader::take(const Row& row) {
     switch (v.type) {
       case Value::Type::Null: c.kind = Cell::Kind::Null; break;
       case Value::Type::Int32:
+      case Value::Type::Int64:
         c.kind = Cell::Kind::Integer;
-        c.integer = v.i32;
+        c.integer = v.type == Value::Type::Int32 ? v.i32 : v.i64;
         break;
       case Value::Type::Float4:
       case Value::Type::Float8:

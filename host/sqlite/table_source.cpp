@@ -27,6 +27,7 @@ TableSource::TableSource(TableArguments arguments, std::shared_ptr<const FilterL
 OpenOptions TableSource::openOptions() const {
   OpenOptions options(&codePage_, args_.dateRule, args_.isoDates);
   options.lenient = args_.lenient;
+  options.emptyAsNull = args_.emptyAsNull;
   return options;
 }
 

@@ -23,9 +23,11 @@ void assignRoles(std::vector<Column>& columns, const examine::DefinitionFacts* d
   for (size_t i = 0; i < columns.size(); ++i) {
     Column& c = columns[i];
     c.choices.clear();
+    c.plainDigits = false;
     c.zeroLength = definition != nullptr && definition->fields[i].record.dataLen == 0;
     switch (c.kind) {
-      case ValueKind::Int32: c.role = ColumnRole::Integer; continue;
+      case ValueKind::Int32:
+      case ValueKind::Int64: c.role = ColumnRole::Integer; continue;
       case ValueKind::Float4:
       case ValueKind::Float8: c.role = ColumnRole::Float; continue;
       case ValueKind::Other: c.role = ColumnRole::Empty; continue;
@@ -37,6 +39,8 @@ void assignRoles(std::vector<Column>& columns, const examine::DefinitionFacts* d
     }
     const examine::FieldFacts& field = definition->fields[i];
     c.role = stringRole(field.record.type);
+    c.plainDigits = c.role == ColumnRole::Digits && field.record.format == format::kDigitsPlain &&
+                    !c.zeroLength;
     if (c.role == ColumnRole::Choice) c.choices = field.choices;
   }
 }

@@ -16,7 +16,8 @@ void RecordAssembly::reset(const std::vector<Column>& columns, const DateRule& d
     if (parts && c.role == ColumnRole::Time) p = kTimeParts;
     // A field of no bytes holds no value: the filter's empty text, blank
     // layout or zero float for it is not one.
-    taking_.push_back(Taking{c.zeroLength ? ValueKind::Other : c.kind, p, c.role});
+    taking_.push_back(Taking{c.zeroLength ? ValueKind::Other : c.kind, p, c.role,
+                             c.plainDigits && !c.zeroLength});
   }
   dates_ = dates;
   emptyAsNull_ = emptyAsNull;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "zuved/value.h"
@@ -22,25 +23,29 @@ class RecordAssembly {
   // Ready for records of these columns; with `parts`, the values of date
   // and time columns carry their parts, dates read by `dates`; with
   // `emptyAsNull`, an empty text and a digit string without a digit are
-  // null.
+  // null; without it, a plain digit string's null (Column::plainDigits) is
+  // the empty string.
   void reset(const std::vector<Column>& columns, const DateRule& dates, bool parts,
              bool emptyAsNull = false);
 
-  // The next value of the record in hand (null for an empty field). When
+  // The next value of the record in hand (null for no value). When
   // memory runs out, `pending` receives the failure (unless it already
   // holds one) and the record must not be handed on.
   void add(const void* value, std::exception_ptr& pending) noexcept {
     const uint32_t index = count_++;
     if (index >= columnCount_) return;  // a value with no column to read it by
     Value& v = values_[index];
+    const Taking& taking = taking_[index];
     if (value == nullptr) {
-      v.type = Value::Type::Null;
+      // A plain digit string's null is the field without a digit.
+      const bool emptyDigits = taking.plainDigits && !emptyAsNull_;
+      v.type = emptyDigits ? Value::Type::String : Value::Type::Null;
+      v.text = std::string_view("", 0);  // an empty text still points somewhere
       v.date = CalendarDate{};
       v.seconds = -1;
       return;
     }
     const auto* bytes = static_cast<const unsigned char*>(value);
-    const Taking& taking = taking_[index];
     switch (taking.kind) {
       case ValueKind::Int32:
         v.type = Value::Type::Int32;
@@ -73,7 +78,8 @@ class RecordAssembly {
         if (taking.parts != kNoParts) readParts(taking.parts, v);
         return;
       }
-      case ValueKind::Other: v.type = Value::Type::Null; return;
+      case ValueKind::Other:
+      case ValueKind::Int64: v.type = Value::Type::Null; return;  // no kind the filter hands
     }
   }
 
@@ -106,6 +112,7 @@ class RecordAssembly {
     ValueKind kind;
     Parts parts;
     ColumnRole role;
+    bool plainDigits;
   };
 
   // Whether a string is no value when empty values are null: an empty

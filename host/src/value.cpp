@@ -8,6 +8,7 @@ namespace zuved {
 const char* kindName(ValueKind kind) noexcept {
   switch (kind) {
     case ValueKind::Int32: return "int32";
+    case ValueKind::Int64: return "int64";
     case ValueKind::Float4: return "float4";
     case ValueKind::Float8: return "float8";
     case ValueKind::String: return "string";

@@ -166,6 +166,10 @@ size_t formatInt32(int32_t value, char* out) noexcept {
   return static_cast<size_t>(std::to_chars(out, out + kNumberTextRoom, value).ptr - out);
 }
 
+size_t formatInt64(int64_t value, char* out) noexcept {
+  return static_cast<size_t>(std::to_chars(out, out + kNumberTextRoom, value).ptr - out);
+}
+
 size_t formatFixed(double value, int decimals, char* out) noexcept {
   if (!std::isfinite(value)) return nonFinite(value, out);
   decimals = clampDecimals(decimals);

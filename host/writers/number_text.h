@@ -19,6 +19,7 @@ inline constexpr size_t kNumberTextRoom = 640;
 
 // Each writes into `out` (kNumberTextRoom bytes) and returns the length.
 size_t formatInt32(int32_t value, char* out) noexcept;
+size_t formatInt64(int64_t value, char* out) noexcept;
 // `decimals` digits after the point (at most 300); a value that rounds to
 // zero has no sign ("0.00", never "-0.00").
 size_t formatFixed(double value, int decimals, char* out) noexcept;

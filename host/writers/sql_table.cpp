@@ -102,6 +102,7 @@ const char* sqlTypeName(const zuved::Column& column, SqlDialect dialect) noexcep
   if (column.role == zuved::ColumnRole::Time) return "TIME";
   switch (column.kind) {
     case zuved::ValueKind::Int32: return dialect == SqlDialect::Mysql ? "INT" : "INTEGER";
+    case zuved::ValueKind::Int64: return dialect == SqlDialect::Sqlite ? "INTEGER" : "BIGINT";
     case zuved::ValueKind::Float4:
     case zuved::ValueKind::Float8:
       return dialect == SqlDialect::Postgres ? "DOUBLE PRECISION"
@@ -163,9 +164,12 @@ std::string columnDefinitions(const Table& table, const SqlNames& names, SqlDial
 }
 
 double databaseReal(const zuved::Value& value) noexcept {
-  if (value.type == zuved::Value::Type::Float8) return value.f64;
-  if (value.type != zuved::Value::Type::Float4) return 0;
-  return zuved::floatValue(value.f32);
+  double d = 0;
+  if (value.type == zuved::Value::Type::Float8) d = value.f64;
+  if (value.type == zuved::Value::Type::Float4) d = zuved::floatValue(value.f32);
+  // SQLite keeps a real that is a whole number as an integer, so -0.0 reads
+  // back as 0.0: the zero without its sign is the one every SQLite value has.
+  return d == 0 ? 0.0 : d;
 }
 
 size_t formatDatabaseReal(const zuved::Value& value, char* out) noexcept {

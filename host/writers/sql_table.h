@@ -59,7 +59,8 @@ std::string createTableStatement(const Table& table, const SqlNames& names, SqlD
 // A float value as a database column keeps it: a 4-byte float's is
 // zuved::floatValue (0.1f gives 0.1, not 0.100000001490116), so that it
 // reads back as the number the database showed. Databases receive the full
-// value, not the column's rounded form.
+// value, not the column's rounded form. A zero is 0.0, never -0.0, as
+// SQLite holds it.
 double databaseReal(const zuved::Value& value) noexcept;
 // Its shortest text that reads back exactly (finite values only); returns
 // the length written into `out` (kNumberTextRoom bytes).

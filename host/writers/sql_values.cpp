@@ -50,6 +50,11 @@ void SqlValues::append(const zuved::Value& v, size_t index, const OutputColumn& 
       out.append(number, formatInt32(v.i32, number));
       return;
     }
+    case zuved::Value::Type::Int64: {
+      char number[kNumberTextRoom];
+      out.append(number, formatInt64(v.i64, number));
+      return;
+    }
     case zuved::Value::Type::Float4:
     case zuved::Value::Type::Float8: appendReal(v, index, out); return;
     case zuved::Value::Type::String: break;

@@ -14,7 +14,8 @@ namespace {
 
 // A row: its length (the bytes after these 4), then per value a tag and
 // what the tag says.
-enum Tag : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3 };  // text: length (4), bytes
+// text: length (4), bytes; a wide integer: its 8 bytes.
+enum Tag : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3, kWideInteger = 4 };
 
 template <class T>
 void put(char*& at, T value) {
@@ -86,6 +87,10 @@ void SqliteRowEncoder::encode(const zuved::Row& row, ByteStore& out) {
       case zuved::Value::Type::Int32:
         put(at, kInteger);
         put(at, v.i32);
+        break;
+      case zuved::Value::Type::Int64:
+        put(at, kWideInteger);
+        put(at, v.i64);
         break;
       case zuved::Value::Type::Float4:
       case zuved::Value::Type::Float8: {
@@ -173,6 +178,7 @@ const char* bindEncodedRows(sqlite3_stmt* statement, const char* encoded, size_t
       int rc = SQLITE_OK;
       switch (take<char>(at)) {
         case kInteger: rc = sqlite3_bind_int(statement, param, take<int32_t>(at)); break;
+        case kWideInteger: rc = sqlite3_bind_int64(statement, param, take<int64_t>(at)); break;
         case kReal: rc = sqlite3_bind_double(statement, param, take<double>(at)); break;
         case kText: {
           const uint32_t length = take<uint32_t>(at);

@@ -9,6 +9,7 @@ size_t formatNumberValue(const zuved::Value& value, const zuved::Column& column,
                          const ValueTextOptions& options, char* out) noexcept {
   switch (value.type) {
     case zuved::Value::Type::Int32: return formatInt32(value.i32, out);
+    case zuved::Value::Type::Int64: return formatInt64(value.i64, out);
     case zuved::Value::Type::Float8:
       return options.exact ? formatShortest(value.f64, out)
                            : formatFixed(value.f64, column.decimals(), out);

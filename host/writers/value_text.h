@@ -20,7 +20,7 @@ struct ValueTextOptions {
 bool appendValueText(const zuved::Value& value, const zuved::Column& column,
                      const ValueTextOptions& options, std::string& out);
 
-// The text of a number value (Int32, Float4, Float8) written to `out`, which
+// The text of a number value (Int32, Int64, Float4, Float8) written to `out`, which
 // has room for kNumberTextRoom bytes; returns its length.
 size_t formatNumberValue(const zuved::Value& value, const zuved::Column& column,
                          const ValueTextOptions& options, char* out) noexcept;

@@ -90,7 +90,7 @@ class XlsxWriter final : public Writer {
     table_ = &table;
     sheetColumns_ = table.columns.size();
     sheetNames_.clear();
-    invalidTimes_ = cutTexts_ = 0;
+    invalidTimes_ = cutTexts_ = wideIntegers_ = 0;
     nonFinite_.clear();
     numberFormats_.clear();
     for (const OutputColumn& c : table.columns) {
@@ -114,6 +114,7 @@ class XlsxWriter final : public Writer {
       switch (v.type) {
         case zuved::Value::Type::Null: break;
         case zuved::Value::Type::Int32: number(col, v.i32, nullptr); break;
+        case zuved::Value::Type::Int64: wideInteger(col, v.i64); break;
         case zuved::Value::Type::Float4:
         case zuved::Value::Type::Float8: {
           const double d = v.type == zuved::Value::Type::Float4 ? zuved::floatValue(v.f32) : v.f64;
@@ -170,6 +171,9 @@ class XlsxWriter final : public Writer {
         out.push_back("numbers went in with 16 significant digits, not at full precision");
         break;
       }
+    if (wideIntegers_ > 0)
+      out.push_back(plural(wideIntegers_, "integer", "integers") +
+                    " beyond 2^53 written as text (a workbook's number is exact only up to 2^53)");
     if (cutTexts_ > 0)
       out.push_back(plural(cutTexts_, "text was", "texts were") + " longer than the " +
                     std::to_string(kCellTextMaxChars) + " characters of a cell and were cut");
@@ -229,6 +233,19 @@ class XlsxWriter final : public Writer {
   void number(lxw_col_t col, double value, lxw_format* format) {
     exactNumbers_.back()->expect(value);
     check(worksheet_write_number(sheet_, nextRow_, col, value, format));
+  }
+
+  // A number cell holds a double, which holds every integer up to 2^53; a
+  // wider one goes in as its text, not rounded.
+  void wideInteger(lxw_col_t col, int64_t value) {
+    constexpr int64_t kExact = int64_t{1} << 53;
+    if (value >= -kExact && value <= kExact) {
+      number(col, static_cast<double>(value), nullptr);
+      return;
+    }
+    ++wideIntegers_;
+    char buf[kNumberTextRoom];
+    text(col, std::string_view(buf, formatInt64(value, buf)));
   }
 
   // Date and time columns are as wide as an ISO date.
@@ -317,7 +334,7 @@ class XlsxWriter final : public Writer {
   unsigned part_ = 1;
   lxw_worksheet* sheet_ = nullptr;
   lxw_row_t nextRow_ = 0;
-  uint64_t invalidTimes_ = 0, cutTexts_ = 0;
+  uint64_t invalidTimes_ = 0, cutTexts_ = 0, wideIntegers_ = 0;
   ValueCounts nonFinite_;  // NaN and infinities of the table being written
 
   std::string converted_;  // a value in UTF-8

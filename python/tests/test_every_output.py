@@ -49,6 +49,7 @@ def test_the_dataframe_holds_the_value_of_each_field(every_output):
     assert frame.at["-0", "F8D2"] == 0 and math.copysign(1, frame.at["-0", "F8D2"]) == -1
     assert frame.at["empty", "TXT"] == ""
     assert frame.at["empty", "PHONE"] == "(   )-   -    "
+    assert frame.at["empty", "CODE"] == "" and frame.at["pi", "CODE"] == "12345"
     assert frame.at["pi", "DAY"] == pd.Timestamp("1985-12-10")
     assert pd.isna(frame.at["no date", "DAY"])
     assert frame.at["pi", "AT"] == datetime.time(9, 30)
@@ -57,5 +58,6 @@ def test_the_dataframe_holds_the_value_of_each_field(every_output):
 def test_empty_as_null_makes_the_empty_values_none(every_output):
     frame = frame_of(every_output, empty_as_null=True)
     assert frame.at["empty", "TXT"] is None and frame.at["empty", "PHONE"] is None
+    assert frame.at["empty", "CODE"] is None
     assert frame.at["pi", "TXT"] == "text"
     assert frame.at["pi", "PHONE"] == "(012)-345-6789"

@@ -22,7 +22,8 @@ def test_iteration_position_and_seek(sample):
         assert len(rest) == len(frame) - 1
         assert first[0] == "Ada Lovelace" and first[9] == datetime.date(1985, 12, 10)
         assert first[10] == datetime.time(9, 30) and first[11] == "Active"
-        assert rest[1][2] is None and rest[1][5] is None  # empty integer and digits
+        # An empty integer is None, an empty plain digit string "".
+        assert rest[1][2] is None and rest[1][5] == ""
         db.seek(second_at)
         assert next(db) == rest[0]
         db.seek(start)

@@ -108,9 +108,10 @@ def test_values_of_every_type(all_types):
     # Century pivot 50: 49 is 2049, 50 is 1950; 2000 is a leap year.
     assert list(frame["Day"].iloc[2:5]) == [pd.Timestamp(d) for d in
                                             ("2000-02-29", "2049-01-01", "1950-01-01")]
-    # A digit format that shows no value, and an empty plain one, are null.
+    # A digit format that shows no value is null; an empty plain digit
+    # string is "", as an empty layout is its blanks.
     assert frame["NoForm"].isna().all()
-    assert frame["Plain"].iloc[1] is None
+    assert frame["Plain"].iloc[1] == ""
     # The empty record: null integers, dates, times and choices, empty text.
     empty = frame.iloc[1]
     assert empty["Text"] == "" and empty["Byte"] is pd.NA and pd.isna(empty["Day"])

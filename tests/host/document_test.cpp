@@ -94,7 +94,11 @@ TEST(Document, DeliversTypedValuesOfEveryForm) {
   const auto& empty = got.rows[1];
   EXPECT_EQ(empty[0].type, Value::Type::String);  // an empty text is no null
   EXPECT_EQ(empty[0].text, "");
-  for (int i : {1, 2, 3, 10, 11, 12, 13}) EXPECT_EQ(empty[i].type, Value::Type::Null) << i;
+  for (int i : {1, 2, 3, 11, 12, 13}) EXPECT_EQ(empty[i].type, Value::Type::Null) << i;
+  // The filter hands a plain digit string without a digit as null: it is
+  // the empty digit string, as a layout's blanks are.
+  EXPECT_EQ(empty[10].type, Value::Type::String);
+  EXPECT_EQ(empty[10].text, "");
   const auto& neg = got.rows[2];
   EXPECT_EQ(neg[1].i32, -32767);
   EXPECT_EQ(neg[3].i32, -2147483647);

@@ -27,6 +27,7 @@ struct Rows : RowSink {
       switch (v.type) {
         case Value::Type::Null: line += "<null>"; break;
         case Value::Type::Int32: line += std::to_string(v.i32); break;
+        case Value::Type::Int64: line += std::to_string(v.i64); break;
         case Value::Type::Float4: line += std::to_string(v.f32); break;
         case Value::Type::Float8: line += std::to_string(v.f64); break;
         case Value::Type::String: line += v.text; break;

@@ -19,6 +19,7 @@ std::string render(const Row& row) {
     switch (v.type) {
       case Value::Type::Null: s += "null"; break;
       case Value::Type::Int32: s += std::to_string(v.i32); break;
+      case Value::Type::Int64: s += std::to_string(v.i64); break;
       case Value::Type::Float4: s += std::to_string(v.f32); break;
       case Value::Type::Float8: s += std::to_string(v.f64); break;
       case Value::Type::String: s += "'" + std::string(v.text) + "'"; break;

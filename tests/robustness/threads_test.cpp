@@ -28,6 +28,7 @@ class Transcript final : public RowSink {
       switch (v.type) {
         case Value::Type::Null: text += "~"; break;
         case Value::Type::Int32: text += std::to_string(v.i32); break;
+        case Value::Type::Int64: text += std::to_string(v.i64); break;
         case Value::Type::Float4:
           std::snprintf(buf, sizeof buf, "%a", double(v.f32));
           text += buf;

@@ -93,6 +93,12 @@ TEST(ExtensionErrors, ArgumentsAreChecked) {
       {"path=" + sample + ", dates=julian", "dates takes iso or delivered"},
       {"path=" + sample + ", century_pivot=101", "century_pivot"},
       {"path=" + sample + ", lenient=maybe", "lenient takes 1 or 0"},
+      {"path=" + sample + ", empty_as_null=maybe", "empty_as_null takes 1 or 0"},
+      // A second value would otherwise take the place of the first.
+      {"path=" + sample + ", path=" + sample, "argument \"path\" is given twice"},
+      {"path=" + sample + ", encoding=cp437, encoding=cp850",
+       "argument \"encoding\" is given twice"},
+      {"lenient=0, path=" + sample + ", lenient=1", "argument \"lenient\" is given twice"},
   };
   for (const auto& c : cases) {
     ExtensionConnection db;

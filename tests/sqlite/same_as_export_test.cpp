@@ -1,6 +1,7 @@
 // A zuved table holds what `zuved export -f sqlite --dates iso` stores: the
-// same column names and types, and the same rows, cell by cell, for the
-// sample, the test databases and a table of 100,000 records.
+// same column names and types, and the same rows, cell by cell (a real's
+// very bits), for the sample, the test databases and a table of 100,000
+// records.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +28,18 @@ fs::path written(const maker::DatabaseBuilder& db, const fs::path& dir, const st
   return db.writeTo(dir, name).definition;
 }
 
+// Zeros of both signs in both float sizes: SQLite stores -0.0 as 0.0.
+maker::DatabaseBuilder signedZeros() {
+  maker::DatabaseBuilder db;
+  db.floating("F8", 8, maker::kStorageFloat, 10, 2);
+  db.floating("F4", 4, maker::kStorageFloat, 10, 2);
+  db.row({-0.0, -0.0f});
+  db.row({0.0, 0.0f});
+  db.row({-1.5, -1.5f});
+  db.endRecord();
+  return db;
+}
+
 const Case kCases[] = {
     {"sample", [](const fs::path&) { return fs::path(ZUVED_TEST_EXAMPLES) / "SAMPLE.DBA"; },
      "cp437"},
@@ -37,6 +50,8 @@ const Case kCases[] = {
      "cp437"},
     {"code_page", [](const fs::path& d) { return written(codePageText(), d, "CP.DBA"); }, "cp865"},
     {"raw_bytes", [](const fs::path& d) { return written(codePageText(), d, "RAW.DBA"); }, "raw"},
+    {"signed_zeros", [](const fs::path& d) { return written(signedZeros(), d, "ZEROS.DBA"); },
+     "cp437"},
     {"records_100000", [](const fs::path& d) { return written(numbered(100000), d, "BIG.DBA"); },
      "cp437"},
 };

@@ -26,6 +26,7 @@
 #include "module_arguments.h"
 #include "output_safety.h"
 #include "query_table.h"
+#include "result_spool.h"
 #include "sql_quoting.h"
 #include "zuved_sqlite.h"
 
@@ -47,9 +48,15 @@ class Connection {
     using Init = void (*)();
     const Init init = reinterpret_cast<Init>(sqlite3_zuved_init);
     sqlite3_auto_extension(init);
-    const int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses the connection: SQLite need not lock it at each call.
+    const int rc =
+        sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_cancel_auto_extension(init);
     if (rc != SQLITE_OK) throw Failure{kExitCannotOpen, "cannot open SQLite: " + error()};
+    // The query's result is kept in a temporary table before it is written
+    // (ResultSpool): in a file, past SQLite's page cache, whatever the
+    // library's default. Set first, since setting it drops temporary tables.
+    run("PRAGMA temp_store = FILE", kExitCannotOpen);
     // A signal stops the query at its next steps; the output is dropped.
     sqlite3_progress_handler(
         db_, 1000, [](void*) { return interrupts::interrupted() ? 1 : 0; }, nullptr);
@@ -66,20 +73,34 @@ class Connection {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
       throw Failure{failureCode, error()};
   }
+  sqlite3* handle() const noexcept { return db_; }
   sqlite3_stmt* prepare(const std::string& sql) {
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, &tail) != SQLITE_OK)
       throw Failure{kExitUsage, "the query: " + error()};
     if (statement_ == nullptr) throw Failure{kExitUsage, "the query is empty"};
-    for (; tail != nullptr && *tail != '\0'; ++tail)
-      if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
-        throw Failure{kExitUsage, "the query must be one statement"};
+    if (!onlyComments(tail)) throw Failure{kExitUsage, "the query must be one statement"};
     if (!sqlite3_stmt_readonly(statement_))
       throw Failure{kExitUsage, "the query must only read: zuved tables are read only"};
     return statement_;
   }
 
  private:
+  // Whether what follows the statement is no statement at all: blanks,
+  // semicolons and comments, by SQLite's own reading of it.
+  bool onlyComments(const char* tail) const {
+    while (tail != nullptr && *tail != '\0') {
+      sqlite3_stmt* next = nullptr;
+      const char* after = nullptr;
+      const int rc = sqlite3_prepare_v2(db_, tail, -1, &next, &after);
+      sqlite3_finalize(next);
+      if (rc != SQLITE_OK || next != nullptr) return false;
+      if (after == tail) break;
+      tail = after;
+    }
+    return true;
+  }
+
   sqlite3* db_ = nullptr;
   sqlite3_stmt* statement_ = nullptr;
 };
@@ -90,7 +111,8 @@ int stepFailureCode(int rc) {
     case SQLITE_CORRUPT: return kExitDamaged;
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR: return kExitCannotOpen;
-    case SQLITE_INTERRUPT: return kExitWriteFailed;
+    case SQLITE_INTERRUPT:
+    case SQLITE_FULL: return kExitWriteFailed;
     default: return kExitUsage;
   }
 }
@@ -106,6 +128,8 @@ std::string createTable(const std::string& database, const std::string& name,
          ", dates=" + (options.isoDates ? "iso" : "delivered") +
          ", date_order=" + quoteArgument(options.dateOrder) +
          ", century_pivot=" + std::to_string(options.centuryPivot) +
+         ", lenient=" + (common.lenient ? "1" : "0") +
+         ", empty_as_null=" + (options.emptyAsNull ? "1" : "0") +
          ", filter=" + quoteArgument(filter.path()) + ")";
   return sql;
 }
@@ -123,6 +147,17 @@ void createTables(Connection& db, const SqlOptions& options, const CommonOptions
       throw Failure{kExitUsage, "two databases would be the table \"" + name + "\""};
     db.run(createTable(database, name, options, common, filter), kExitCannotOpen);
   }
+}
+
+// With --lenient, the warning of each database that was read leniently, as
+// every subcommand gives it: each opened once more for it, since its table
+// holds the document.
+void warnOfLenientOpens(const SqlOptions& options, const CommonOptions& common,
+                        const std::shared_ptr<const zuved::FilterLibrary>& filter) {
+  if (!common.lenient) return;
+  const CodePage names = CodePage::load(common.encoding);
+  for (const std::string& database : options.databases)
+    warnIfLenient(zuved::Document::open(filter, database, openOptionsFor(common, names)), database);
 }
 
 ExportOptions asExportOptions(const SqlOptions& options) {
@@ -174,9 +209,34 @@ WriterOptions writerOptionsOf(const ExportOptions& e, const CodePage& utf8) {
   return w;
 }
 
-// Steps the query to its end, every row into the writer; returns the rows.
-// The output appears only when the query ran to its end.
-uint64_t writeResult(sqlite3_stmt* statement, const ExportOptions& e, const FormatInfo& format) {
+// The query run to its end, its rows kept; throws Failure when it fails,
+// before any output is opened.
+void spoolResult(ResultSpool& spool, sqlite3* db, const ExportOptions& e) {
+  const int rc = spool.fill();
+  if (rc == SQLITE_DONE) return;
+  std::string message = sqlite3_errmsg(db);
+  if (!e.output.empty())
+    message += "; " + e.output + (e.append ? " was not changed" : " was not written");
+  if (interrupts::interrupted()) throw WriteError("interrupted");
+  throw Failure{stepFailureCode(rc), message};
+}
+
+// Writes every row of the query's result, its columns typed from all of its
+// values; returns the rows. Unless the declarations type every column, the
+// query runs to its end into a spool first, and nothing is written when it
+// fails; otherwise its rows are written as they come, and the output appears
+// only when the query ran to its end.
+uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
+                     const FormatInfo& format) {
+  std::optional<ResultSpool> spool;
+  std::vector<ColumnValues> seen;
+  sqlite3_stmt* rows = query;
+  if (!typedByDeclarations(query)) {
+    spool.emplace(db, query);
+    spoolResult(*spool, db, e);
+    seen = spool->columns();
+    rows = spool->readBack();
+  }
   const CodePage utf8 = CodePage::load("raw");
   ByteStreamTarget out;
   WriterTarget target;
@@ -186,13 +246,13 @@ uint64_t writeResult(sqlite3_stmt* statement, const ExportOptions& e, const Form
     target.stream = out.stream.get();
   }
   std::unique_ptr<Writer> writer = format.make(writerOptionsOf(e, utf8), target);
-  int rc = sqlite3_step(statement);
-  QueryTable result(statement, rc == SQLITE_ROW, "result");
+  QueryTable result(query, seen, "result");
   writer->begin(result.table());
-  uint32_t rows = 0;
-  for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) writer->row(result.row(rows++));
+  uint32_t count = 0;
+  int rc;
+  while ((rc = sqlite3_step(rows)) == SQLITE_ROW) writer->row(result.row(rows, count++));
   if (rc != SQLITE_DONE) {
-    std::string message = sqlite3_errmsg(sqlite3_db_handle(statement));
+    std::string message = sqlite3_errmsg(db);
     writer.reset();  // rolls back an --append
     if (out.stream && !out.file) out.stream->flush();
     if (out.file || (!format.byteStream && !e.append))
@@ -203,7 +263,9 @@ uint64_t writeResult(sqlite3_stmt* statement, const ExportOptions& e, const Form
   writer->finish();
   if (out.stream) out.stream->flush();
   if (out.file) out.file->commit();
-  return rows;
+  // What the output could not hold as it is (whatever --quiet says).
+  for (const std::string& warning : writer->warnings()) printError("the result: " + warning);
+  return count;
 }
 
 int runQuery(const CommonOptions& common, const SqlOptions& options, const FormatInfo& format) {
@@ -216,7 +278,9 @@ int runQuery(const CommonOptions& common, const SqlOptions& options, const Forma
   if (!filter) return kExitCannotOpen;
   Connection db;
   createTables(db, options, common, *filter);
-  const uint64_t rows = writeResult(db.prepare(options.query), e, format);
+  warnOfLenientOpens(options, common, filter);
+  sqlite3_stmt* query = db.prepare(options.query);
+  const uint64_t rows = writeResult(db.handle(), query, e, format);
   if (!common.quiet)
     printError("the query gave " + std::to_string(rows) + (rows == 1 ? " row" : " rows"));
   return kExitOk;

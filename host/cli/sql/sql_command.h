@@ -22,6 +22,7 @@ struct SqlOptions {
   bool isoDates = true;  // --dates: iso (default) or delivered
   std::string dateOrder = "mdy";
   int centuryPivot = 50;
+  bool emptyAsNull = false;        // the tables' empty texts and blank digit strings are NULL
   std::vector<std::string> given;  // the long names of the options given
 };
 

@@ -13,7 +13,9 @@ namespace zuved {
 
 // How a column's values arrive; mirrors ColumnInfo.valueKind. Other covers a
 // value kind the filter does not document; such values arrive as null.
-enum class ValueKind : uint8_t { Int32, Float4, Float8, String, Other };
+// Int64 is no kind the filter delivers: it is a query result's column of
+// integers beyond 32 bits (`zuved sql`).
+enum class ValueKind : uint8_t { Int32, Float4, Float8, String, Other, Int64 };
 
 const char* kindName(ValueKind kind) noexcept;
 
@@ -49,6 +51,11 @@ struct Column {
   // computed field's is): every value is null, whatever the filter makes of
   // nothing, and the role stays its field type's.
   bool zeroLength = false;
+  // A digit string without a layout (plain digits): the filter hands its
+  // value as null when the field holds no digit, and the host library gives
+  // it as the empty digit string, "" (null only when empty values are asked
+  // for as null, OpenOptions::emptyAsNull).
+  bool plainDigits = false;
 
   bool isFloat() const noexcept { return kind == ValueKind::Float4 || kind == ValueKind::Float8; }
   // Digits after the point as the database shows the column: the extent of a
@@ -60,11 +67,16 @@ struct Column {
 };
 
 struct Value {
-  enum class Type : uint8_t { Null, Int32, Float4, Float8, String };
+  enum class Type : uint8_t { Null, Int32, Float4, Float8, String, Int64 };
   Type type = Type::Null;
   int32_t i32 = 0;
   float f32 = 0;
-  double f64 = 0;
+  // A Float8's value, or an Int64's (a query result's integer beyond 32
+  // bits): one or the other, by the type, so that a value stays 48 bytes.
+  union {
+    double f64 = 0;
+    int64_t i64;
+  };
   std::string_view text;  // bytes as stored; valid during the row call only
   // A date column's value that names a calendar day, by the document's
   // date rule (not valid() for any other); a time column's value that is a

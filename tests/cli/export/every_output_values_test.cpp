@@ -33,8 +33,8 @@ using Cell = std::optional<std::string>;
 // By the record's CASE text, then by column.
 using Grid = std::map<std::string, std::map<std::string, Cell>>;
 
-const std::vector<std::string> kColumns = {"CASE", "F4D2",  "F4D6", "F8D2",
-                                           "TXT",  "PHONE", "DAY",  "AT"};
+const std::vector<std::string> kColumns = {"CASE",  "F4D2", "F4D6", "F8D2", "TXT",
+                                           "PHONE", "DAY",  "AT",   "CODE"};
 
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -386,6 +386,10 @@ TEST(EveryOutput, HoldsOneValuePerField) {
        {"", "", "", "\"\"", "\"\"", "", "''", "''", "text ", nullptr, ""}},
       {"empty digit string", "empty", "PHONE",
        {"(   )-   -    ", "(   )-   -    ", "(   )-   -    ", "\"(   )-   -    \"", "\"(   )-   -    \"", "(   )-   -    ", "'(   )-   -    '", "'(   )-   -    '", "text (   )-   -    ", "s (   )-   -    ", "(   )-   -    "}},
+      {"empty plain digit string", "empty", "CODE",
+       {"", "", "", "\"\"", "\"\"", "", "''", "''", "text ", nullptr, ""}},
+      {"plain digit string", "pi", "CODE",
+       {"12345", "12345", "12345", "\"12345\"", "\"12345\"", "12345", "'12345'", "'12345'", "text 12345", "s 12345", "12345"}},
       {"date", "pi", "DAY",
        {"1985-12-10", "1985-12-10", "1985-12-10", "\"1985-12-10\"", "\"1985-12-10\"", "1985-12-10", "'1985-12-10'", "'1985-12-10'", "text 1985-12-10", "date 1985-12-10", "1985-12-10"}},
       {"a date that is no date", "no date", "DAY",
@@ -455,9 +459,9 @@ TEST(EveryOutput, ExactGivesTheValue) {
   }
 }
 
-// --empty-as-null: the empty text and the digit string without a digit are
-// nulls in every output; a workbook shows no cell, which LibreOffice saves
-// as an empty field.
+// --empty-as-null: the empty text and the digit strings without a digit
+// (in a layout or plain) are nulls in every output; a workbook shows no cell, which LibreOffice
+// saves as an empty field.
 TEST(EveryOutput, EmptyAsNullMakesEmptyValuesNull) {
   const std::vector<Case> cases = {
       {"empty text",
@@ -468,6 +472,11 @@ TEST(EveryOutput, EmptyAsNullMakesEmptyValuesNull) {
       {"empty digit string",
        "empty",
        "PHONE",
+       {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        ""}},
+      {"empty plain digit string",
+       "empty",
+       "CODE",
        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
         ""}},
       {"a text",
