@@ -35,10 +35,11 @@ grep -q '^\\fB\\-\\-limit\\fR \\fIN\\fR$' "$work/zuved-export.1" || fail "zuved-
 grep -q '\\fB\\-\\-output\\fR \\fIFILE\\fR' "$work/zuved-make.1" || fail "zuved-make.1: --output takes no FILE"
 unnamed="$(grep -hE '^\\fB.*\\fR \\fI(TEXT|UINT|INT|FLOAT|VALUE)\\fR' "$work"/*.1 | grep -v '^\\fB\\-\\-null\\fR ')" &&
   fail "values named by their type: $unnamed"
-formats="$("$zuved" export --help | awk '/--format/ {on = 1; next} on && /^ +-/ {exit} on {print $1}')"
+# (awk reads to the end: a reader that stopped early would break the pipe.)
+formats="$("$zuved" export --help | awk '/^ +-f,--format/ {on = 1; next} /^ +-/ {on = 0} on {print $1}')"
 [ -n "$formats" ] || fail "no format list in zuved export --help"
 MANWIDTH=60 man -l -Tutf8 "$work/zuved-export.1" 2>/dev/null |
-  awk '/the output format/ {on = 1; next} on && /^$/ {exit} on' >"$work/formats"
+  awk '/the output format/ {on = 1; next} /^$/ {on = 0} on' >"$work/formats"
 [ "$(wc -l <"$work/formats")" -gt "$(wc -w <<<"$formats")" ] || fail "no format's entry wraps at 60 columns"
 indent="$(head -n1 "$work/formats" | sed 's/[^ ].*//' | wc -c)"
 while IFS= read -r line; do
