@@ -1,7 +1,8 @@
 # Debian packages made by `cpack -G DEB` in the build directory (configure
 # with -DCMAKE_INSTALL_PREFIX=/usr; scripts/package.sh does it all):
 #   libzuved-oza0  the filter library and its soname link
-#   zuved          the command, its manual pages and bash completion
+#   zuved          the command, its manual pages and bash completion, and
+#                  the SQLite extension zuved_sqlite.so
 #   libzuved-dev   the headers, the link for linking, the host library,
 #                  the CMake packages and the pkg-config files
 #   python3-zuved  the Python package for Debian's python3
@@ -15,6 +16,10 @@ set(ZUVED_CHANGELOG_DATE "Sat, 26 Dec 2026 00:00:00 +0000")
 set(components filter dev)
 if(ZUVED_BUILD_HOST)
   list(APPEND components tools)
+  # For lintian: the SQLite extension, a module without a soname in the
+  # library directory, on purpose.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/zuved.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME zuved COMPONENT tools)
 endif()
 if(ZUVED_PYTHON_ENABLED)
   list(APPEND components python)
@@ -68,7 +73,9 @@ set(CPACK_COMPONENT_TOOLS_DESCRIPTION "${summary} - command
 The zuved command exports the records of DataEase 4.x databases to
 CSV, TSV, JSON, Markdown, SQL scripts, SQLite and workbooks, checks
 them, shows them in the terminal and makes databases from CSV. Manual
-pages and bash completion are included.")
+pages and bash completion are included, and the SQLite extension
+zuved_sqlite, whose virtual tables read a database in place; sqlite3
+loads it by name (.load zuved_sqlite).")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "${summary} - development files
 The C header of the filter library and the C++ host library that loads
@@ -83,6 +90,8 @@ pandas DataFrames, with the column types kept.")
 # command and the module load the filter at run time, never link it.
 set(same "(= ${ZUVED_DEBIAN_VERSION})")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${package_filter} ${same}")
+# The completion is read by bash-completion, which a shell may well lack.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${package_filter} ${same}")
 if(ZUVED_PYTHON_ENABLED)
   math(EXPR next_minor "${Python_VERSION_MINOR} + 1")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, then builds and runs every test: the normal build, the Debian
 # packages installed and removed again, the filter alone, every
-# other combination of the build options, a build with warnings as errors,
+# other combination of the build options, builds with warnings as errors
+# (the default build type and Release),
 # then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (LeakSanitizer included, also in the zuved processes the end-to-end tests
 # start), the thread tests under ThreadSanitizer, and each fuzzer for a
@@ -30,8 +31,17 @@ ctest --test-dir build-filter-only --output-on-failure -j"$jobs"
 echo "== every other combination of the build options"
 scripts/build_options.sh build-options
 
-echo "== warnings as errors"
+echo "== warnings as errors, in the default build and in Release (-O3, as the packages are built)"
 scripts/build.sh build-werror -DZUVED_WERROR=ON
+# The link's own warnings (the link-time optimiser's) are not errors: none
+# may show in the log either.
+mkdir -p build-werror-release
+scripts/build.sh build-werror-release -DCMAKE_BUILD_TYPE=Release -DZUVED_WERROR=ON 2>&1 |
+  tee build-werror-release/build.log
+if grep 'warning:' build-werror-release/build.log; then
+  echo "the Release build warns" >&2
+  exit 1
+fi
 
 echo "== address and undefined-behaviour sanitizers"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZUVED_SANITIZE=address,undefined \

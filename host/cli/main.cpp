@@ -10,6 +10,7 @@
 #include "check/check_command.h"
 #include "commands.h"
 #include "docs/docs_command.h"
+#include "docs/value_names.h"
 #include "exit_codes.h"
 #include "export/export_command.h"
 #include "export/format_help.h"
@@ -353,6 +354,7 @@ int main(int argc, char** argv) {
   addView(c);
   addSql(c);
   addDocsCommand(app, ZUVED_VERSION, c.run);  // hidden; walks the commands above
+  zuved::cli::docs::nameValues(app);
 
   if (std::optional<std::string> refusal = unknownCommand(app, argc, argv)) {
     printError(*refusal);

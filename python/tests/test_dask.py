@@ -116,6 +116,33 @@ def test_differing_columns_are_refused_naming_both_or_unified(zuved_cli, tmp_pat
     assert theirs["Day"].isna().all() and list(theirs["At"]) == [None, None]
 
 
+def test_union_with_columns_reads_nulls_where_a_database_lacks_one(zuved_cli, tmp_path,
+                                                                   databases):
+    a = databases[0]
+    other = [{"name": "NAME", "type": "text", "dataLen": 10},
+             {"name": "Extra", "type": "number", "storage": "integer", "dataLen": 2}]
+    d = zuved_cli.make(tmp_path, "D", other, [["NAME", "Extra"], ["x", 1], ["y", ""]])
+    # In the order named; in D "Name" finds "NAME" by case, as its read does,
+    # and union keeps apart the columns of two names as it always does.
+    frame = zuved.dask.read_dataframe([a, d], union=True, columns=["Extra", "Day", "Name"],
+                                      include_path_column=True)
+    assert list(frame.columns) == ["Extra", "Day", "Name", "NAME", "path"]
+    got = frame.compute()
+    assert dict(frame.dtypes) == dict(got.dtypes)
+    mine, theirs = got.iloc[:2700], got.iloc[2700:]
+    whole_a = zuved.read_dataframe(a, columns=["Day", "Name"])
+    pd.testing.assert_frame_equal(mine[["Day", "Name"]], whole_a)
+    assert mine["Extra"].isna().all() and mine["NAME"].isna().all()
+    assert list(theirs["Extra"]) == [1, pd.NA] and list(theirs["NAME"]) == ["x", "y"]
+    assert theirs["Day"].isna().all() and theirs["Name"].isna().all()
+    assert list(theirs["path"]) == [str(d)] * 2
+    # A column in none of them, and one named twice, are refused while planning.
+    with pytest.raises(ValueError, match='no column named "Nowhere" in any of the databases'):
+        zuved.dask.read_dataframe([a, d], union=True, columns=["Name", "Nowhere"])
+    with pytest.raises(ValueError, match='columns names "Extra" twice'):
+        zuved.dask.read_dataframe([a, d], union=True, columns=["Extra", "extra"])
+
+
 def test_arguments_are_checked_while_planning(databases, tmp_path):
     a = databases[0]
     with pytest.raises(zuved.CannotOpenFileError, match="no file matches"):

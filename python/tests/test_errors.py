@@ -237,3 +237,28 @@ def test_bad_arguments(sample):
         pass
     with pytest.raises(ValueError, match="closed"):
         db.to_dataframe()
+
+
+def test_a_path_holding_a_nul_is_refused_by_every_entry_point(sample):
+    # The operating system would read such a path only up to the NUL: the
+    # file before it, not the one named.
+    class Named:
+        def __fspath__(self):
+            return f"{sample}\0.bak"
+
+    entry_points = [zuved.read_dataframe, zuved.read_meta, zuved.check, zuved.open,
+                    lambda p: zuved.read_dataframe(p, chunksize=1)]
+    try:
+        from zuved import dask as many
+        entry_points += [many.read_dataframe, lambda p: many.read_dataframe([sample, p])]
+    except ImportError:  # no Dask
+        pass
+    for path in (f"{sample}\0x", f"{sample}\0", str(sample).encode() + b"\0", Named()):
+        for entry in entry_points:
+            with pytest.raises(ValueError, match="holds a NUL character"):
+                entry(path)
+    files = {p.name: p.read_bytes() for p in (sample, sample.with_suffix(".dbm"))}
+    with pytest.raises(ValueError, match="name: .* holds a NUL character"):
+        zuved.open_bytes(files, f"{sample.name}\0x")
+    with pytest.raises(ValueError, match="each file name: .* holds a NUL character"):
+        zuved.open_bytes({**files, "X\0.DBA": b""}, sample.name)

@@ -3,6 +3,7 @@ the wrong type or out of range is refused by name, never taken as
 something near it nor met by the extension."""
 
 import codecs
+import os
 
 from ._zuved import load_code_page
 
@@ -37,6 +38,20 @@ def count(name, value):
 def text(name, value):
     if not isinstance(value, str):
         raise TypeError(f"{name} must be a str, not {type(value).__name__}")
+    return value
+
+
+def path(name, value):
+    """A file's path as a str or os.PathLike (bytes too), refused when it
+    holds a NUL: the operating system would read it only up to the NUL, a
+    file other than the one named."""
+    try:
+        value = os.fspath(value)
+    except TypeError:
+        raise TypeError(f"{name} must be a str or os.PathLike, not "
+                        f"{type(value).__name__}") from None
+    if ("\0" if isinstance(value, str) else b"\0") in value:
+        raise ValueError(f"{name}: {value!r} holds a NUL character, which no file name can")
     return value
 
 

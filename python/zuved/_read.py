@@ -2,7 +2,6 @@
 description, and its check."""
 
 import json
-import os
 
 from . import _arguments as arg
 from . import _frame
@@ -248,5 +247,5 @@ def check(path, *, encoding="cp437"):
     >>> report["verdict"], report["data"]["live"], report["findings"]
     ('sound', 3, [])
     """
-    path = os.fspath(path)
+    path = arg.path("path", path)
     return json.loads(check_json(the_filter(), path, arg.code_page(encoding)))

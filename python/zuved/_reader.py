@@ -1,8 +1,6 @@
 """An open database: the reader that :func:`zuved.open` and
 :func:`zuved.open_bytes` give, and what every read of it checks."""
 
-import os
-
 from . import _arguments as arg
 from . import _frame
 from ._caller import warn
@@ -340,7 +338,7 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
     Blaise Pascal 3
     Grace Hopper None
     """
-    path = os.fspath(path)
+    path = arg.path("path", path)
     encoding = arg.code_page(encoding)
     database = Database.open_path(the_filter(), path, encoding, arg.flag("lenient", lenient))
     _warn_if_lenient(database, path)
@@ -382,13 +380,13 @@ def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
     >>> zuved.open_bytes(files, "CUST.DBA").to_dataframe().shape
     (3, 5)
     """
-    arg.text("name", name)
+    arg.path("name", arg.text("name", name))
     encoding = arg.code_page(encoding)
     if not hasattr(files, "items"):
         raise TypeError(f"files must map file names to bytes, not {type(files).__name__}")
     blobs = {}
     for k, v in files.items():
-        arg.text("each file name", k)
+        arg.path("each file name", arg.text("each file name", k))
         if not isinstance(v, (bytes, bytearray, memoryview)):
             raise TypeError(f"the file {k!r} must be bytes, not {type(v).__name__}")
         blobs[k] = bytes(v)

@@ -40,7 +40,8 @@ def read_dataframe(paths, *, columns=None, union=False, include_path_column=Fals
         Definition files; a str with ``*``, ``?`` or ``[`` is a glob, its
         matches taken in sorted order.
     columns : list of str, optional
-        Only these columns, in this order, of every database.
+        Only these columns, in this order, of every database; with
+        ``union``, of any: a database without one holds nulls in it.
     union : bool, default False
         False: databases whose columns differ (names, order, types or a
         choice field's texts) are refused, naming both. True: the columns
@@ -94,8 +95,13 @@ def read_dataframe(paths, *, columns=None, union=False, include_path_column=Fals
                "on_damaged": on_damaged, "threads": threads, "lenient": lenient}
     columns = _arg.columns(columns)
     path_column = _path_column_name(include_path_column)
-    plans = [_plan(path, options, columns, blocksize) for path in paths]
-    meta = _unify(plans) if union else _same(plans)
+    if union and columns is not None:
+        # Each database reads the named columns it has; the others are nulls.
+        plans = [_plan(path, options, None, blocksize) for path in paths]
+        meta = _unify([_held(plan, columns) for plan in plans], columns)
+    else:
+        plans = [_plan(path, options, columns, blocksize) for path in paths]
+        meta = _unify(plans) if union else _same(plans)
     if path_column is not None:
         if path_column in meta.columns:
             raise ValueError(f'include_path_column: the databases have a column "{path_column}"; '
@@ -103,7 +109,8 @@ def read_dataframe(paths, *, columns=None, union=False, include_path_column=Fals
         meta[path_column] = _pd.Categorical([], categories=list(dict.fromkeys(paths)))
     partitions = []
     for plan in plans:
-        partitions.extend(_partitions(plan, options, columns, meta, path_column))
+        held = columns if plan.columns is None else plan.columns
+        partitions.extend(_partitions(plan, options, held, meta, path_column))
     return _dd.from_delayed(partitions, meta=meta, verify_meta=False, prefix="zuved-read")
 
 
@@ -112,7 +119,7 @@ def _expand(paths):
         paths = [paths]
     out = []
     for p in paths:
-        p = _os.fsdecode(_os.fspath(p))
+        p = _os.fsdecode(_arg.path("paths", p))
         if _glob.has_magic(p):
             found = sorted(_glob.glob(p))
             if not found:
@@ -146,6 +153,8 @@ def _path_column_name(include):
 
 class _Plan:
     """One database: its columns as an empty frame, and its ranges."""
+
+    columns = None  # the columns named that it has, when union reads others
 
     def __init__(self, path, meta, ranges, identity):
         self.path = path
@@ -193,8 +202,36 @@ def _type_text(dtype):
     return str(dtype)
 
 
-def _unify(plans):
-    """Every database's columns in the order first met; a choice column's
+_ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
+
+
+def _held(plan, wanted):
+    """The plan narrowed to those of the wanted columns its database has,
+    matched as a read matches them: exactly, else the one column that
+    matches ignoring ASCII case. ``columns`` are the names asked for (what
+    its reads are given), ``names`` the columns they found."""
+    every = list(plan.meta.columns)
+    plan.columns, plan.names = [], []
+    for asked in wanted:
+        folded = asked.translate(_ASCII_LOWER)
+        found = [n for n in every if n == asked] or [
+            n for n in every if n.translate(_ASCII_LOWER) == folded]
+        if len(found) > 1:
+            shown = ", ".join(f'"{n}"' for n in found)
+            raise ValueError(f'"{asked}" matches the columns {shown} of {plan.path} only by '
+                             "case; name one exactly")
+        if found and found[0] in plan.names:
+            raise ValueError(f'columns names "{found[0]}" twice')
+        if found:
+            plan.columns.append(asked)
+            plan.names.append(found[0])
+    plan.meta = plan.meta[plan.names]
+    return plan
+
+
+def _unify(plans, wanted=None):
+    """Every database's columns in the order first met (or in the order of
+    the wanted ones, each found in some database); a choice column's
     categories joined in the order first met."""
     columns, seen_in = {}, {}
     for plan in plans:
@@ -213,6 +250,15 @@ def _unify(plans):
             elif held.dtype != series.dtype:
                 raise ValueError(f'column "{name}" is {_type_text(held.dtype)} in '
                                  f"{seen_in[name]} and {_type_text(series.dtype)} in {plan.path}")
+    if wanted is not None:
+        order = {}
+        for plan in plans:
+            for asked, name in zip(plan.columns, plan.names):
+                order.setdefault(name, wanted.index(asked))
+        for name in wanted:
+            if name not in (w for p in plans for w in p.columns):
+                raise ValueError(f'no column named "{name}" in any of the databases')
+        columns = dict(sorted(columns.items(), key=lambda item: order[item[0]]))
     return _pd.DataFrame(columns)
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages, installs them with apt-get, uses what they
 # installed from a directory outside the tree (the command, its manual page
-# and completion, the Python package, the headers and libraries), checks
+# and completion, the SQLite extension loaded by name, the Python package,
+# the headers and libraries), checks
 # them with lintian, then removes them and checks that none of their files
 # is left. The packages are removed even when a check fails.
 #   package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
@@ -43,7 +44,9 @@ remove() {
 trap remove EXIT
 
 echo "== install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}"
+# Without what they recommend (bash-completion): the test installs only
+# what it needs, and the completion is sourced directly.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${debs[@]}"
 for p in "${packages[@]}"; do dpkg -L "$p"; done | sort -u >"$work/files"
 
 echo "== use, from $work"
@@ -61,13 +64,28 @@ grep -q "Ada Lovelace" python.out && grep -q "^$version /usr/lib/python3/dist-pa
 for page in zuved zuved-export zuved-check zuved-view zuved-make zuved-info zuved-schema; do
   [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page"
 done
+# The SQLite extension, loaded by its name alone: from the multiarch library
+# directory, where the dynamic loader looks for a name without a path.
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+dpkg -L zuved | grep -qx "/usr/lib/$multiarch/zuved_sqlite.so" || fail "zuved_sqlite.so is not in /usr/lib/$multiarch"
+sqlite3 -cmd '.load zuved_sqlite' :memory: \
+  "CREATE VIRTUAL TABLE s USING zuved(path='SAMPLE.DBA'); SELECT Customer FROM s;" >sqlite.out ||
+  fail "sqlite3 .load zuved_sqlite"
+grep -q "Ada Lovelace" sqlite.out || fail "the extension's table: $(cat sqlite.out)"
+/usr/bin/python3 -c "
+import sqlite3
+db = sqlite3.connect(':memory:'); db.enable_load_extension(True); db.load_extension('zuved_sqlite')
+db.execute(\"CREATE VIRTUAL TABLE s USING zuved(path='SAMPLE.DBA')\")
+print(db.execute('SELECT count(*) FROM s').fetchone()[0])" >sqlite.out || fail "Python's load_extension('zuved_sqlite')"
+[ "$(cat sqlite.out)" = 4 ] || fail "the extension's table from Python: $(cat sqlite.out)"
+dpkg-query -W -f='${Recommends}' zuved | grep -qw bash-completion || fail "zuved does not recommend bash-completion"
 bash -c 'source /usr/share/bash-completion/completions/zuved
          COMP_WORDS=(zuved ex); COMP_CWORD=1; _zuved; [ "${COMPREPLY[*]}" = export ]' ||
   fail "the bash completion"
 # The development files: the C example host built with pkg-config against
 # the installed header, driving the installed library.
 cc -o host "$source_dir/examples/host.c" $(pkg-config --cflags zuved_oza) -ldl
-./host "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libzuved_oza.so" SAMPLE.DBA | grep -q "Ada Lovelace" ||
+./host "/usr/lib/$multiarch/libzuved_oza.so" SAMPLE.DBA | grep -q "Ada Lovelace" ||
   fail "the example host on the installed library"
 printf '#include <zuved/host.h>\nint main() { return 0; }\n' >host.cpp
 g++ -std=c++20 -o hostpp host.cpp $(pkg-config --cflags --libs zuved) || fail "compiling against zuved.pc"

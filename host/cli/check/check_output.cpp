@@ -11,13 +11,13 @@ std::string codePageLine(const CodePageHint& hint) {
     return "no bytes above 127 in text fields or names: every page reads them alike";
   if (hint.suggested.empty())
     return std::to_string(hint.highBytes) +
-           " bytes above 127, none read as a letter within a word or a sign beside a number by any "
+           " bytes above 127, none read as a letter within a word or a sign standing alone by any "
            "page offered: no suggestion";
   std::string line;
   for (size_t i = 0; i < hint.suggested.size(); ++i) line += (i ? " or " : "") + hint.suggested[i];
   line += " suggested (" + std::to_string(hint.highBytes) +
-          " bytes above 127; letters within words and signs beside numbers, less symbols "
-          "between letters:";
+          " bytes above 127; letters within words and signs standing alone, less symbols "
+          "between letters and words in two scripts:";
   for (size_t i = 0; i < hint.pages.size(); ++i)
     line += (i ? ", " : " ") + hint.pages[i] + " " + std::to_string(hint.scores[i]);
   return line + "); give it with --encoding";

@@ -86,6 +86,34 @@ std::string synopsis(const CLI::App* sub) {
   return out + "\n";
 }
 
+// A description whose lines after the first are a table of names and what
+// each means ("csv       comma-separated values"): the table as a list
+// indented under the description, so that an entry that wraps keeps its
+// indent and its columns stay in line. Any other description as it is.
+std::string description(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const size_t firstEnd = text.find('\n');
+  for (size_t at = firstEnd; at != std::string_view::npos && at < text.size();) {
+    const size_t end = std::min(text.find('\n', at + 1), text.size());
+    const std::string_view line = text.substr(at + 1, end - at - 1);
+    const size_t gap = line.find("  ");
+    const size_t rest = line.find_first_not_of(' ', gap);
+    if (gap == 0 || gap == std::string_view::npos || rest == std::string_view::npos ||
+        line.substr(0, gap).find(' ') != std::string_view::npos)
+      return roff(text);
+    entries.emplace_back(line.substr(0, gap), line.substr(rest));
+    at = end;
+  }
+  if (entries.empty()) return roff(text);
+  size_t width = 0;
+  for (const auto& e : entries) width = std::max(width, e.first.size());
+  std::string out = roff(text.substr(0, firstEnd)) + "\n.RS\n.PD 0\n";
+  for (size_t i = 0; i < entries.size(); ++i)
+    out += (i == 0 ? ".TP " + std::to_string(width + 2) + "n\n" : std::string(".TP\n")) +
+           roff(entries[i].first) + "\n" + roff(entries[i].second) + "\n";
+  return out + ".RE\n.PD";
+}
+
 void optionsSection(std::ostream& out, const CLI::App& cmd) {
   out << ".SH OPTIONS\n";
   for (const CLI::Option* o : namedOptions(cmd)) {
@@ -95,7 +123,8 @@ void optionsSection(std::ostream& out, const CLI::App& cmd) {
       names += (names.empty() ? "" : ", ") + ("\\fB" + roff(s) + "\\fR");
     out << names;
     if (takesValue(*o)) out << " \\fI" << roff(valueName(*o)) << "\\fR";
-    out << (o->get_required() ? " (required)" : "") << "\n" << roff(o->get_description()) << "\n";
+    out << (o->get_required() ? " (required)" : "") << "\n"
+        << description(o->get_description()) << "\n";
   }
   for (const CLI::Option* p : positionals(cmd))
     out << ".TP\n\\fI" << p->get_name() << "\\fR\n" << roff(p->get_description()) << "\n";

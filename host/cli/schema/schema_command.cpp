@@ -54,18 +54,21 @@ std::string decimalsText(const zuved::Column& c) {
 
 // The names are padded by the columns they take on a terminal, as the
 // viewer measures them (in the terminal's own character set), so that a
-// name beyond ASCII keeps its row in line.
+// name beyond ASCII keeps its row in line. "kind" is how the filter
+// delivers a column's values, "role" what every output makes of them (a
+// date, a time and a choice all arrive as strings).
 void printColumnTable(const zuved::Document& doc, const CodePage& codePage) {
   std::setlocale(LC_CTYPE, "");
   const auto names = zuved::columnNames(doc.columns(), codePage);
   size_t nameWidth = 4;
   for (const auto& n : names) nameWidth = std::max(nameWidth, displayWidth(n));
-  std::printf("%3s  %s  %-6s  %5s  %6s  %8s\n", "#", padToWidth("name", nameWidth).c_str(), "kind",
-              "width", "extent", "decimals");
+  std::printf("%3s  %s  %-6s  %-7s  %5s  %6s  %8s\n", "#", padToWidth("name", nameWidth).c_str(),
+              "kind", "role", "width", "extent", "decimals");
   for (size_t i = 0; i < names.size(); ++i) {
     const zuved::Column& c = doc.columns()[i];
-    std::printf("%3zu  %s  %-6s  %5u  %6u  %8s\n", i + 1, padToWidth(names[i], nameWidth).c_str(),
-                zuved::kindName(c.kind), c.width, c.extent, decimalsText(c).c_str());
+    std::printf("%3zu  %s  %-6s  %-7s  %5u  %6u  %8s\n", i + 1,
+                padToWidth(names[i], nameWidth).c_str(), zuved::kindName(c.kind),
+                zuved::roleName(c.role), c.width, c.extent, decimalsText(c).c_str());
   }
 }
 
@@ -119,6 +122,7 @@ int runSchema(const CommonOptions& common, const SchemaOptions& options) {
     const zuved::Column& c = o.doc->columns()[i];
     nlohmann::ordered_json col = {{"name", names[i]},
                                   {"kind", zuved::kindName(c.kind)},
+                                  {"role", zuved::roleName(c.role)},
                                   {"width", c.width},
                                   {"extent", c.extent}};
     if (c.decimals() >= 0)

@@ -99,11 +99,12 @@ Json libraryJson(const LibraryView& lib) {
 
 Json codePageJson(const CodePageHint& hint) {
   Json letters = Json::object(), signs = Json::object(), symbols = Json::object(),
-       scores = Json::object();
+       mixed = Json::object(), scores = Json::object();
   for (size_t i = 0; i < hint.pages.size(); ++i) {
     letters[hint.pages[i]] = hint.letters[i];
     signs[hint.pages[i]] = hint.signs[i];
     symbols[hint.pages[i]] = hint.symbolsInWords[i];
+    mixed[hint.pages[i]] = hint.mixedScripts[i];
     scores[hint.pages[i]] = hint.scores[i];
   }
   Json evidence = Json::array();
@@ -115,8 +116,8 @@ Json codePageJson(const CodePageHint& hint) {
   }
   return {{"highBytes", hint.highBytes},          {"suggested", hint.suggested},
           {"letters", std::move(letters)},        {"signs", std::move(signs)},
-          {"symbolsInWords", std::move(symbols)}, {"scores", std::move(scores)},
-          {"evidence", std::move(evidence)}};
+          {"symbolsInWords", std::move(symbols)}, {"mixedScripts", std::move(mixed)},
+          {"scores", std::move(scores)},          {"evidence", std::move(evidence)}};
 }
 
 Json findingsJson(const std::vector<Finding>& found) {

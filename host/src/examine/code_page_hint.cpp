@@ -1,7 +1,8 @@
 // The code-page hint: each candidate page scores the high bytes standing
-// within words that it turns into letters and those beside digits that it
-// turns into signs, less the symbols it puts between letters; the best
-// score is suggested.
+// within words that it turns into letters and those standing alone that it
+// turns into signs, less the symbols it puts between letters and the bytes
+// of words it turns into a mix of Latin letters and another script's; the
+// best score is suggested.
 #include "zuved/examine/code_page_hint.h"
 
 #include "zuved/examine/data_facts.h"
@@ -72,6 +73,11 @@ bool isLetter(std::string_view utf8) noexcept {
   return c >= 0x400 && c <= 0x52F;
 }
 
+bool isGreekLetter(std::string_view utf8) noexcept {
+  const uint32_t c = firstCodePoint(utf8);
+  return isLetter(utf8) && c >= 0x370 && c <= 0x3FF;
+}
+
 CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates& candidates) {
   CodePageHint hint;
   hint.highBytes = std::accumulate(text.counts.begin(), text.counts.end(), uint64_t{0});
@@ -81,8 +87,9 @@ CodePageHint suggestCodePage(const TextEvidence& text, const CodePageCandidates&
     hint.letters.push_back(at(text.letters, i));
     hint.signs.push_back(at(text.signs, i));
     hint.symbolsInWords.push_back(at(text.symbolsInWords, i));
+    hint.mixedScripts.push_back(at(text.mixedScripts, i));
     hint.scores.push_back(static_cast<int64_t>(hint.letters[i] + hint.signs[i]) -
-                          static_cast<int64_t>(hint.symbolsInWords[i]));
+                          static_cast<int64_t>(hint.symbolsInWords[i] + hint.mixedScripts[i]));
   }
   const int64_t best =
       hint.scores.empty() ? 0 : *std::max_element(hint.scores.begin(), hint.scores.end());

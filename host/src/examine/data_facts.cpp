@@ -13,7 +13,6 @@ namespace {
 namespace fmt = zuved::format;
 
 bool asciiLetter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool asciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The text fields of a record that lie inside it.
 struct TextSpan {
@@ -27,11 +26,14 @@ std::string plural(uint64_t n, const char* one, const char* many) {
 }  // namespace
 
 namespace {
-constexpr uint8_t kLower = 1, kUpper = 2, kCaseless = 3, kCaseMask = 3, kLatin = 4;
+constexpr uint8_t kLower = 1, kUpper = 2, kCaseless = 3, kCaseMask = 3, kLatin = 4, kGreek = 8;
 }  // namespace
 
 TextEvidence::TextEvidence(const std::vector<const CodePage*>& pages)
-    : letters(pages.size(), 0), symbolsInWords(pages.size(), 0), signs(pages.size(), 0) {
+    : letters(pages.size(), 0),
+      symbolsInWords(pages.size(), 0),
+      signs(pages.size(), 0),
+      mixedScripts(pages.size(), 0) {
   for (const CodePage* page : pages) {
     std::array<uint8_t, 256> kind{};
     for (int b = 128; b < 256; ++b) {
@@ -39,6 +41,7 @@ TextEvidence::TextEvidence(const std::vector<const CodePage*>& pages)
       if (c == LetterCase::None) continue;
       kind[b] = c == LetterCase::Lower ? kLower : c == LetterCase::Upper ? kUpper : kCaseless;
       if (isLatinLetter(page->of(static_cast<unsigned char>(b)))) kind[b] |= kLatin;
+      if (isGreekLetter(page->of(static_cast<unsigned char>(b)))) kind[b] |= kGreek;
     }
     kinds_.push_back(kind);
   }
@@ -60,40 +63,50 @@ void TextEvidence::addText(const uint8_t* text, size_t length) {
         ++counts[text[i]];
         ++high;
       }
-    const bool besideDigit =
-        (start > 0 && asciiDigit(text[start - 1])) || (i < end && asciiDigit(text[i]));
-    if (high == 1 && i - start == 1 && besideDigit)
+    // A high byte alone between blanks, digits or punctuation is a sign
+    // (£5, ± 2, ½ off), never a word: a one-letter word made of one is rare.
+    if (high == 1 && i - start == 1)
       addSign(text[start]);
     else if (high > 0)
       addWord(text + start, i - start, high);
   }
 }
 
+// A page reads a word when it makes letters of all of it, of one script
+// and without a capital after a small letter or the other way round; a word
+// it makes Latin letters and another script's (Müller as MБller) counts
+// against it.
 void TextEvidence::addWord(const uint8_t* word, size_t length, size_t highBytes) {
-  const bool hasAscii = highBytes < length;
   for (size_t p = 0; p < kinds_.size(); ++p) {
     const auto kindOf = [&](uint8_t c) -> uint8_t {
       if (c > 127) return kinds_[p][c];
       return static_cast<uint8_t>(((c >= 'a' && c <= 'z') ? kLower : kUpper) | kLatin);
     };
-    bool reads = true, lower = false, upper = false;
+    bool symbol = false, latin = false, other = false, lower = false, upper = false;
     for (size_t i = 0; i < length; ++i) {
       const uint8_t kind = kindOf(word[i]);
       if (kind == 0 && i > 0 && i + 1 < length && kindOf(word[i - 1]) != 0 &&
           kindOf(word[i + 1]) != 0)
         ++symbolsInWords[p];
-      if (kind == 0 || (hasAscii && (kind & kLatin) == 0)) reads = false;
+      symbol = symbol || kind == 0;
+      latin = latin || (kind & kLatin) != 0;
+      other = other || (kind != 0 && (kind & kLatin) == 0);
       if (i == 0) continue;
       lower = lower || (kind & kCaseMask) == kLower;
       upper = upper || (kind & kCaseMask) == kUpper;
     }
-    if (reads && !(lower && upper)) letters[p] += highBytes;
+    if (latin && other)
+      mixedScripts[p] += highBytes;
+    else if (!symbol && !(lower && upper))
+      letters[p] += highBytes;
   }
 }
 
+// A Greek letter alone is a sign too: the pages offered hold Greek
+// letters only as the signs of mathematics.
 void TextEvidence::addSign(uint8_t byte) {
   for (size_t p = 0; p < kinds_.size(); ++p)
-    if (kinds_[p][byte] == 0) ++signs[p];
+    if (kinds_[p][byte] == 0 || (kinds_[p][byte] & kGreek) != 0) ++signs[p];
 }
 
 namespace {

@@ -489,7 +489,7 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
     std::vector<std::string> shown;  // what every page suggested makes of them
   } cases[] = {
       // "Привет" in cp866: cp852 reads letters too, but mixes capitals and
-      // small letters within the word; "в" stands alone beside a number.
+      // small letters within the word; "в" stands alone, a word for none.
       {"Cyrillic",
        {"\x8F\xE0\xA8\xA2\xA5\xE2 \xAC\xA8\xE0", "\x8C\xAE\xE1\xAA\xA2\xA0",
         "\xA2 5 \xE7\xA0\xE1\xAE\xA2"},
@@ -537,11 +537,29 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
         "m\xA5ka"},
        {"cp852"},
        {"řeka", "čas", "mąka"}},
+      // Signs standing alone between blanks: cp852 and cp866 read each as
+      // a letter, which is no word alone; cp850 and cp865 read 0x9D as Ø.
+      {"cp437 signs between blanks",
+       {"\x9C 12 or \x9D 300 or \xAB off"},
+       {"cp437"},
+       {"£ 12 or ¥ 300 or ½ off"}},
+      // German words, which cp866 makes Latin letters and Cyrillic ones
+      // (MБller), and Greek and mathematical signs alone, which cp850
+      // and cp852 read as capitals or accents; cp865 reads them as cp437.
+      {"cp437 German with Greek and maths signs",
+       {"M\x81ller",
+        "Gr\x94\xE1"
+        "e \xE0 \xF1 5\xF8",
+        "Fl\x84"
+        "che \xE3 \xF3 3,2",
+        "\xE2 \xF2 2, Ma\xE1"},
+       {"cp437", "cp865"},
+       {"Müller", "Größe α ± 5°", "Fläche π ≤ 3,2", "Γ ≥ 2, Maß"}},
       {"plain ASCII", {"Smith", "Jones"}, {}, {"Smith", "Jones"}},
   };
   for (const Case& c : cases) {
     DamagedDatabaseBuilder db;
-    db.text("NAME", 20);
+    db.text("NAME", 24);
     for (const std::string& t : c.texts)
       db.row({Cell::bytes(std::vector<uint8_t>(t.begin(), t.end()))});
     const Checked r = checkBuilt(db);
@@ -566,6 +584,18 @@ TEST(Check, CodePageHintFollowsTheLettersWithinWords) {
   EXPECT_EQ(evidence[0]["hex"], "0x9B");
   EXPECT_EQ(evidence[0]["readings"]["cp437"], "¢");
   EXPECT_EQ(evidence[0]["readings"]["cp865"], "ø");
+
+  // A word that a page reads in two scripts counts against it: "Müller"
+  // as "MБller" in cp866.
+  DamagedDatabaseBuilder mixed;
+  mixed.text("NAME", 20);
+  mixed.row({Cell::bytes({'M', 0x81, 'l', 'l', 'e', 'r'})});
+  const Checked mixedChecked = checkBuilt(mixed);
+  const auto& page = mixedChecked.json["codePage"];
+  EXPECT_EQ(page["mixedScripts"]["cp866"], 1);
+  EXPECT_EQ(page["scores"]["cp866"], -1);
+  EXPECT_EQ(page["mixedScripts"]["cp437"], 0);
+  EXPECT_EQ(page["scores"]["cp437"], 1);
 }
 
 TEST(Check, ChoiceTextsAndMasksAsTheReaderTakesThem) {

@@ -28,6 +28,28 @@ for cmd in $commands; do
   done
 done
 
+# Each value has a name that says what it takes, not the parser's type
+# (only --null takes a text); the format list keeps its indent where an
+# entry wraps, each line under the description begun by a format's name.
+grep -q '^\\fB\\-\\-limit\\fR \\fIN\\fR$' "$work/zuved-export.1" || fail "zuved-export.1: --limit takes no N"
+grep -q '\\fB\\-\\-output\\fR \\fIFILE\\fR' "$work/zuved-make.1" || fail "zuved-make.1: --output takes no FILE"
+unnamed="$(grep -hE '^\\fB.*\\fR \\fI(TEXT|UINT|INT|FLOAT|VALUE)\\fR' "$work"/*.1 | grep -v '^\\fB\\-\\-null\\fR ')" &&
+  fail "values named by their type: $unnamed"
+# (awk reads to the end: a reader that stopped early would break the pipe.)
+formats="$("$zuved" export --help | awk '/^ +-f,--format/ {on = 1; next} /^ +-/ {on = 0} on {print $1}')"
+[ -n "$formats" ] || fail "no format list in zuved export --help"
+MANWIDTH=60 man -l -Tutf8 "$work/zuved-export.1" 2>/dev/null |
+  awk '/the output format/ {on = 1; next} /^$/ {on = 0} on' >"$work/formats"
+[ "$(wc -l <"$work/formats")" -gt "$(wc -w <<<"$formats")" ] || fail "no format's entry wraps at 60 columns"
+indent="$(head -n1 "$work/formats" | sed 's/[^ ].*//' | wc -c)"
+while IFS= read -r line; do
+  lead="$(sed 's/[^ ].*//' <<<"$line" | wc -c)"
+  word="$(awk '{print $1}' <<<"$line")"
+  if [ "$lead" -le "$indent" ]; then
+    grep -qxF -- "$word" <<<"$formats" || fail "the format list loses its indent: '$line'"
+  fi
+done <"$work/formats"
+
 # The completion, as bash runs it (without errexit): COMP_WORDS up to the
 # cursor.
 set +e

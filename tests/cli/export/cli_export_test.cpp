@@ -89,7 +89,10 @@ TEST_F(CliExport, SchemaAndInfoPadTheirTablesByDisplayWidth) {
     const CliResult r = runZuved({command, db("NORSK.DBA"), "--encoding", "cp865"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string table = r.out.substr(r.out.find("  #  name"));
-    EXPECT_NE(table.find("Spr\xC3\xA5kkode  string"), std::string::npos) << table;
+    // The delivered kind, then the role every output gives the column.
+    EXPECT_NE(table.find("Spr\xC3\xA5kkode  string  text "), std::string::npos) << table;
+    EXPECT_NE(table.find("\xC3\xB8\xC3\xA6\xC3\xA5        int32   integer "), std::string::npos)
+        << table;
     size_t lines = 0, width = 0;
     for (size_t at = 0; at < table.size(); ++lines) {
       const size_t end = table.find('\n', at);

@@ -1,6 +1,7 @@
 // Which DOS code page the text of a database is in, judged from its bytes
 // above 127: the page that reads the most of them as letters within words
-// and as signs beside numbers, less the symbols it reads between letters.
+// and as signs standing alone, less the symbols it reads between letters
+// and the letters of another script it reads among Latin ones.
 #pragma once
 
 #include <vector>
@@ -29,6 +30,10 @@ class CodePageCandidates {
 // or of any of Latin, Greek and Cyrillic.
 bool isLatinLetter(std::string_view utf8) noexcept;
 bool isLetter(std::string_view utf8) noexcept;
+// A Greek letter: on the pages offered, one of the mathematical signs
+// (α, π, Σ, Ω) that cp437 and cp865 keep among ± and ≤, none of them a
+// Greek page.
+bool isGreekLetter(std::string_view utf8) noexcept;
 enum class LetterCase : uint8_t { None, Lower, Upper, Caseless };
 LetterCase letterCase(std::string_view utf8) noexcept;
 

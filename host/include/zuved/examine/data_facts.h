@@ -31,13 +31,14 @@ class TextEvidence {
   std::array<uint64_t, 256> counts{};    // each byte above 127
   std::vector<uint64_t> letters;         // per page: bytes in words it reads
   std::vector<uint64_t> symbolsInWords;  // per page: symbols between letters
-  std::vector<uint64_t> signs;           // per page: signs beside digits
+  std::vector<uint64_t> signs;           // per page: lone bytes read as signs
+  std::vector<uint64_t> mixedScripts;    // per page: bytes of words in two scripts
 
  private:
   void addWord(const uint8_t* word, size_t length, size_t highBytes);
   void addSign(uint8_t byte);
   // Per page and byte: 0 no letter, else kLower, kUpper or kCaseless, with
-  // kLatin added for a letter of a Latin script.
+  // kLatin added for a letter of a Latin script, kGreek for a Greek one.
   std::vector<std::array<uint8_t, 256>> kinds_;
 };
 

@@ -95,10 +95,11 @@ struct CodePageHint {
   uint64_t highBytes = 0;                // bytes above 127 in text fields and names
   std::vector<std::string> pages;        // the candidates, in the order offered
   std::vector<uint64_t> letters;         // per page: in-word bytes it reads as letters
-  std::vector<uint64_t> signs;           // per page: bytes beside digits it reads as signs
+  std::vector<uint64_t> signs;           // per page: lone bytes it reads as signs
   std::vector<uint64_t> symbolsInWords;  // per page: symbols it reads between letters
-  // Per page: letters + signs - symbolsInWords; the best above 0 are
-  // suggested.
+  std::vector<uint64_t> mixedScripts;    // per page: bytes of words it reads in two scripts
+  // Per page: letters + signs - symbolsInWords - mixedScripts; the best
+  // above 0 are suggested.
   std::vector<int64_t> scores;
   std::vector<std::string> suggested;  // the best pages (several on a tie)
   std::vector<ByteEvidence> evidence;  // the commonest high bytes
