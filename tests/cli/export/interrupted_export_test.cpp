@@ -249,7 +249,12 @@ class SignalAtAnyMoment : public InterruptedExport {
       };
       if (stoppedRun(args, sleep, complete)) ++completed;
     }
-    EXPECT_GT(completed, 0);
+    // On a busy machine every moment above may come before the end: one run
+    // more takes its signal once it has ended, which it must have done whole.
+    const auto afterTheEnd = [&](const Background& run) {
+      waitUntil([&] { return hasEnded(run); }, 600);
+    };
+    EXPECT_TRUE(stoppedRun(args, afterTheEnd, complete));
     EXPECT_LT(completed, kSteps + 1);
   }
   static constexpr int kRows = 600000;
