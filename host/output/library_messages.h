@@ -1,3 +1,4 @@
+// library_messages.h - a writing library's own lines on stderr, dropped.
 // The workbook library prints lines of its own on stderr when a call fails
 // ("[ERROR][./src/worksheet.c:200]: ..."), beside the message the export
 // gives for the same failure. Its calls run with stderr pointed at

@@ -1,5 +1,5 @@
-// Where a byte stream of an output goes: a file that appears only when
-// committed, or standard output.
+// byte_stream_target.h - where a byte stream of an output goes: a file that
+// appears only when committed, or standard output.
 #pragma once
 
 #include <memory>

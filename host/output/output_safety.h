@@ -1,6 +1,6 @@
-// What keeps every output of the command honest: write failures told apart
-// from open failures, no output onto one of the run's own inputs, and
-// temporary files that go away when the command is interrupted.
+// output_safety.h - what keeps every output of the command honest: write
+// failures told apart from open failures, no output onto one of the run's own
+// inputs, and temporary files that go away when the command is interrupted.
 #pragma once
 
 #include <signal.h>

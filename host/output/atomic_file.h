@@ -1,10 +1,10 @@
-// A file that appears under its final name only once it is complete: it is
-// written under a temporary name beside the final one and renamed into place
-// by commit. Destroyed without a commit, or interrupted by a signal, it
-// leaves nothing behind. A file it replaces keeps its mode (and, for root,
-// its owner). A final path that names a device or a pipe is written
-// directly instead. A final path that is a symbolic link is the file the
-// link names: the link stays, and its target is replaced (or created).
+// atomic_file.h - a file that appears under its final name only once it is
+// complete: it is written under a temporary name beside the final one and
+// renamed into place by commit. Destroyed without a commit, or interrupted by a
+// signal, it leaves nothing behind. A file it replaces keeps its mode (and, for
+// root, its owner). A final path that names a device or a pipe is written
+// directly instead. A final path that is a symbolic link is the file the link
+// names: the link stays, and its target is replaced (or created).
 #pragma once
 
 #include <string>

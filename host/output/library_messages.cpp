@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "commands.h"
+#include "stderr_lock.h"
 
 namespace zuved::cli {
 

@@ -1,5 +1,6 @@
-// A thread started with every signal blocked, so that signals stay with
-// the thread that reads, whose blocked calls they are meant to break.
+// signal_free_thread.h - a thread started with every signal blocked, so that
+// signals stay with the thread that reads, whose blocked calls they are meant
+// to break.
 #pragma once
 
 #include <signal.h>

@@ -1,5 +1,5 @@
-// A file written under a temporary name beside its final one and renamed
-// into place only when complete.
+// atomic_file.cpp - a file written under a temporary name beside its final one
+// and renamed into place only when complete.
 #include "atomic_file.h"
 
 #include <fcntl.h>

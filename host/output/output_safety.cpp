@@ -1,4 +1,5 @@
-// Input identities, and the interrupt handler that removes temporary files.
+// output_safety.cpp - input identities, and the interrupt handler that removes
+// temporary files.
 #include "output_safety.h"
 
 #include "atomic_file.h"

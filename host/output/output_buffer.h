@@ -1,5 +1,5 @@
-// Buffered output: values are appended to a buffer of our own, which goes
-// out in large writes.
+// output_buffer.h - buffered output: values are appended to a buffer of our
+// own, which goes out in large writes.
 #pragma once
 
 #include <cstddef>
