@@ -9,8 +9,8 @@
 #include <string>
 
 #include "module_arguments.h"
+#include "output_table.h"
 #include "sql_table.h"
-#include "writer.h"
 #include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/filter_library.h"

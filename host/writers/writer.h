@@ -15,25 +15,12 @@
 #include <vector>
 
 #include "output_buffer.h"
+#include "output_table.h"
 #include "value_counts.h"
 #include "value_text.h"
 #include "zuved/value.h"
 
 namespace zuved::cli {
-
-struct OutputColumn {
-  std::string name;                       // UTF-8, unique within the table
-  const zuved::Column* source = nullptr;  // as the filter described it
-  size_t sourceIndex = 0;                 // index into Row::values
-};
-
-struct Table {
-  std::string name;  // the database's name: the definition file's stem
-  std::vector<OutputColumn> columns;
-  // One warning per column whose name every output writes otherwise than
-  // the field has it (a repeated name with _2, an empty one as column_N).
-  std::vector<std::string> renamed;
-};
 
 // The rows of a worksheet, its header row included.
 inline constexpr uint32_t kWorksheetRows = 1048576;

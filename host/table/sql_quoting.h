@@ -1,6 +1,6 @@
-// Quoting for SQL texts: identifiers, string literals and the fields of a
-// COPY text block. Whatever bytes a name or value holds, the quoted form
-// reads back as exactly those bytes; none of them can end a literal early.
+// sql_quoting.h - quoting for SQL texts: identifiers, string literals and the
+// fields of a COPY text block. Whatever bytes a name or value holds, the quoted
+// form reads back as exactly those bytes; none of them can end a literal early.
 #pragma once
 
 #include <cstdint>

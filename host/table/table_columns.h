@@ -1,5 +1,5 @@
-// The columns of an output table: the columns' shown names (the host
-// library's), and the selection of --columns.
+// table_columns.h - the columns of an output table: the columns' shown names
+// (the host library's), and the selection of --columns.
 #pragma once
 
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "writer.h"
+#include "output_table.h"
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 

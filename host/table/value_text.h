@@ -1,4 +1,4 @@
-// The text of one value as every text format shows it.
+// value_text.h - the text of one value as every text format shows it.
 #pragma once
 
 #include <string>

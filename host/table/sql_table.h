@@ -1,5 +1,5 @@
-// A table as the SQL outputs see it: column names a dialect keeps apart,
-// column types from the value kinds, the CREATE TABLE statement, and the
+// sql_table.h - a table as the SQL outputs see it: column names a dialect keeps
+// apart, column types from the value kinds, the CREATE TABLE statement, and the
 // value that a floating-point field stands for.
 #pragma once
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "output_table.h"
 #include "sql_quoting.h"
-#include "writer.h"
 #include "zuved/value.h"
 
 namespace zuved::cli {

@@ -1,6 +1,6 @@
-// Numbers as text: integers in decimal, floating-point values either with
-// the column's own count of decimals or as the shortest text that reads
-// back to the same value.
+// number_text.h - numbers as text: integers in decimal, floating-point values
+// either with the column's own count of decimals or as the shortest text that
+// reads back to the same value.
 //
 // A value with the column's decimals is its shortest text rounded to that
 // many decimals, a half away from zero: the text a spreadsheet shows for

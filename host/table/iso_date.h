@@ -1,6 +1,6 @@
-// Dates in ISO 8601 form for every output: the values of date columns that
-// name a calendar day become YYYY-MM-DD, from the calendar date the host
-// library read them as (by the document's date rule).
+// iso_date.h - dates in ISO 8601 form for every output: the values of date
+// columns that name a calendar day become YYYY-MM-DD, from the calendar date
+// the host library read them as (by the document's date rule).
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "writer.h"
+#include "output_table.h"
 #include "zuved/dates.h"
 #include "zuved/value.h"
 

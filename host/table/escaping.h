@@ -1,4 +1,4 @@
-// Escaping by a table of replacements, shared by the text formats.
+// escaping.h - escaping by a table of replacements, shared by the text formats.
 #pragma once
 
 #include <string_view>
