@@ -14,7 +14,7 @@
 namespace zuved::bench {
 namespace {
 
-class DiscardOutput final : public cli::OutputBuffer {
+class DiscardOutput final : public output::OutputBuffer {
  public:
   uint64_t bytes = 0;
 

@@ -42,10 +42,11 @@
 namespace {
 
 namespace cli = zuved::cli;
+namespace output = zuved::output;
 
 // Reads what the writers produce, so that every byte they hand on is
 // touched, and keeps nothing.
-class DiscardingOutput final : public cli::OutputBuffer {
+class DiscardingOutput final : public output::OutputBuffer {
  public:
   uint64_t sum = 0;
 
@@ -183,7 +184,7 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
     const zuved::ReadResult result = doc->read(sink);
     if (result.end != zuved::ReadResult::End::Damaged) writer->finish();
     out.flush();
-  } catch (const cli::WriteError&) {
+  } catch (const output::WriteError&) {
     // a refused write: exit 4
   } catch (const zuved::Error&) {
     // reading refused: exit 2

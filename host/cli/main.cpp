@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
     printError(*refusal);
     return kExitUsage;
   }
-  interrupts::install();
+  zuved::output::interrupts::install();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -12,6 +12,8 @@
 
 namespace zuved::cli {
 
+using output::stderrLock;
+
 void printError(const std::string& message) {
   const std::lock_guard hold(stderrLock());
   std::fprintf(stderr, "zuved: %s\n", message.c_str());

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 // The file `path` names once the symbolic links of its last part are
 // followed, link after link (a relative target is taken from the link's
@@ -51,4 +51,4 @@ class AtomicFile {
   bool direct_ = false;  // writing straight into a device or a pipe
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 class LibraryMessages {
  public:
@@ -43,4 +43,4 @@ class LibraryMessages {
   int saved_ = -1;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

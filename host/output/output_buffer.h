@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 class OutputBuffer {
  public:
@@ -88,4 +88,4 @@ class StringOutput final : public OutputBuffer {
   std::string text_;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

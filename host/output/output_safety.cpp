@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 void InputFiles::add(const std::string& path) {
   struct stat st {};
@@ -254,4 +254,4 @@ TemporaryDirectory::~TemporaryDirectory() {
   interrupts::forgetDirectory(slot_);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 // A failure while writing an output (a full disk, a refused text): thrown by
 // every output path, so that callers can give it its own exit code.
@@ -120,4 +120,4 @@ class TemporaryDirectory {
   int slot_ = -1;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

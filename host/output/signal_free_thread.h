@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 template <typename Body>
 std::thread startSignalFreeThread(Body&& body) {
@@ -25,4 +25,4 @@ std::thread startSignalFreeThread(Body&& body) {
   }
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

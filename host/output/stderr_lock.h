@@ -3,10 +3,10 @@
 
 #include <mutex>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 // Held by everything the command writes on stderr, so that a part that
 // points stderr elsewhere for a moment loses no one's line.
 std::mutex& stderrLock();
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

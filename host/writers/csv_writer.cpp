@@ -11,6 +11,9 @@
 #include "writer.h"
 
 namespace zuved::cli {
+
+using output::OutputBuffer;
+
 namespace {
 
 class DelimitedWriter : public Writer {

@@ -13,6 +13,9 @@
 #include "writer.h"
 
 namespace zuved::cli {
+
+using output::OutputBuffer;
+
 namespace {
 
 class JsonWriter : public Writer {

@@ -7,6 +7,9 @@
 #include "writer.h"
 
 namespace zuved::cli {
+
+using output::OutputBuffer;
+
 namespace {
 
 class MarkdownWriter : public Writer {

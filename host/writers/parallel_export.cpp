@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace zuved::cli {
+
+using output::OutputBuffer;
+
 namespace {
 
 // Collects a batch's bytes in the batch's own string, which keeps its

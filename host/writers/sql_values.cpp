@@ -9,6 +9,9 @@
 #include "zuved/dates.h"
 
 namespace zuved::cli {
+
+using output::WriteError;
+
 namespace {
 
 std::string counted(uint64_t n, const char* one, const char* many) {

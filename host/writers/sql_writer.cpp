@@ -25,6 +25,9 @@
 #include "zuved/dates.h"
 
 namespace zuved::cli {
+
+using output::OutputBuffer;
+
 namespace {
 
 // What --if-exists makes of a table that is already there.

@@ -8,6 +8,10 @@
 #include "signal_free_thread.h"
 
 namespace zuved::cli {
+
+using output::startSignalFreeThread;
+using output::WriteError;
+
 namespace {
 
 // Rows go in at the end of small tables: a small cache holds what is

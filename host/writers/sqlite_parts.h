@@ -58,7 +58,7 @@ class SqlitePart {
   [[noreturn]] void fail(const std::string& what);
   void stop() noexcept;
 
-  AtomicFile file_;  // never committed: removed with the part
+  output::AtomicFile file_;  // never committed: removed with the part
   std::string definition_;
   size_t columns_;
   size_t rowsPerStatement_;

@@ -51,6 +51,14 @@
 #include "zuved/dates.h"
 
 namespace zuved::cli {
+
+using output::AtomicFile;
+using output::OutputBuffer;
+using output::RefusedOutput;
+using output::startSignalFreeThread;
+using output::WriteError;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 // Rows go in in rowid order and the journal is off, so pages that spill

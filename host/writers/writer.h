@@ -37,8 +37,8 @@ struct WriterOptions {
 };
 
 struct WriterTarget {
-  OutputBuffer* stream = nullptr;  // for byte-stream formats
-  std::filesystem::path path;      // the final output path; empty: stdout
+  output::OutputBuffer* stream = nullptr;  // for byte-stream formats
+  std::filesystem::path path;              // the final output path; empty: stdout
 };
 
 class Writer {
@@ -54,7 +54,7 @@ class Writer {
   // this writer's row() writes for any row but the table's first (a file
   // of its own: bytes of a form of its own that its appendFormatted()
   // takes). Null when rows cannot be written apart from this writer.
-  virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const {
+  virtual std::unique_ptr<Writer> rowFormatter(output::OutputBuffer& out) const {
     (void)out;
     return nullptr;
   }

@@ -33,6 +33,12 @@
 #include "zuved/number_value.h"
 
 namespace zuved::cli {
+
+using output::AtomicFile;
+using output::LibraryMessages;
+using output::TemporaryDirectory;
+using output::WriteError;
+
 namespace {
 
 static_assert(kWorksheetRows == LXW_ROW_MAX);

@@ -7,6 +7,10 @@
 #include <vector>
 
 namespace zuved::cli {
+
+using output::OutputBuffer;
+using output::StringOutput;
+
 namespace {
 
 class StringOutput final : public OutputBuffer {

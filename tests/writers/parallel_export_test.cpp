@@ -15,6 +15,9 @@
 #include "zuved/host.h"
 
 namespace zuved::cli {
+
+using output::StringOutput;
+
 namespace {
 
 struct Feed final : zuved::RowSink {

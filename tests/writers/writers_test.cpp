@@ -8,6 +8,9 @@
 #include "table_columns.h"
 
 namespace zuved::cli {
+
+using output::StringOutput;
+
 namespace {
 
 using zuved::Value;

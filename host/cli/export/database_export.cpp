@@ -29,6 +29,13 @@
 #include "zuved/unmapped_bytes.h"
 
 namespace zuved::cli {
+
+using output::ByteStreamTarget;
+using output::InputFiles;
+using output::RefusedOutput;
+using output::WriteError;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -35,6 +35,13 @@
 #include "zuved/host_files.h"
 
 namespace zuved::cli {
+
+using output::ByteStreamTarget;
+using output::InputFiles;
+using output::RefusedOutput;
+using output::WriteError;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 namespace fs = std::filesystem;

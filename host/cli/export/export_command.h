@@ -43,7 +43,7 @@ int runExport(const CommonOptions& common, const ExportOptions& options);
 
 // The definition files named and every file that may serve as one's data
 // file, so that no output lands on one of them.
-InputFiles inputsOf(const std::vector<std::string>& databases);
+output::InputFiles inputsOf(const std::vector<std::string>& databases);
 
 // The name of the table a database is exported as.
 std::string tableNameOf(const ExportOptions& options, const std::string& database);

@@ -11,6 +11,8 @@
 
 namespace zuved::cli {
 
+using output::stderrLock;
+
 Progress::Progress(size_t jobs, bool enabled)
     : counters_(new Counters[jobs > 0 ? jobs : 1]), jobs_(jobs) {
   if (enabled) thread_ = std::thread([this] { run(); });

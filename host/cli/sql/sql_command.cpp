@@ -31,6 +31,12 @@
 #include "zuved_sqlite.h"
 
 namespace zuved::cli {
+
+using output::ByteStreamTarget;
+using output::RefusedOutput;
+using output::WriteError;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 namespace fs = std::filesystem;
