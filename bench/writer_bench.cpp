@@ -67,7 +67,7 @@ const CapturedRows& captured() {
 void BM_Writer(benchmark::State& state, const char* format) {
   const CapturedRows& rows = captured();
   const CodePage page = CodePage::load("cp437");
-  const cli::Table table = cli::buildTable("BENCH", rows.columns, page, {});
+  const table::Table table = table::buildTable("BENCH", rows.columns, page, {});
   cli::WriterOptions options;
   options.text.codePage = &page;
   DiscardOutput out;

@@ -43,6 +43,7 @@ namespace {
 
 namespace cli = zuved::cli;
 namespace output = zuved::output;
+namespace table = zuved::table;
 
 // Reads what the writers produce, so that every byte they hand on is
 // touched, and keeps nothing.
@@ -157,7 +158,7 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
   }
   const unsigned page = (in.flags >> 2) & 3;
   const zuved::CodePage& codePage = fx.codePages[page == 3 ? 0 : page];
-  const cli::Table table = cli::buildTable("F", doc->columns(), codePage, {});
+  const table::Table table = table::buildTable("F", doc->columns(), codePage, {});
 
   cli::WriterOptions options;
   options.text.codePage = &codePage;

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // Appends `text` to `out` (an OutputBuffer or a std::string), every byte for
 // which `escape` gives a replacement written as that replacement; the runs
@@ -33,4 +33,4 @@ inline const char* backslashEscape(char c) {
   }
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -13,7 +13,7 @@
 #include "zuved/dates.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // Rewrites the dates of each row before a writer sees it, so that every
 // format gets the same ISO text. Only date columns are looked at; a value
@@ -40,4 +40,4 @@ class IsoDateRewriter {
 // The warning for `count` dates left as delivered.
 std::string invalidDatesWarning(uint64_t count);
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

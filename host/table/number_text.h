@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // Room for any text these functions write (the decimals of a column are at
 // most 254, a double has at most 309 digits before the point).
@@ -29,4 +29,4 @@ size_t formatFixed(float value, int decimals, char* out) noexcept;
 size_t formatShortest(double value, char* out) noexcept;
 size_t formatShortest(float value, char* out) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -9,7 +9,7 @@
 
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 struct OutputColumn {
   std::string name;                       // UTF-8, unique within the table
@@ -25,4 +25,4 @@ struct Table {
   std::vector<std::string> renamed;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -11,7 +11,7 @@
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // The table of `columns`, restricted to `selection` (names in the order
 // wanted; empty for all). A name matches exactly, else the one column it
@@ -27,4 +27,4 @@ Table buildTable(std::string tableName, const std::vector<zuved::Column>& column
 // std::invalid_argument for an empty name or an unclosed quote.
 std::vector<std::string> splitColumnList(std::string_view list);
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

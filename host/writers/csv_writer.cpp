@@ -13,6 +13,13 @@
 namespace zuved::cli {
 
 using output::OutputBuffer;
+using table::appendEscaped;
+using table::appendValueText;
+using table::backslashEscape;
+using table::formatNumberValue;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::Table;
 
 namespace {
 

@@ -7,6 +7,10 @@
 #include "number_text.h"
 
 namespace zuved::cli {
+
+using table::formatShortest;
+using table::kNumberTextRoom;
+
 namespace {
 
 constexpr std::string_view kCellStart = "<c ";

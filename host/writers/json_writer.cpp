@@ -15,6 +15,11 @@
 namespace zuved::cli {
 
 using output::OutputBuffer;
+using table::appendValueText;
+using table::formatNumberValue;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::Table;
 
 namespace {
 

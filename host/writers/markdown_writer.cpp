@@ -9,6 +9,10 @@
 namespace zuved::cli {
 
 using output::OutputBuffer;
+using table::appendEscaped;
+using table::appendValueText;
+using table::OutputColumn;
+using table::Table;
 
 namespace {
 

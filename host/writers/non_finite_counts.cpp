@@ -3,6 +3,8 @@
 
 namespace zuved::cli {
 
+using table::OutputColumn;
+
 std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
                                            const std::vector<OutputColumn>& columns,
                                            const std::string& outcome, unsigned kinds) {

@@ -43,7 +43,7 @@ inline constexpr unsigned kEveryNonFinite = (1u << kNonFiniteKinds) - 1;
 // outcome saying what became of them ("written as null: JSON has no such
 // numbers"). Kinds outside `kinds` are left out: they went in as they are.
 std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
-                                           const std::vector<OutputColumn>& columns,
+                                           const std::vector<table::OutputColumn>& columns,
                                            const std::string& outcome,
                                            unsigned kinds = kEveryNonFinite);
 

@@ -12,6 +12,8 @@
 namespace zuved::cli {
 
 using output::OutputBuffer;
+using table::IsoDateRewriter;
+using table::Table;
 
 namespace {
 

@@ -11,6 +11,17 @@
 namespace zuved::cli {
 
 using output::WriteError;
+using table::appendCopyField;
+using table::appendMysqlStringLiteral;
+using table::appendStringLiteral;
+using table::databaseReal;
+using table::formatDatabaseReal;
+using table::formatInt32;
+using table::formatInt64;
+using table::isValidUtf8;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::SqlDialect;
 
 namespace {
 

@@ -27,6 +27,15 @@
 namespace zuved::cli {
 
 using output::OutputBuffer;
+using table::appendQuotedIdentifier;
+using table::appendTableWithColumns;
+using table::createTableStatement;
+using table::OutputColumn;
+using table::parseSqlDialect;
+using table::SqlDialect;
+using table::SqlNames;
+using table::sqlNames;
+using table::Table;
 
 namespace {
 

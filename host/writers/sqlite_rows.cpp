@@ -10,6 +10,9 @@
 #include "zuved/dates.h"
 
 namespace zuved::cli {
+
+using table::databaseReal;
+
 namespace {
 
 // A row: its length (the bytes after these 4), then per value a tag and

@@ -57,6 +57,17 @@ using output::OutputBuffer;
 using output::RefusedOutput;
 using output::startSignalFreeThread;
 using output::WriteError;
+using table::appendQuotedIdentifier;
+using table::appendStringLiteral;
+using table::appendTableWithColumns;
+using table::columnDefinitions;
+using table::createTableStatement;
+using table::OutputColumn;
+using table::SqlDialect;
+using table::SqlNames;
+using table::sqlNames;
+using table::sqlTypeName;
+using table::Table;
 namespace interrupts = output::interrupts;
 
 namespace {

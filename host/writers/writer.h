@@ -26,7 +26,7 @@ namespace zuved::cli {
 inline constexpr uint32_t kWorksheetRows = 1048576;
 
 struct WriterOptions {
-  ValueTextOptions text;
+  table::ValueTextOptions text;
   std::string nullText;                 // for formats that have no null of their own
   char delimiter = ',';                 // csv
   bool header = true;                   // csv, tsv
@@ -44,7 +44,7 @@ struct WriterTarget {
 class Writer {
  public:
   virtual ~Writer() = default;
-  virtual void begin(const Table& table) = 0;
+  virtual void begin(const table::Table& table) = 0;
   virtual void row(const zuved::Row& row) = 0;
   // Called only when every record has been written.
   virtual void finish() = 0;

@@ -38,6 +38,11 @@ using output::AtomicFile;
 using output::LibraryMessages;
 using output::TemporaryDirectory;
 using output::WriteError;
+using table::formatInt64;
+using table::formatNumberValue;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::Table;
 
 namespace {
 

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 namespace zuved::cli {
+
+using table::IsoDateRewriter;
+using table::Table;
+
 namespace {
 
 zuved::Column column(zuved::ColumnRole role) {

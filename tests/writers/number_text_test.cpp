@@ -12,6 +12,12 @@
 #include <string>
 
 namespace zuved::cli {
+
+using table::formatFixed;
+using table::formatInt32;
+using table::formatShortest;
+using table::kNumberTextRoom;
+
 namespace {
 
 std::string fixed(double v, int decimals) {

@@ -17,6 +17,9 @@
 namespace zuved::cli {
 
 using output::StringOutput;
+using table::buildTable;
+using table::IsoDateRewriter;
+using table::Table;
 
 namespace {
 

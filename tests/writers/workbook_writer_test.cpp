@@ -14,6 +14,10 @@
 #include "workbook_text.h"
 
 namespace zuved::cli {
+
+using table::OutputColumn;
+using table::Table;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,9 @@
 namespace zuved::cli {
 
 using output::StringOutput;
+using table::buildTable;
+using table::OutputColumn;
+using table::Table;
 
 namespace {
 

@@ -34,6 +34,11 @@ using output::ByteStreamTarget;
 using output::InputFiles;
 using output::RefusedOutput;
 using output::WriteError;
+using table::buildTable;
+using table::invalidDatesWarning;
+using table::IsoDateRewriter;
+using table::OutputColumn;
+using table::Table;
 namespace interrupts = output::interrupts;
 
 namespace {

@@ -40,6 +40,10 @@ using output::ByteStreamTarget;
 using output::InputFiles;
 using output::RefusedOutput;
 using output::WriteError;
+using table::parseSqlDialect;
+using table::splitColumnList;
+using table::SqlDialect;
+using table::sqlTableKey;
 namespace interrupts = output::interrupts;
 
 namespace {

@@ -35,6 +35,7 @@ namespace zuved::cli {
 using output::ByteStreamTarget;
 using output::RefusedOutput;
 using output::WriteError;
+using table::appendQuotedIdentifier;
 namespace interrupts = output::interrupts;
 
 namespace {
