@@ -25,6 +25,7 @@
 #endif
 
 using namespace zuved::cli;
+using zuved::writers::FormatOption;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "number_text.h"
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::OutputBuffer;
 using table::appendEscaped;
@@ -338,4 +338,4 @@ std::unique_ptr<Writer> makeTsvWriter(const WriterOptions& options, const Writer
   return std::make_unique<DelimitedWriter>(options, *target.stream, true);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -6,7 +6,7 @@
 
 #include "number_text.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using table::formatShortest;
 using table::kNumberTextRoom;
@@ -139,4 +139,4 @@ int ExactNumberCells::close(void* self) {
   return flushed && closed == 0 ? 0 : -1;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -10,7 +10,7 @@
 
 #include "output_buffer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // Statements of at most this many bytes, unless one row alone is longer.
 // MySQL: well below what a server takes in one packet by default (16 MiB),
@@ -41,4 +41,4 @@ class InsertStatements {
   size_t open_ = 0;  // bytes of the statement in hand; 0: none
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

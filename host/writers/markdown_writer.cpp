@@ -6,7 +6,7 @@
 #include "escaping.h"
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::OutputBuffer;
 using table::appendEscaped;
@@ -94,4 +94,4 @@ std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions& options,
   return std::make_unique<MarkdownWriter>(options, *target.stream);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

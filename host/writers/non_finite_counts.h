@@ -13,7 +13,7 @@
 #include "value_counts.h"
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 enum class NonFinite : uint8_t { Nan, Infinity, MinusInfinity };
 inline constexpr uint32_t kNonFiniteKinds = 3;
@@ -47,4 +47,4 @@ std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
                                            const std::string& outcome,
                                            unsigned kinds = kEveryNonFinite);
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::OutputBuffer;
 using table::IsoDateRewriter;
@@ -202,4 +202,4 @@ zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
   return zuved::readInParallel(open, consumer, readOptions);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

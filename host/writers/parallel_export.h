@@ -13,7 +13,7 @@
 #include "zuved/document.h"
 #include "zuved/parallel_read.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 struct ParallelExport {
   Writer& writer;  // begun; receives every row in order
@@ -33,4 +33,4 @@ zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
                                    ParallelExport& target,
                                    const zuved::ParallelReadOptions& options);
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

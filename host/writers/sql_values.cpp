@@ -8,7 +8,7 @@
 #include "sql_table.h"
 #include "zuved/dates.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::WriteError;
 using table::appendCopyField;
@@ -147,4 +147,4 @@ void SqlValues::appendPlain(std::string_view text, std::string& out) const {
   out += '\'';
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -16,7 +16,7 @@
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // What a value counted in ValueCounts was; its slot is the column's index
 // times kSqlCountKinds plus this.
@@ -61,4 +61,4 @@ class SqlValues {
   std::string text_;  // a string through the code page
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

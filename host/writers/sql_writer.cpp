@@ -24,7 +24,7 @@
 #include "writer.h"
 #include "zuved/dates.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::OutputBuffer;
 using table::appendQuotedIdentifier;
@@ -196,4 +196,4 @@ std::unique_ptr<Writer> makeSqlWriter(const WriterOptions& options, const Writer
   return std::make_unique<SqlWriter>(options, *target.stream, *dialect);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

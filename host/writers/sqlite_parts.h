@@ -21,7 +21,7 @@
 #include "atomic_file.h"
 #include "sqlite_rows.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // Rows gathered for one hand-over, in their compact form.
 struct EncodedBatch {
@@ -75,4 +75,4 @@ class SqlitePart {
   std::exception_ptr failure_;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -19,7 +19,7 @@
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // Bytes in a buffer of our own that takes whole-word copies.
 class ByteStore {
@@ -73,4 +73,4 @@ size_t encodedRowsLength(std::string_view encoded, size_t rows) noexcept;
 const char* bindEncodedRows(sqlite3_stmt* statement, const char* encoded, size_t rows,
                             size_t columns) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

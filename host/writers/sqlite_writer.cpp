@@ -50,7 +50,7 @@
 #include "writer.h"
 #include "zuved/dates.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::AtomicFile;
 using output::OutputBuffer;
@@ -522,4 +522,4 @@ std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions& options, const Wri
   return std::make_unique<SqliteWriter>(options, target);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

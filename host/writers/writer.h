@@ -20,7 +20,7 @@
 #include "value_text.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // The rows of a worksheet, its header row included.
 inline constexpr uint32_t kWorksheetRows = 1048576;
@@ -73,4 +73,4 @@ class Writer {
   virtual ValueCounts* valueCounts() noexcept { return nullptr; }
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -32,7 +32,7 @@
 #include "writer.h"
 #include "zuved/number_value.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::AtomicFile;
 using output::LibraryMessages;
@@ -358,4 +358,4 @@ std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions& options, const Write
   return std::make_unique<XlsxWriter>(options, target);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::OutputBuffer;
 using output::StringOutput;
@@ -81,4 +81,4 @@ TEST(InsertStatements, NoStatementPassesTheLimitUnlessOneRowDoes) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using table::IsoDateRewriter;
 using table::Table;
@@ -57,4 +57,4 @@ TEST(IsoDateRewriter, RewritesTheDatesOfDateColumnsAndCountsTheRest) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using table::formatFixed;
 using table::formatInt32;
@@ -233,4 +233,4 @@ TEST(NumberText, FixedFloatsAgreeWithRoundingTheirShortestText) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

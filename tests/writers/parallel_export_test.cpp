@@ -14,7 +14,7 @@
 #include "zuved/code_page.h"
 #include "zuved/host.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::StringOutput;
 using table::buildTable;
@@ -132,4 +132,4 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -11,7 +11,7 @@
 
 #include "sql_table.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using table::appendCopyField;
 using table::appendMysqlStringLiteral;
@@ -217,4 +217,4 @@ TEST(SqlTable, FloatReadBackAgreesWithFromChars) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

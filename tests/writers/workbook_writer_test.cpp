@@ -13,7 +13,7 @@
 #include "sample_databases.h"
 #include "workbook_text.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using table::OutputColumn;
 using table::Table;
@@ -204,4 +204,4 @@ TEST(XlsxWriter, UnfinishedLeavesNothingBehind) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -7,7 +7,7 @@
 #include "format_registry.h"
 #include "table_columns.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 using output::StringOutput;
 using table::buildTable;
@@ -199,9 +199,9 @@ TEST(Formats, EveryFormatIsFoundByItsName) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers
 
-namespace zuved::cli {
+namespace zuved::writers {
 namespace {
 
 // A name every output writes otherwise than the field has it is warned of
@@ -221,4 +221,4 @@ TEST(TableColumns, RenamedColumnsAreWarnedOfOnce) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

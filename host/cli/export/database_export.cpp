@@ -39,6 +39,11 @@ using table::invalidDatesWarning;
 using table::IsoDateRewriter;
 using table::OutputColumn;
 using table::Table;
+using writers::exportInParallel;
+using writers::ParallelExport;
+using writers::Writer;
+using writers::WriterOptions;
+using writers::WriterTarget;
 namespace interrupts = output::interrupts;
 
 namespace {

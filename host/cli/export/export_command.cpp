@@ -44,6 +44,13 @@ using table::parseSqlDialect;
 using table::splitColumnList;
 using table::SqlDialect;
 using table::sqlTableKey;
+using writers::findFormat;
+using writers::FormatInfo;
+using writers::FormatOption;
+using writers::kFormatOptions;
+using writers::optionName;
+using writers::Writer;
+using writers::WriterTarget;
 namespace interrupts = output::interrupts;
 
 namespace {

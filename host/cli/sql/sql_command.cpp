@@ -36,6 +36,11 @@ using output::ByteStreamTarget;
 using output::RefusedOutput;
 using output::WriteError;
 using table::appendQuotedIdentifier;
+using writers::findFormat;
+using writers::FormatInfo;
+using writers::Writer;
+using writers::WriterOptions;
+using writers::WriterTarget;
 namespace interrupts = output::interrupts;
 
 namespace {
