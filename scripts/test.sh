@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds and runs every test: the normal build, the Debian
-# packages installed and removed again, the filter alone, every
-# other combination of the build options, a build with warnings as errors,
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# (LeakSanitizer included, also in the zuved processes the end-to-end tests
-# start), the thread tests under ThreadSanitizer, and each fuzzer for a
-# short fixed time.
+# Checks the formatting and the layers' includes, then builds and runs
+# every test: the normal build, the Debian packages installed and removed
+# again, the filter alone, every other combination of the build options, a
+# build with warnings as errors, then the same tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer (LeakSanitizer included, also in the zuved
+# processes the end-to-end tests start), the thread tests under
+# ThreadSanitizer, and each fuzzer for a short fixed time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,6 +15,9 @@ jobs="$(nproc)"
 
 echo "== formatting (.clang-format; scripts/format.sh applies it)"
 scripts/format.sh --check
+
+echo "== layers (each folder includes only from the layers below it)"
+/usr/bin/python3 scripts/check_layers.py
 
 echo "== build and test"
 scripts/build.sh build
