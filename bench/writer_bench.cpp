@@ -14,7 +14,7 @@
 namespace zuved::bench {
 namespace {
 
-class DiscardOutput final : public cli::OutputBuffer {
+class DiscardOutput final : public output::OutputBuffer {
  public:
   uint64_t bytes = 0;
 
@@ -67,18 +67,18 @@ const CapturedRows& captured() {
 void BM_Writer(benchmark::State& state, const char* format) {
   const CapturedRows& rows = captured();
   const CodePage page = CodePage::load("cp437");
-  const cli::Table table = cli::buildTable("BENCH", rows.columns, page, {});
-  cli::WriterOptions options;
+  const table::Table table = table::buildTable("BENCH", rows.columns, page, {});
+  writers::WriterOptions options;
   options.text.codePage = &page;
   DiscardOutput out;
-  cli::WriterTarget target;
+  writers::WriterTarget target;
   target.stream = &out;
-  const cli::FormatInfo* info = cli::findFormat(format);
+  const writers::FormatInfo* info = writers::findFormat(format);
   if (info == nullptr || !info->byteStream) {
     state.SkipWithError("no such byte-stream format");
     return;
   }
-  std::unique_ptr<cli::Writer> writer = info->make(options, target);
+  std::unique_ptr<writers::Writer> writer = info->make(options, target);
   writer->begin(table);
   for (auto _ : state)
     for (const Row& r : rows.rows) writer->row(r);

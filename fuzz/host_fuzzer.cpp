@@ -42,10 +42,13 @@
 namespace {
 
 namespace cli = zuved::cli;
+namespace output = zuved::output;
+namespace table = zuved::table;
+namespace writers = zuved::writers;
 
 // Reads what the writers produce, so that every byte they hand on is
 // touched, and keeps nothing.
-class DiscardingOutput final : public cli::OutputBuffer {
+class DiscardingOutput final : public output::OutputBuffer {
  public:
   uint64_t sum = 0;
 
@@ -57,14 +60,14 @@ class DiscardingOutput final : public cli::OutputBuffer {
 
 class WriterSink final : public zuved::RowSink {
  public:
-  WriterSink(cli::Writer& writer, unsigned limit) : writer_(writer), limit_(limit) {}
+  WriterSink(writers::Writer& writer, unsigned limit) : writer_(writer), limit_(limit) {}
   bool row(const zuved::Row& row) override {
     writer_.row(row);
     return limit_ == 0 || ++written_ < limit_;
   }
 
  private:
-  cli::Writer& writer_;
+  writers::Writer& writer_;
   unsigned limit_;
   unsigned written_ = 0;
 };
@@ -156,24 +159,24 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
   }
   const unsigned page = (in.flags >> 2) & 3;
   const zuved::CodePage& codePage = fx.codePages[page == 3 ? 0 : page];
-  const cli::Table table = cli::buildTable("F", doc->columns(), codePage, {});
+  const table::Table table = table::buildTable("F", doc->columns(), codePage, {});
 
-  cli::WriterOptions options;
+  writers::WriterOptions options;
   options.text.codePage = &codePage;
   options.text.exact = (in.flags & 1) != 0;
   options.header = (in.flags & 2) == 0;
   options.nullText = "NULL";
 
-  const std::span<const cli::FormatInfo> formats = cli::formats();
-  const cli::FormatInfo& format = formats[(in.flags >> 5) % formats.size()];
+  const std::span<const writers::FormatInfo> formats = writers::formats();
+  const writers::FormatInfo& format = formats[(in.flags >> 5) % formats.size()];
   DiscardingOutput out;
-  cli::WriterTarget target;
+  writers::WriterTarget target;
   if (format.byteStream)
     target.stream = &out;
   else
     target.path = fx.scratch / ("out." + std::string(format.extension));
   try {
-    std::unique_ptr<cli::Writer> writer = format.make(options, target);
+    std::unique_ptr<writers::Writer> writer = format.make(options, target);
     writer->begin(table);
     WriterSink sink(*writer, in.goOn);
     // The record at a fuzzed offset, as a reader that jumps would see it,
@@ -183,7 +186,7 @@ void exportAll(const zuved::fuzz::FuzzInput& in) {
     const zuved::ReadResult result = doc->read(sink);
     if (result.end != zuved::ReadResult::End::Damaged) writer->finish();
     out.flush();
-  } catch (const cli::WriteError&) {
+  } catch (const output::WriteError&) {
     // a refused write: exit 4
   } catch (const zuved::Error&) {
     // reading refused: exit 2

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds and runs every test: the normal build, the Debian
-# packages installed and removed again, the filter alone, every
-# other combination of the build options, builds with warnings as errors
-# (the default build type and Release),
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# Checks the formatting and the layers' includes, then builds and runs
+# every test: the normal build, the Debian packages installed and removed
+# again, the filter alone, every other combination of the build options,
+# builds with warnings as errors (the default build type and Release), then
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (LeakSanitizer included, also in the zuved processes the end-to-end tests
 # start), the thread tests under ThreadSanitizer, and each fuzzer for a
 # short fixed time.
@@ -16,6 +16,9 @@ jobs="$(nproc)"
 
 echo "== formatting (.clang-format; scripts/format.sh applies it)"
 scripts/format.sh --check
+
+echo "== layers (each folder includes only from the layers below it)"
+/usr/bin/python3 scripts/check_layers.py
 
 echo "== build and test"
 scripts/build.sh build

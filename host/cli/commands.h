@@ -3,7 +3,6 @@
 // the error line. Each subcommand's own options are in its folder's header.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,10 +17,6 @@ struct CommonOptions {
 
 // Prints "zuved: <message>" on stderr.
 void printError(const std::string& message);
-
-// Held by everything the command writes on stderr, so that a part that
-// points stderr elsewhere for a moment loses no one's line.
-std::mutex& stderrLock();
 
 // Flushes standard output: kExitOk when everything printed reached it, else
 // (a full disk, a closed pipe) an error and kExitWriteFailed, so that a

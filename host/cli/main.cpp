@@ -26,6 +26,7 @@
 #endif
 
 using namespace zuved::cli;
+using zuved::writers::FormatOption;
 
 namespace {
 
@@ -360,7 +361,7 @@ int main(int argc, char** argv) {
     printError(*refusal);
     return kExitUsage;
   }
-  interrupts::install();
+  zuved::output::interrupts::install();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

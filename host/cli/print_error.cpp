@@ -3,17 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "commands.h"
 #include "exit_codes.h"
+#include "stderr_lock.h"
 
 namespace zuved::cli {
 
-std::mutex& stderrLock() {
-  static std::mutex lock;
-  return lock;
-}
+using output::stderrLock;
 
 void printError(const std::string& message) {
   const std::lock_guard hold(stderrLock());

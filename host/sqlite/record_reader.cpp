@@ -83,7 +83,7 @@ void RecordReader::take(const Row& row) {
       case Value::Type::Float4:
       case Value::Type::Float8:
         c.kind = Cell::Kind::Real;
-        c.real = cli::databaseReal(v);
+        c.real = table::databaseReal(v);
         break;
       case Value::Type::String:
         // As -f sqlite stores them: a date that is no calendar date, or a
@@ -163,7 +163,7 @@ bool RecordReader::finish(const ReadResult& result, bool delivered) {
   context.database = source_.arguments().path;
   context.activity = "query";
   context.rowsRead = taken_;
-  for (const cli::OutputColumn& c : source_.table().columns) context.names.push_back(c.name);
+  for (const table::OutputColumn& c : source_.table().columns) context.names.push_back(c.name);
   throw ShortRead(doc_.shortfallMessage(result, context));
 }
 

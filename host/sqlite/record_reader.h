@@ -62,7 +62,7 @@ class RecordReader {
   const TableSource& source_;
   uint64_t usedColumns_;
   Document doc_;
-  std::optional<cli::IsoDateRewriter> dates_;
+  std::optional<table::IsoDateRewriter> dates_;
   std::vector<Cell> cells_;
   RowidBounds bounds_;
   bool end_ = true;

@@ -17,9 +17,9 @@ TableSource::TableSource(TableArguments arguments, std::shared_ptr<const FilterL
       recordsRead_(recordsRead),
       codePage_(CodePage::load(args_.encoding)) {
   doc_.emplace(open());
-  table_ = cli::buildTable(std::filesystem::path(args_.path).stem().string(), doc_->columns(),
-                           codePage_, {});
-  names_ = cli::sqlNames(table_, cli::SqlDialect::Sqlite);
+  table_ = table::buildTable(std::filesystem::path(args_.path).stem().string(), doc_->columns(),
+                             codePage_, {});
+  names_ = table::sqlNames(table_, table::SqlDialect::Sqlite);
   recordLength_ = doc_->recordLength();
   dataSize_ = doc_->dataFileSize();
 }
@@ -39,14 +39,14 @@ Document TableSource::open() const {
 
 std::string TableSource::declaration() const {
   // SQLite takes the columns of this statement and ignores its name.
-  if (args_.isoDates) return cli::createTableStatement(table_, names_, cli::SqlDialect::Sqlite);
+  if (args_.isoDates) return table::createTableStatement(table_, names_, table::SqlDialect::Sqlite);
   // Dates and times as delivered are texts, not DATE and TIME.
   std::vector<Column> delivered = doc_->columns();
   for (Column& c : delivered)
     if (c.role == ColumnRole::Date || c.role == ColumnRole::Time) c.role = ColumnRole::Text;
-  cli::Table table = table_;
-  for (cli::OutputColumn& c : table.columns) c.source = &delivered[c.sourceIndex];
-  return cli::createTableStatement(table, names_, cli::SqlDialect::Sqlite);
+  table::Table table = table_;
+  for (table::OutputColumn& c : table.columns) c.source = &delivered[c.sourceIndex];
+  return table::createTableStatement(table, names_, table::SqlDialect::Sqlite);
 }
 
 }  // namespace zuved::sqlite

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "module_arguments.h"
+#include "output_table.h"
 #include "sql_table.h"
-#include "writer.h"
 #include "zuved/code_page.h"
 #include "zuved/document.h"
 #include "zuved/filter_library.h"
@@ -36,7 +36,7 @@ class TableSource {
 
   const TableArguments& arguments() const noexcept { return args_; }
   const CodePage& codePage() const noexcept { return codePage_; }
-  const cli::Table& table() const noexcept { return table_; }
+  const table::Table& table() const noexcept { return table_; }
   // The length of the data file's records; 0: unknown, no seeks.
   uint32_t recordLength() const noexcept { return recordLength_; }
   uint64_t dataSize() const noexcept { return dataSize_; }
@@ -52,8 +52,8 @@ class TableSource {
   std::atomic<uint64_t>* recordsRead_;
   CodePage codePage_;
   std::optional<Document> doc_;  // holds the columns the table points at
-  cli::Table table_;
-  cli::SqlNames names_;
+  table::Table table_;
+  table::SqlNames names_;
   uint32_t recordLength_ = 0;
   uint64_t dataSize_ = 0;
 };

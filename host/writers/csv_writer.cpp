@@ -10,7 +10,17 @@
 #include "number_text.h"
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::OutputBuffer;
+using table::appendEscaped;
+using table::appendValueText;
+using table::backslashEscape;
+using table::formatNumberValue;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::Table;
+
 namespace {
 
 class DelimitedWriter : public Writer {
@@ -328,4 +338,4 @@ std::unique_ptr<Writer> makeTsvWriter(const WriterOptions& options, const Writer
   return std::make_unique<DelimitedWriter>(options, *target.stream, true);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

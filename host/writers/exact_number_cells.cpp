@@ -6,7 +6,11 @@
 
 #include "number_text.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using table::formatShortest;
+using table::kNumberTextRoom;
+
 namespace {
 
 constexpr std::string_view kCellStart = "<c ";
@@ -135,4 +139,4 @@ int ExactNumberCells::close(void* self) {
   return flushed && closed == 0 ? 0 : -1;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

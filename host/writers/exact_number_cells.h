@@ -20,7 +20,7 @@
 #include <deque>
 #include <string>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 class ExactNumberCells {
  public:
@@ -61,4 +61,4 @@ class ExactNumberCells {
   bool failed_ = false;  // the row file refused a write
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // Each made in its format's own file.
 std::unique_ptr<Writer> makeCsvWriter(const WriterOptions&, const WriterTarget&);
@@ -134,4 +134,4 @@ const FormatInfo* findFormat(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

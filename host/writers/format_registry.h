@@ -12,7 +12,7 @@
 
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // The export options that mean something for some formats only. Given with
 // a format that does not take them they would be silently ignored, so the
@@ -92,4 +92,4 @@ struct FormatInfo {
 std::span<const FormatInfo> formats();
 const FormatInfo* findFormat(std::string_view name);
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace zuved::cli {
+namespace zuved::writers {
 namespace {
 
 constexpr std::string_view kRowEnd = ",\n";
@@ -61,4 +61,4 @@ void InsertStatements::end() {
   open_ = 0;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

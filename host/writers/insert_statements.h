@@ -10,7 +10,7 @@
 
 #include "output_buffer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // Statements of at most this many bytes, unless one row alone is longer.
 // MySQL: well below what a server takes in one packet by default (16 MiB),
@@ -25,7 +25,7 @@ class InsertStatements {
  public:
   // `head` begins every statement: INSERT INTO "t" ("a", ...) VALUES and a
   // line end.
-  InsertStatements(OutputBuffer& out, std::string head, size_t limit)
+  InsertStatements(output::OutputBuffer& out, std::string head, size_t limit)
       : out_(out), head_(std::move(head)), limit_(limit) {}
 
   // Whole rows, each "(...)" followed by ",\n", with no other line end in
@@ -35,10 +35,10 @@ class InsertStatements {
   void end();
 
  private:
-  OutputBuffer& out_;
+  output::OutputBuffer& out_;
   std::string head_;
   size_t limit_;
   size_t open_ = 0;  // bytes of the statement in hand; 0: none
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

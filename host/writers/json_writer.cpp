@@ -12,7 +12,15 @@
 #include "number_text.h"
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::OutputBuffer;
+using table::appendValueText;
+using table::formatNumberValue;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::Table;
+
 namespace {
 
 class JsonWriter : public Writer {
@@ -187,4 +195,4 @@ std::unique_ptr<Writer> makeNdjsonWriter(const WriterOptions& options, const Wri
   return std::make_unique<JsonWriter>(options, *target.stream, true);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -6,7 +6,14 @@
 #include "escaping.h"
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::OutputBuffer;
+using table::appendEscaped;
+using table::appendValueText;
+using table::OutputColumn;
+using table::Table;
+
 namespace {
 
 class MarkdownWriter : public Writer {
@@ -87,4 +94,4 @@ std::unique_ptr<Writer> makeMarkdownWriter(const WriterOptions& options,
   return std::make_unique<MarkdownWriter>(options, *target.stream);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -1,7 +1,9 @@
 // non_finite_counts.cpp - NaN and infinities of each column, counted for a warning.
 #include "non_finite_counts.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using table::OutputColumn;
 
 std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
                                            const std::vector<OutputColumn>& columns,
@@ -23,4 +25,4 @@ std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
   return lines;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

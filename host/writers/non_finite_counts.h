@@ -13,7 +13,7 @@
 #include "value_counts.h"
 #include "writer.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 enum class NonFinite : uint8_t { Nan, Infinity, MinusInfinity };
 inline constexpr uint32_t kNonFiniteKinds = 3;
@@ -43,8 +43,8 @@ inline constexpr unsigned kEveryNonFinite = (1u << kNonFiniteKinds) - 1;
 // outcome saying what became of them ("written as null: JSON has no such
 // numbers"). Kinds outside `kinds` are left out: they went in as they are.
 std::vector<std::string> nonFiniteWarnings(const ValueCounts& counts,
-                                           const std::vector<OutputColumn>& columns,
+                                           const std::vector<table::OutputColumn>& columns,
                                            const std::string& outcome,
                                            unsigned kinds = kEveryNonFinite);
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

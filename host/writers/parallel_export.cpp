@@ -9,7 +9,12 @@
 #include <utility>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::OutputBuffer;
+using table::IsoDateRewriter;
+using table::Table;
+
 namespace {
 
 // Collects a batch's bytes in the batch's own string, which keeps its
@@ -197,4 +202,4 @@ zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
   return zuved::readInParallel(open, consumer, readOptions);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -13,15 +13,15 @@
 #include "zuved/document.h"
 #include "zuved/parallel_read.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 struct ParallelExport {
   Writer& writer;  // begun; receives every row in order
-  const Table& table;
+  const table::Table& table;
   // The database the table was made from; every document read must be
   // it, or rows would not fit the table.
   const zuved::DatabaseIdentity& identity;
-  IsoDateRewriter* dates = nullptr;          // --dates iso: the count of bad dates goes here
+  table::IsoDateRewriter* dates = nullptr;   // --dates iso: the count of bad dates goes here
   zuved::UnmappedBytes* unmapped = nullptr;  // bytes without a character go here
   // Rows written so far and the data-file offset just past the last one.
   std::function<void(uint64_t rows, uint32_t position)> written;
@@ -33,4 +33,4 @@ zuved::ReadResult exportInParallel(const std::function<zuved::Document()>& open,
                                    ParallelExport& target,
                                    const zuved::ParallelReadOptions& options);
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

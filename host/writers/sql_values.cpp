@@ -8,7 +8,21 @@
 #include "sql_table.h"
 #include "zuved/dates.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::WriteError;
+using table::appendCopyField;
+using table::appendMysqlStringLiteral;
+using table::appendStringLiteral;
+using table::databaseReal;
+using table::formatDatabaseReal;
+using table::formatInt32;
+using table::formatInt64;
+using table::isValidUtf8;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::SqlDialect;
+
 namespace {
 
 std::string counted(uint64_t n, const char* one, const char* many) {
@@ -133,4 +147,4 @@ void SqlValues::appendPlain(std::string_view text, std::string& out) const {
   out += '\'';
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

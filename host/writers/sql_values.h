@@ -16,7 +16,7 @@
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // What a value counted in ValueCounts was; its slot is the column's index
 // times kSqlCountKinds plus this.
@@ -29,25 +29,25 @@ inline uint32_t sqlCountSlot(size_t column, SqlCount kind) noexcept {
 // The warning for column `index` (shown as `name`) of what `counts` holds,
 // or nothing.
 std::string sqlValueWarning(const ValueCounts& counts, size_t index, const std::string& name,
-                            SqlDialect dialect);
+                            table::SqlDialect dialect);
 
 // One dialect's value texts for a script.
 class SqlValues {
  public:
-  SqlValues(SqlDialect dialect, const CodePage& codePage, ValueCounts& counts)
+  SqlValues(table::SqlDialect dialect, const CodePage& codePage, ValueCounts& counts)
       : dialect_(dialect), codePage_(codePage), counts_(counts) {}
 
   // Appends the value of column `index` of the table to `out`: a COPY
   // field for postgres, a literal for the others. Throws WriteError for
   // text that is not UTF-8 where the dialect takes only UTF-8.
-  void append(const zuved::Value& v, size_t index, const OutputColumn& column,
+  void append(const zuved::Value& v, size_t index, const table::OutputColumn& column,
               const zuved::Row& row, std::string& out);
 
   std::string warning(size_t index, const std::string& name) const;
 
  private:
   void appendReal(const zuved::Value& v, size_t index, std::string& out);
-  void appendText(const zuved::Value& v, const OutputColumn& column, const zuved::Row& row,
+  void appendText(const zuved::Value& v, const table::OutputColumn& column, const zuved::Row& row,
                   std::string& out);
   void appendNull(std::string& out) const;
   // A value that cannot go in as it is: NULL, counted.
@@ -55,10 +55,10 @@ class SqlValues {
   // A date or time as its text: quoted, except in a COPY block.
   void appendPlain(std::string_view text, std::string& out) const;
 
-  SqlDialect dialect_;
+  table::SqlDialect dialect_;
   const CodePage& codePage_;
   ValueCounts& counts_;
   std::string text_;  // a string through the code page
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

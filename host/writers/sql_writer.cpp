@@ -24,7 +24,19 @@
 #include "writer.h"
 #include "zuved/dates.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::OutputBuffer;
+using table::appendQuotedIdentifier;
+using table::appendTableWithColumns;
+using table::createTableStatement;
+using table::OutputColumn;
+using table::parseSqlDialect;
+using table::SqlDialect;
+using table::SqlNames;
+using table::sqlNames;
+using table::Table;
+
 namespace {
 
 // What --if-exists makes of a table that is already there.
@@ -184,4 +196,4 @@ std::unique_ptr<Writer> makeSqlWriter(const WriterOptions& options, const Writer
   return std::make_unique<SqlWriter>(options, *target.stream, *dialect);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

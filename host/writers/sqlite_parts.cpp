@@ -7,7 +7,11 @@
 #include "output_safety.h"
 #include "signal_free_thread.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::startSignalFreeThread;
+using output::WriteError;
+
 namespace {
 
 // Rows go in at the end of small tables: a small cache holds what is
@@ -154,4 +158,4 @@ void SqlitePart::fail(const std::string& what) {
   throw WriteError(what + " a part of " + file_.finalPath() + ": " + sqlite3_errmsg(db_));
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -21,7 +21,7 @@
 #include "atomic_file.h"
 #include "sqlite_rows.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // Rows gathered for one hand-over, in their compact form.
 struct EncodedBatch {
@@ -58,7 +58,7 @@ class SqlitePart {
   [[noreturn]] void fail(const std::string& what);
   void stop() noexcept;
 
-  AtomicFile file_;  // never committed: removed with the part
+  output::AtomicFile file_;  // never committed: removed with the part
   std::string definition_;
   size_t columns_;
   size_t rowsPerStatement_;
@@ -75,4 +75,4 @@ class SqlitePart {
   std::exception_ptr failure_;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -9,7 +9,10 @@
 #include "sql_values.h"
 #include "zuved/dates.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using table::databaseReal;
+
 namespace {
 
 // A row: its length (the bytes after these 4), then per value a tag and
@@ -194,4 +197,4 @@ const char* bindEncodedRows(sqlite3_stmt* statement, const char* encoded, size_t
   return at;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

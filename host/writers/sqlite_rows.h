@@ -19,7 +19,7 @@
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // Bytes in a buffer of our own that takes whole-word copies.
 class ByteStore {
@@ -46,7 +46,7 @@ class ByteStore {
 class SqliteRowEncoder {
  public:
   // `counts` takes the values that go in as NULL (sql_values.h slots).
-  SqliteRowEncoder(const std::vector<OutputColumn>& columns, const CodePage& codePage,
+  SqliteRowEncoder(const std::vector<table::OutputColumn>& columns, const CodePage& codePage,
                    ValueCounts& counts)
       : columns_(columns), codePage_(codePage), counts_(counts) {}
 
@@ -57,7 +57,7 @@ class SqliteRowEncoder {
   void text(std::string_view stored, ByteStore& out);
   bool dateOrTime(const zuved::Value& v, zuved::ColumnRole role, size_t column, ByteStore& out);
 
-  const std::vector<OutputColumn>& columns_;
+  const std::vector<table::OutputColumn>& columns_;
   const CodePage& codePage_;
   ValueCounts& counts_;
   std::string converted_;  // a text through the code page
@@ -73,4 +73,4 @@ size_t encodedRowsLength(std::string_view encoded, size_t rows) noexcept;
 const char* bindEncodedRows(sqlite3_stmt* statement, const char* encoded, size_t rows,
                             size_t columns) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

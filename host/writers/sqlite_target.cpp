@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace zuved::cli {
+namespace zuved::writers {
 namespace {
 
 constexpr const char* kSidecarSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -157,4 +157,4 @@ ReplacedSqliteFile::~ReplacedSqliteFile() {
   sqlite3_close(db_);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 // A target that cannot safely take a new file (exit 2: the output cannot
 // be opened).
@@ -57,4 +57,4 @@ class ReplacedSqliteFile {
   sqlite3* db_ = nullptr;  // of the old file, in a transaction that holds its exclusive lock
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

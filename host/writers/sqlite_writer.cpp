@@ -50,7 +50,26 @@
 #include "writer.h"
 #include "zuved/dates.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::AtomicFile;
+using output::OutputBuffer;
+using output::RefusedOutput;
+using output::startSignalFreeThread;
+using output::WriteError;
+using table::appendQuotedIdentifier;
+using table::appendStringLiteral;
+using table::appendTableWithColumns;
+using table::columnDefinitions;
+using table::createTableStatement;
+using table::OutputColumn;
+using table::SqlDialect;
+using table::SqlNames;
+using table::sqlNames;
+using table::sqlTypeName;
+using table::Table;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 // Rows go in in rowid order and the journal is off, so pages that spill
@@ -503,4 +522,4 @@ std::unique_ptr<Writer> makeSqliteWriter(const WriterOptions& options, const Wri
   return std::make_unique<SqliteWriter>(options, target);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 class ValueCounts {
  public:
@@ -42,4 +42,4 @@ class ValueCounts {
   bool keepRecent_ = false;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -1,7 +1,7 @@
 // Sheet names and cell texts as a workbook may hold them.
 #include "workbook_text.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
 namespace {
 
 bool isHexDigit(char c) {
@@ -146,4 +146,4 @@ bool appendCellText(std::string_view text, std::string& out, size_t maxChars) {
   return false;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zuved::cli {
+namespace zuved::writers {
 
 inline constexpr size_t kSheetNameMaxChars = 31;
 inline constexpr size_t kCellTextMaxChars = 32767;
@@ -44,4 +44,4 @@ bool isUtf8(std::string_view text) noexcept;
 // Characters (code points) of well-formed UTF-8 text.
 size_t utf8Length(std::string_view text) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -15,31 +15,18 @@
 #include <vector>
 
 #include "output_buffer.h"
+#include "output_table.h"
 #include "value_counts.h"
 #include "value_text.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
-
-struct OutputColumn {
-  std::string name;                       // UTF-8, unique within the table
-  const zuved::Column* source = nullptr;  // as the filter described it
-  size_t sourceIndex = 0;                 // index into Row::values
-};
-
-struct Table {
-  std::string name;  // the database's name: the definition file's stem
-  std::vector<OutputColumn> columns;
-  // One warning per column whose name every output writes otherwise than
-  // the field has it (a repeated name with _2, an empty one as column_N).
-  std::vector<std::string> renamed;
-};
+namespace zuved::writers {
 
 // The rows of a worksheet, its header row included.
 inline constexpr uint32_t kWorksheetRows = 1048576;
 
 struct WriterOptions {
-  ValueTextOptions text;
+  table::ValueTextOptions text;
   std::string nullText;                 // for formats that have no null of their own
   char delimiter = ',';                 // csv
   bool header = true;                   // csv, tsv
@@ -50,14 +37,14 @@ struct WriterOptions {
 };
 
 struct WriterTarget {
-  OutputBuffer* stream = nullptr;  // for byte-stream formats
-  std::filesystem::path path;      // the final output path; empty: stdout
+  output::OutputBuffer* stream = nullptr;  // for byte-stream formats
+  std::filesystem::path path;              // the final output path; empty: stdout
 };
 
 class Writer {
  public:
   virtual ~Writer() = default;
-  virtual void begin(const Table& table) = 0;
+  virtual void begin(const table::Table& table) = 0;
   virtual void row(const zuved::Row& row) = 0;
   // Called only when every record has been written.
   virtual void finish() = 0;
@@ -67,7 +54,7 @@ class Writer {
   // this writer's row() writes for any row but the table's first (a file
   // of its own: bytes of a form of its own that its appendFormatted()
   // takes). Null when rows cannot be written apart from this writer.
-  virtual std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const {
+  virtual std::unique_ptr<Writer> rowFormatter(output::OutputBuffer& out) const {
     (void)out;
     return nullptr;
   }
@@ -86,4 +73,4 @@ class Writer {
   virtual ValueCounts* valueCounts() noexcept { return nullptr; }
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -32,7 +32,18 @@
 #include "writer.h"
 #include "zuved/number_value.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::AtomicFile;
+using output::LibraryMessages;
+using output::TemporaryDirectory;
+using output::WriteError;
+using table::formatInt64;
+using table::formatNumberValue;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+using table::Table;
+
 namespace {
 
 static_assert(kWorksheetRows == LXW_ROW_MAX);
@@ -347,4 +358,4 @@ std::unique_ptr<Writer> makeXlsxWriter(const WriterOptions& options, const Write
   return std::make_unique<XlsxWriter>(options, target);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::writers

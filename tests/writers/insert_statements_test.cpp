@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::OutputBuffer;
+using output::StringOutput;
+
 namespace {
 
 class StringOutput final : public OutputBuffer {
@@ -77,4 +81,4 @@ TEST(InsertStatements, NoStatementPassesTheLimitUnlessOneRowDoes) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

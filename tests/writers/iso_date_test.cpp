@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using table::IsoDateRewriter;
+using table::Table;
+
 namespace {
 
 zuved::Column column(zuved::ColumnRole role) {
@@ -53,4 +57,4 @@ TEST(IsoDateRewriter, RewritesTheDatesOfDateColumnsAndCountsTheRest) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -11,7 +11,13 @@
 #include <limits>
 #include <string>
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using table::formatFixed;
+using table::formatInt32;
+using table::formatShortest;
+using table::kNumberTextRoom;
+
 namespace {
 
 std::string fixed(double v, int decimals) {
@@ -227,4 +233,4 @@ TEST(NumberText, FixedFloatsAgreeWithRoundingTheirShortestText) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

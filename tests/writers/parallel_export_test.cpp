@@ -14,7 +14,13 @@
 #include "zuved/code_page.h"
 #include "zuved/host.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::StringOutput;
+using table::buildTable;
+using table::IsoDateRewriter;
+using table::Table;
+
 namespace {
 
 struct Feed final : zuved::RowSink {
@@ -126,4 +132,4 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

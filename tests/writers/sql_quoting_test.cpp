@@ -11,7 +11,25 @@
 
 #include "sql_table.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using table::appendCopyField;
+using table::appendMysqlStringLiteral;
+using table::appendQuotedIdentifier;
+using table::appendStringLiteral;
+using table::createTableStatement;
+using table::databaseReal;
+using table::formatShortest;
+using table::isValidUtf8;
+using table::kNumberTextRoom;
+using table::kPostgresNameLimit;
+using table::SqlDialect;
+using table::SqlNames;
+using table::sqlNames;
+using table::sqlTableKey;
+using table::sqlTypeName;
+using table::Table;
+
 namespace {
 
 std::string quoted(void (*quote)(std::string_view, std::string&), std::string_view text) {
@@ -199,4 +217,4 @@ TEST(SqlTable, FloatReadBackAgreesWithFromChars) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

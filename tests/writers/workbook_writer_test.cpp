@@ -13,7 +13,11 @@
 #include "sample_databases.h"
 #include "workbook_text.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using table::OutputColumn;
+using table::Table;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,4 +204,4 @@ TEST(XlsxWriter, UnfinishedLeavesNothingBehind) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

@@ -7,7 +7,13 @@
 #include "format_registry.h"
 #include "table_columns.h"
 
-namespace zuved::cli {
+namespace zuved::writers {
+
+using output::StringOutput;
+using table::buildTable;
+using table::OutputColumn;
+using table::Table;
+
 namespace {
 
 using zuved::Value;
@@ -193,9 +199,9 @@ TEST(Formats, EveryFormatIsFoundByItsName) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers
 
-namespace zuved::cli {
+namespace zuved::writers {
 namespace {
 
 // A name every output writes otherwise than the field has it is warned of
@@ -215,4 +221,4 @@ TEST(TableColumns, RenamedColumnsAreWarnedOfOnce) {
 }
 
 }  // namespace
-}  // namespace zuved::cli
+}  // namespace zuved::writers

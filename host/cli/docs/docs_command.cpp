@@ -13,6 +13,9 @@
 
 namespace zuved::cli {
 
+using writers::FormatInfo;
+using writers::formats;
+
 namespace {
 
 struct DocsOptions {

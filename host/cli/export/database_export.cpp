@@ -29,6 +29,23 @@
 #include "zuved/unmapped_bytes.h"
 
 namespace zuved::cli {
+
+using output::ByteStreamTarget;
+using output::InputFiles;
+using output::RefusedOutput;
+using output::WriteError;
+using table::buildTable;
+using table::invalidDatesWarning;
+using table::IsoDateRewriter;
+using table::OutputColumn;
+using table::Table;
+using writers::exportInParallel;
+using writers::ParallelExport;
+using writers::Writer;
+using writers::WriterOptions;
+using writers::WriterTarget;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@ namespace zuved::cli {
 struct ExportRun {
   const CommonOptions& common;
   const ExportOptions& options;
-  const FormatInfo& format;
+  const writers::FormatInfo& format;
   const CodePage& codePage;
   std::shared_ptr<const zuved::FilterLibrary> filter;
   Progress& progress;
@@ -31,16 +31,16 @@ struct ExportJob {
 };
 
 // The writer options that the run's command line gives.
-WriterOptions writerOptionsFor(const ExportRun& run);
+writers::WriterOptions writerOptionsFor(const ExportRun& run);
 // The writer's options that the export's options give, text shown through
 // `codePage`.
-WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& codePage);
+writers::WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& codePage);
 
 // Exports job `index` and returns its exit code; never throws, so that it
 // may run on a worker thread. `intoFile`: the writer of a file that takes
 // several databases, which the caller finishes; null for a file of this
 // database alone.
 int exportDatabase(const ExportRun& run, const ExportJob& job, size_t index,
-                   Writer* intoFile = nullptr);
+                   writers::Writer* intoFile = nullptr);
 
 }  // namespace zuved::cli

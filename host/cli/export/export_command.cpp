@@ -35,6 +35,24 @@
 #include "zuved/host_files.h"
 
 namespace zuved::cli {
+
+using output::ByteStreamTarget;
+using output::InputFiles;
+using output::RefusedOutput;
+using output::WriteError;
+using table::parseSqlDialect;
+using table::splitColumnList;
+using table::SqlDialect;
+using table::sqlTableKey;
+using writers::findFormat;
+using writers::FormatInfo;
+using writers::FormatOption;
+using writers::kFormatOptions;
+using writers::optionName;
+using writers::Writer;
+using writers::WriterTarget;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,10 @@
 #include "commands.h"
 #include "output_safety.h"
 
+namespace zuved::writers {
+struct FormatInfo;
+}  // namespace zuved::writers
+
 namespace zuved::cli {
 
 struct ExportOptions {
@@ -43,14 +47,14 @@ int runExport(const CommonOptions& common, const ExportOptions& options);
 
 // The definition files named and every file that may serve as one's data
 // file, so that no output lands on one of them.
-InputFiles inputsOf(const std::vector<std::string>& databases);
+output::InputFiles inputsOf(const std::vector<std::string>& databases);
 
 // The name of the table a database is exported as.
 std::string tableNameOf(const ExportOptions& options, const std::string& database);
 
-struct FormatInfo;
 // Why the options given (ExportOptions::given) do not go with `format`, or
 // nothing; `zuved sql` asks the same of its own.
-std::optional<std::string> refusedOptions(const ExportOptions& options, const FormatInfo& format);
+std::optional<std::string> refusedOptions(const ExportOptions& options,
+                                          const writers::FormatInfo& format);
 
 }  // namespace zuved::cli

@@ -7,6 +7,10 @@
 
 namespace zuved::cli {
 
+using writers::FormatInfo;
+using writers::FormatOption;
+using writers::formats;
+
 std::string formatsTaking(FormatOption option) {
   std::vector<std::string_view> names;
   for (const FormatInfo& f : formats())

@@ -11,11 +11,11 @@ namespace zuved::cli {
 
 // The formats that take `option`, in the registry's order: "csv, tsv or
 // markdown".
-std::string formatsTaking(FormatOption option);
+std::string formatsTaking(writers::FormatOption option);
 
 // The help of an option that some formats take: "for --format csv or tsv: "
 // and `text`.
-std::string formatOptionHelp(FormatOption option, std::string_view text);
+std::string formatOptionHelp(writers::FormatOption option, std::string_view text);
 
 // The help of --format: a line for each format, what it writes and where it
 // may go.

@@ -7,8 +7,11 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "stderr_lock.h"
 
 namespace zuved::cli {
+
+using output::stderrLock;
 
 Progress::Progress(size_t jobs, bool enabled)
     : counters_(new Counters[jobs > 0 ? jobs : 1]), jobs_(jobs) {

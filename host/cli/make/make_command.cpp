@@ -33,6 +33,14 @@
 #include "zuved/maker/data_file_name.h"
 
 namespace zuved::cli {
+
+using output::AtomicFile;
+using output::FdOutput;
+using output::InputFiles;
+using output::RefusedOutput;
+using output::WriteError;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 using make::MakeError;

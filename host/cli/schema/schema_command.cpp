@@ -21,6 +21,15 @@
 #include "zuved/host.h"
 
 namespace zuved::cli {
+
+using table::buildTable;
+using table::createTableStatement;
+using table::parseSqlDialect;
+using table::SqlDialect;
+using table::SqlNames;
+using table::sqlNames;
+using table::Table;
+
 namespace {
 
 struct Opened {

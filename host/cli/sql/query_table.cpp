@@ -7,6 +7,11 @@
 #include "number_text.h"
 
 namespace zuved::cli {
+
+using table::formatShortest;
+using table::kNumberTextRoom;
+using table::OutputColumn;
+
 namespace {
 
 zuved::ValueKind kindOfDeclared(const char* declared) {

@@ -23,14 +23,14 @@ class QueryTable {
   // no rows, or of values not seen) is its declared type, else text.
   QueryTable(sqlite3_stmt* query, const std::vector<ColumnValues>& seen, std::string name);
 
-  const Table& table() const noexcept { return table_; }
+  const table::Table& table() const noexcept { return table_; }
   // The row `statement` (the query, or the spool's read-back) has stepped
   // to, each value in its column's type; valid until the next step.
   const zuved::Row& row(sqlite3_stmt* statement, uint32_t index);
 
  private:
   std::vector<zuved::Column> columns_;
-  Table table_;
+  table::Table table_;
   std::vector<zuved::Value> values_;
   std::vector<std::string> texts_;  // numbers in a text column, as text
   zuved::Row row_;

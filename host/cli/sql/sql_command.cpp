@@ -31,6 +31,18 @@
 #include "zuved_sqlite.h"
 
 namespace zuved::cli {
+
+using output::ByteStreamTarget;
+using output::RefusedOutput;
+using output::WriteError;
+using table::appendQuotedIdentifier;
+using writers::findFormat;
+using writers::FormatInfo;
+using writers::Writer;
+using writers::WriterOptions;
+using writers::WriterTarget;
+namespace interrupts = output::interrupts;
+
 namespace {
 
 namespace fs = std::filesystem;

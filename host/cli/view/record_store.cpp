@@ -4,6 +4,9 @@
 #include <algorithm>
 
 namespace zuved::cli::view {
+
+using table::appendValueText;
+
 namespace {
 
 // How often a long read reports its count (and may be interrupted).

@@ -95,7 +95,7 @@ class RecordStore {
   const Block& block(uint64_t b, uint64_t need);
 
   zuved::Document& doc_;
-  ValueTextOptions text_;
+  table::ValueTextOptions text_;
   uint32_t blockSize_;
   size_t cachedBlocks_;
 

@@ -1,5 +1,5 @@
-// A file written under a temporary name beside its final one and renamed
-// into place only when complete.
+// atomic_file.cpp - a file written under a temporary name beside its final one
+// and renamed into place only when complete.
 #include "atomic_file.h"
 
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 
 #include "output_safety.h"
 
-namespace zuved::cli {
+namespace zuved::output {
 namespace {
 
 std::string temporaryNameFor(const std::string& finalPath, unsigned attempt) {
@@ -163,4 +163,4 @@ void AtomicFile::abandon() noexcept {
   done_ = true;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

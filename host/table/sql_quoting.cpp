@@ -3,7 +3,7 @@
 
 #include "escaping.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 namespace {
 
 void appendDoubling(std::string_view text, char quote, std::string& out) {
@@ -119,4 +119,4 @@ bool isValidUtf8(std::string_view text) noexcept {
   return true;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

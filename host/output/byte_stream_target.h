@@ -1,5 +1,5 @@
-// Where a byte stream of an output goes: a file that appears only when
-// committed, or standard output.
+// byte_stream_target.h - where a byte stream of an output goes: a file that
+// appears only when committed, or standard output.
 #pragma once
 
 #include <memory>
@@ -8,7 +8,7 @@
 #include "atomic_file.h"
 #include "output_buffer.h"
 
-namespace zuved::cli {
+namespace zuved::output {
 
 struct ByteStreamTarget {
   std::unique_ptr<AtomicFile> file;  // null: standard output
@@ -19,4 +19,4 @@ struct ByteStreamTarget {
   static ByteStreamTarget open(const std::string& path);
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -1,5 +1,5 @@
-// Buffered output: values are appended to a buffer of our own, which goes
-// out in large writes.
+// output_buffer.h - buffered output: values are appended to a buffer of our
+// own, which goes out in large writes.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 class OutputBuffer {
  public:
@@ -88,4 +88,4 @@ class StringOutput final : public OutputBuffer {
   std::string text_;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -1,4 +1,4 @@
-// The text of one value as every text format shows it.
+// value_text.h - the text of one value as every text format shows it.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 struct ValueTextOptions {
   const CodePage* codePage = nullptr;  // text and names; required
@@ -25,4 +25,4 @@ bool appendValueText(const zuved::Value& value, const zuved::Column& column,
 size_t formatNumberValue(const zuved::Value& value, const zuved::Column& column,
                          const ValueTextOptions& options, char* out) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -8,7 +8,7 @@
 
 #include "zuved/number_value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 namespace {
 
 // Non-finite values get the same spelling in every form.
@@ -223,4 +223,4 @@ size_t formatShortest(float value, char* out) noexcept {
   return formatShortest(zuved::floatValue(value), out);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -9,7 +9,7 @@
 
 #include "output_safety.h"
 
-namespace zuved::cli {
+namespace zuved::output {
 
 OutputBuffer::OutputBuffer(size_t capacity)
     : buffer_(new char[std::max(capacity, kLeastCapacity)]),
@@ -54,4 +54,4 @@ void FdOutput::drain(const char* bytes, size_t size) {
   }
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

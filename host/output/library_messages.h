@@ -1,3 +1,4 @@
+// library_messages.h - a writing library's own lines on stderr, dropped.
 // The workbook library prints lines of its own on stderr when a call fails
 // ("[ERROR][./src/worksheet.c:200]: ..."), beside the message the export
 // gives for the same failure. Its calls run with stderr pointed at
@@ -8,7 +9,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 class LibraryMessages {
  public:
@@ -42,4 +43,4 @@ class LibraryMessages {
   int saved_ = -1;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -1,6 +1,6 @@
-// Dates in ISO 8601 form for every output: the values of date columns that
-// name a calendar day become YYYY-MM-DD, from the calendar date the host
-// library read them as (by the document's date rule).
+// iso_date.h - dates in ISO 8601 form for every output: the values of date
+// columns that name a calendar day become YYYY-MM-DD, from the calendar date
+// the host library read them as (by the document's date rule).
 #pragma once
 
 #include <array>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "writer.h"
+#include "output_table.h"
 #include "zuved/dates.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // Rewrites the dates of each row before a writer sees it, so that every
 // format gets the same ISO text. Only date columns are looked at; a value
@@ -40,4 +40,4 @@ class IsoDateRewriter {
 // The warning for `count` dates left as delivered.
 std::string invalidDatesWarning(uint64_t count);
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

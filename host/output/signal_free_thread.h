@@ -1,5 +1,6 @@
-// A thread started with every signal blocked, so that signals stay with
-// the thread that reads, whose blocked calls they are meant to break.
+// signal_free_thread.h - a thread started with every signal blocked, so that
+// signals stay with the thread that reads, whose blocked calls they are meant
+// to break.
 #pragma once
 
 #include <signal.h>
@@ -7,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 template <typename Body>
 std::thread startSignalFreeThread(Body&& body) {
@@ -24,4 +25,4 @@ std::thread startSignalFreeThread(Body&& body) {
   }
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -5,7 +5,7 @@
 
 #include "zuved/column_names.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 namespace {
 
 // The warning for a column whose shown name is not its field's name.
@@ -77,4 +77,4 @@ Table buildTable(std::string tableName, const std::vector<zuved::Column>& column
   return table;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

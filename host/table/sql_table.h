@@ -1,5 +1,5 @@
-// A table as the SQL outputs see it: column names a dialect keeps apart,
-// column types from the value kinds, the CREATE TABLE statement, and the
+// sql_table.h - a table as the SQL outputs see it: column names a dialect keeps
+// apart, column types from the value kinds, the CREATE TABLE statement, and the
 // value that a floating-point field stands for.
 #pragma once
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "output_table.h"
 #include "sql_quoting.h"
-#include "writer.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // The column's type: from its role for dates and times (DATE, TIME),
 // else from its value kind: INTEGER (mysql: INT) for 32-bit integers, REAL
@@ -66,4 +66,4 @@ double databaseReal(const zuved::Value& value) noexcept;
 // the length written into `out` (kNumberTextRoom bytes).
 size_t formatDatabaseReal(const zuved::Value& value, char* out) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -1,15 +1,15 @@
-// A file that appears under its final name only once it is complete: it is
-// written under a temporary name beside the final one and renamed into place
-// by commit. Destroyed without a commit, or interrupted by a signal, it
-// leaves nothing behind. A file it replaces keeps its mode (and, for root,
-// its owner). A final path that names a device or a pipe is written
-// directly instead. A final path that is a symbolic link is the file the
-// link names: the link stays, and its target is replaced (or created).
+// atomic_file.h - a file that appears under its final name only once it is
+// complete: it is written under a temporary name beside the final one and
+// renamed into place by commit. Destroyed without a commit, or interrupted by a
+// signal, it leaves nothing behind. A file it replaces keeps its mode (and, for
+// root, its owner). A final path that names a device or a pipe is written
+// directly instead. A final path that is a symbolic link is the file the link
+// names: the link stays, and its target is replaced (or created).
 #pragma once
 
 #include <string>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 // The file `path` names once the symbolic links of its last part are
 // followed, link after link (a relative target is taken from the link's
@@ -51,4 +51,4 @@ class AtomicFile {
   bool direct_ = false;  // writing straight into a device or a pipe
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

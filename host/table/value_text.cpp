@@ -3,7 +3,7 @@
 
 #include "number_text.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 size_t formatNumberValue(const zuved::Value& value, const zuved::Column& column,
                          const ValueTextOptions& options, char* out) noexcept {
@@ -33,4 +33,4 @@ bool appendValueText(const zuved::Value& value, const zuved::Column& column,
   }
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -1,5 +1,5 @@
-// The columns of an output table: the columns' shown names (the host
-// library's), and the selection of --columns.
+// table_columns.h - the columns of an output table: the columns' shown names
+// (the host library's), and the selection of --columns.
 #pragma once
 
 #include <stdexcept>
@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "writer.h"
+#include "output_table.h"
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // The table of `columns`, restricted to `selection` (names in the order
 // wanted; empty for all). A name matches exactly, else the one column it
@@ -27,4 +27,4 @@ Table buildTable(std::string tableName, const std::vector<zuved::Column>& column
 // std::invalid_argument for an empty name or an unclosed quote.
 std::vector<std::string> splitColumnList(std::string_view list);
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -1,6 +1,6 @@
-// What keeps every output of the command honest: write failures told apart
-// from open failures, no output onto one of the run's own inputs, and
-// temporary files that go away when the command is interrupted.
+// output_safety.h - what keeps every output of the command honest: write
+// failures told apart from open failures, no output onto one of the run's own
+// inputs, and temporary files that go away when the command is interrupted.
 #pragma once
 
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 // A failure while writing an output (a full disk, a refused text): thrown by
 // every output path, so that callers can give it its own exit code.
@@ -120,4 +120,4 @@ class TemporaryDirectory {
   int slot_ = -1;
 };
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -1,6 +1,6 @@
-// Quoting for SQL texts: identifiers, string literals and the fields of a
-// COPY text block. Whatever bytes a name or value holds, the quoted form
-// reads back as exactly those bytes; none of them can end a literal early.
+// sql_quoting.h - quoting for SQL texts: identifiers, string literals and the
+// fields of a COPY text block. Whatever bytes a name or value holds, the quoted
+// form reads back as exactly those bytes; none of them can end a literal early.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace zuved::cli {
+namespace zuved::table {
 
 enum class SqlDialect : uint8_t { Sqlite, Postgres, Mysql };
 
@@ -42,4 +42,4 @@ void appendCopyField(std::string_view text, std::string& out);
 // nothing above U+10FFFF).
 bool isValidUtf8(std::string_view text) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

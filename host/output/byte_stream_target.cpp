@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 ByteStreamTarget ByteStreamTarget::open(const std::string& path) {
   ByteStreamTarget target;
@@ -16,4 +16,4 @@ ByteStreamTarget ByteStreamTarget::open(const std::string& path) {
   return target;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace zuved::cli {
+namespace zuved::table {
 
 IsoDateRewriter::IsoDateRewriter(const Table& table) {
   size_t sourceCount = 0;
@@ -43,4 +43,4 @@ std::string invalidDatesWarning(uint64_t count) {
          " not a calendar date and stayed as delivered";
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

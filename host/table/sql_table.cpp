@@ -8,7 +8,7 @@
 #include "number_text.h"
 #include "zuved/number_value.h"
 
-namespace zuved::cli {
+namespace zuved::table {
 namespace {
 
 std::string asciiLower(std::string_view text) {
@@ -177,4 +177,4 @@ size_t formatDatabaseReal(const zuved::Value& value, char* out) noexcept {
                                                   : formatShortest(value.f64, out);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -1,4 +1,5 @@
-// Input identities, and the interrupt handler that removes temporary files.
+// output_safety.cpp - input identities, and the interrupt handler that removes
+// temporary files.
 #include "output_safety.h"
 
 #include "atomic_file.h"
@@ -18,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zuved::cli {
+namespace zuved::output {
 
 void InputFiles::add(const std::string& path) {
   struct stat st {};
@@ -253,4 +254,4 @@ TemporaryDirectory::~TemporaryDirectory() {
   interrupts::forgetDirectory(slot_);
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "commands.h"
+#include "stderr_lock.h"
 
-namespace zuved::cli {
+namespace zuved::output {
 
 LibraryMessages::LibraryMessages() {
   // Opened now: a call that fails for want of descriptors must still be
@@ -35,4 +35,4 @@ LibraryMessages::Silence::~Silence() {
   errno = callErrno;
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::output

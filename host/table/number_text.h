@@ -1,6 +1,6 @@
-// Numbers as text: integers in decimal, floating-point values either with
-// the column's own count of decimals or as the shortest text that reads
-// back to the same value.
+// number_text.h - numbers as text: integers in decimal, floating-point values
+// either with the column's own count of decimals or as the shortest text that
+// reads back to the same value.
 //
 // A value with the column's decimals is its shortest text rounded to that
 // many decimals, a half away from zero: the text a spreadsheet shows for
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // Room for any text these functions write (the decimals of a column are at
 // most 254, a double has at most 309 digits before the point).
@@ -29,4 +29,4 @@ size_t formatFixed(float value, int decimals, char* out) noexcept;
 size_t formatShortest(double value, char* out) noexcept;
 size_t formatShortest(float value, char* out) noexcept;
 
-}  // namespace zuved::cli
+}  // namespace zuved::table

@@ -1,9 +1,9 @@
-// Escaping by a table of replacements, shared by the text formats.
+// escaping.h - escaping by a table of replacements, shared by the text formats.
 #pragma once
 
 #include <string_view>
 
-namespace zuved::cli {
+namespace zuved::table {
 
 // Appends `text` to `out` (an OutputBuffer or a std::string), every byte for
 // which `escape` gives a replacement written as that replacement; the runs
@@ -33,4 +33,4 @@ inline const char* backslashEscape(char c) {
   }
 }
 
-}  // namespace zuved::cli
+}  // namespace zuved::table
