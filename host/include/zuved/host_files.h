@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "zuved/ascii_case.h"
 #include "zuved_oza.h"
 
 namespace zuved {
@@ -21,19 +22,6 @@ namespace zuved {
 // with everything after its last full stop (not the first character)
 // replaced by "dbm". Empty when no such name can be formed.
 std::string dataFileNameFor(std::string_view definitionName);
-
-// File names compared as the open services find them: ASCII letters in
-// either case.
-inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A bare name may be opened beside a reference file only when it names an
 // entry of that directory and nothing else: not empty, not "." or "..", no
