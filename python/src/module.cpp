@@ -14,13 +14,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "database_format.h"
 #include "frame_builder.h"
 #include "frame_parts.h"
 #include "python_values.h"
 #include "zuved/code_page.h"
 #include "zuved/column_names.h"
 #include "zuved/dates.h"
+#include "zuved/digit_formats.h"
 #include "zuved/examine/check_database.h"
 #include "zuved/host.h"
 #include "zuved/parallel_read.h"
@@ -80,16 +80,6 @@ const char* endName(zuved::ReadResult::End end) {
     case zuved::ReadResult::End::Damaged: return "damaged";
   }
   return "end_of_data";
-}
-
-const char* digitsFormatName(uint8_t format) {
-  switch (format) {
-    case zuved::format::kDigitsPlain: return "plain";
-    case zuved::format::kDigitsDashed: return "dashed";
-    case zuved::format::kDigitsPhone: return "phone";
-    case zuved::format::kDigitsMask: return "mask";
-    default: return "none";
-  }
 }
 
 zuved::CodePage loadCodePage(const std::string& name) {
@@ -227,7 +217,8 @@ class Database {
       py::object digits = py::none();
       if (c.role == zuved::ColumnRole::Digits && f != nullptr) {
         py::dict layout;
-        layout["format"] = digitsFormatName(f->record.format);
+        const char* format = zuved::digitsFormatName(f->record.format);
+        layout["format"] = format != nullptr ? format : "none";
         layout["mask"] = f->mask ? shown(*f->mask) : py::object(py::none());
         digits = layout;
       }
