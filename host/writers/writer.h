@@ -17,6 +17,7 @@
 #include "output_buffer.h"
 #include "value_counts.h"
 #include "value_text.h"
+#include "writer_limits.h"
 #include "zuved/value.h"
 
 namespace zuved::cli {
@@ -34,9 +35,6 @@ struct Table {
   // the field has it (a repeated name with _2, an empty one as column_N).
   std::vector<std::string> renamed;
 };
-
-// The rows of a worksheet, its header row included.
-inline constexpr uint32_t kWorksheetRows = 1048576;
 
 struct WriterOptions {
   ValueTextOptions text;

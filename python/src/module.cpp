@@ -600,6 +600,9 @@ PYBIND11_MODULE(_zuved, m) {
       .def_readwrite("piece_records", &ReadOptions::pieceRecords)
       .def_readwrite("empty_as_null", &ReadOptions::emptyAsNull);
 
+  // The century pivot that the functions' century_pivot defaults to.
+  m.attr("DEFAULT_CENTURY_PIVOT") = zuved::kDefaultCenturyPivot;
+
   m.def("check_json", &checkJson, py::arg("filter"), py::arg("path"), py::arg("encoding"));
   // Loads a code page by name, raising ValueError as an open would.
   m.def(
