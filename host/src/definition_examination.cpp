@@ -33,8 +33,7 @@ bool Document::State::definitionBytes(std::vector<uint8_t>& bytes, uint64_t& siz
                                                     held->size(), examine::kDefinitionReadLimit)));
     return true;
   }
-  return examine::readFilePrefix(definitionPath, examine::kDefinitionReadLimit, bytes, size,
-                                 error);
+  return examine::readFilePrefix(definitionPath, examine::kDefinitionReadLimit, bytes, size, error);
 }
 
 void Document::State::describeColumns(const OpenOptions& options) {

@@ -51,8 +51,7 @@ detail::DataFileProbe Document::State::probe() const {
   p.path = memory != nullptr ? std::string() : dataPath;
   p.size = dataSize;
   p.identity = dataIdentity;
-  p.recordLength =
-      definition.recordLength > 0 ? static_cast<uint32_t>(definition.recordLength) : 0;
+  p.recordLength = definition.recordLength > 0 ? static_cast<uint32_t>(definition.recordLength) : 0;
   p.service = service;
   return p;
 }

@@ -82,8 +82,7 @@ struct Document::State {
 
   // Opens the stream over `hostFile` by its bare name, reads the columns
   // and describes them; throws the refusal.
-  void open(const std::string& baseName, const std::string& directory,
-            const OpenOptions& options);
+  void open(const std::string& baseName, const std::string& directory, const OpenOptions& options);
 
   // ---- A lenient open's definition file (lenient_serving.cpp) ---------------
 
@@ -120,9 +119,9 @@ const CodePage& namesShownIn(const OpenOptions& options);
 
 // The words for a result of the filter's open other than success, and the
 // error code it is thrown with.
-std::string openFailureMessage(int32_t result, const std::string& path,
-                               const std::string& baseName, const OpenService* service,
-                               const std::string& directory, ErrorCode& code);
+std::string openFailureMessage(int32_t result, const std::string& path, const std::string& baseName,
+                               const OpenService* service, const std::string& directory,
+                               ErrorCode& code);
 
 // The refusal of a strict open, saying so where a lenient one (`replay`)
 // opens the file.

@@ -7,9 +7,9 @@
 
 namespace zuved {
 
-std::string openFailureMessage(int32_t result, const std::string& path,
-                               const std::string& baseName, const OpenService* service,
-                               const std::string& directory, ErrorCode& code) {
+std::string openFailureMessage(int32_t result, const std::string& path, const std::string& baseName,
+                               const OpenService* service, const std::string& directory,
+                               ErrorCode& code) {
   switch (result) {
     case ZUVED_OPEN_EMPTY:
       code = ErrorCode::DefinitionEmpty;
