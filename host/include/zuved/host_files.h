@@ -110,10 +110,6 @@ struct OpenService {
   uint64_t definitionReadsPastEnd_ = 0;
 };
 
-namespace detail {
-struct KeptDescriptor;
-}
-
 // The open service of a directory on disk: kind 9 names are looked for in
 // the reference file's directory, first as given, then ignoring ASCII case;
 // whatever it resolved it keeps, so later opens skip the directory scan.
@@ -142,7 +138,9 @@ class DirectoryOpenService final : public OpenService {
   std::string directory_;
   int dirFd_ = -1;
   std::map<std::string, std::string, std::less<>> resolved_;
-  std::map<std::string, std::shared_ptr<detail::KeptDescriptor>, std::less<>> kept_;
+  // The descriptors kept for the names opened, the library's own.
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
 };
 
 // Opens `path` read-only as the reference (definition) file of `service`;
