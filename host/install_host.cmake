@@ -1,12 +1,13 @@
 # The host library installed for C++ hosts: the archive, its headers (with
-# the format description they include), a CMake package
+# the one header of the format they include, the field record and its
+# codes; the rest of the format stays inside the project), a CMake package
 # (find_package(zuved), target zuved::zuved_host) and a pkg-config file.
 install(TARGETS zuved_host zuved_oza_headers zuved_format EXPORT zuvedTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/zuved
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/filter/format/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zuved/format COMPONENT dev FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/filter/format/definition_codes.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zuved/format COMPONENT dev)
 install(EXPORT zuvedTargets NAMESPACE zuved::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zuved COMPONENT dev)
 include(CMakePackageConfigHelpers)

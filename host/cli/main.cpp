@@ -196,7 +196,8 @@ void addExport(Commands& c) {
   exportCmd
       ->add_option("--century-pivot", c.exp.centuryPivot,
                    "for --dates iso and --format " + formatsTaking(FormatOption::CenturyPivot) +
-                       ": a two-digit year below YY is 20YY, any other 19YY (default 50)")
+                       ": a two-digit year below YY is 20YY, any other 19YY (default " +
+                       std::to_string(zuved::kDefaultCenturyPivot) + ")")
       ->check(CLI::Range(0, 100));
   exportCmd->add_flag("-q,--quiet", c.common.quiet, "no summary line on stderr");
   c.addCommon(exportCmd);
@@ -291,7 +292,8 @@ void addSql(Commands& c) {
       ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
   sqlCmd
       ->add_option("--century-pivot", c.sql.centuryPivot,
-                   "a two-digit year below YY is 20YY, any other 19YY (default 50)")
+                   "a two-digit year below YY is 20YY, any other 19YY (default " +
+                       std::to_string(zuved::kDefaultCenturyPivot) + ")")
       ->check(CLI::Range(0, 100));
   sqlCmd->add_flag("--empty-as-null", c.sql.emptyAsNull,
                    "the tables' empty texts and digit strings that hold no digit are NULL, as "

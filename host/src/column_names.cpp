@@ -4,6 +4,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "zuved/ascii_case.h"
+
 namespace zuved {
 
 std::vector<std::string> columnNames(const std::vector<Column>& columns, const CodePage& codePage) {
@@ -20,20 +22,6 @@ std::vector<std::string> columnNames(const std::vector<Column>& columns, const C
   }
   return names;
 }
-
-namespace {
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 size_t findColumn(const std::vector<std::string>& names, std::string_view wanted) {
   for (size_t i = 0; i < names.size(); ++i)

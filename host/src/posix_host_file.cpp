@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -291,8 +292,12 @@ void closeHostFile(HostFile* file) noexcept {
   if (file != nullptr && file->close != nullptr) file->close(file);
 }
 
+struct DirectoryOpenService::Kept {
+  std::map<std::string, std::shared_ptr<detail::KeptDescriptor>, std::less<>> byName;
+};
+
 DirectoryOpenService::DirectoryOpenService(const std::string& directory)
-    : directory_(directory.empty() ? "." : directory) {
+    : directory_(directory.empty() ? "." : directory), kept_(std::make_unique<Kept>()) {
   dirFd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0)
     throw std::system_error(errno, std::generic_category(), "cannot open directory " + directory_);
@@ -366,7 +371,7 @@ HostFile* DirectoryOpenService::openBeside(std::string_view asked, std::string_v
   const std::string bareName = entryAskedFor(reference, asked);
   // The filter opens the data file again for every refill of its window:
   // a name opened once is served from the descriptor kept for it.
-  if (auto hit = kept_.find(bareName); hit != kept_.end()) {
+  if (auto hit = kept_->byName.find(bareName); hit != kept_->byName.end()) {
     const detail::KeptDescriptor& kept = *hit->second;
     if (lastResolvedPath_ != kept.path) lastResolvedPath_ = kept.path;
     lastResolvedSize_ = kept.size;
@@ -405,7 +410,7 @@ HostFile* DirectoryOpenService::openBeside(std::string_view asked, std::string_v
     kept->identity = detail::identityOf(st);
   }
   kept->path = directory_ + "/" + entry;
-  kept_.emplace(bareName, kept);
+  kept_->byName.emplace(bareName, kept);
   lastResolvedSize_ = kept->size;
   lastResolvedIdentity_ = kept->identity;
   lastResolvedPath_ = kept->path;
@@ -414,7 +419,7 @@ HostFile* DirectoryOpenService::openBeside(std::string_view asked, std::string_v
 
 size_t DirectoryOpenService::readResolved(uint64_t offset, unsigned char* out,
                                           size_t wanted) const {
-  for (const auto& [name, kept] : kept_) {
+  for (const auto& [name, kept] : kept_->byName) {
     if (kept->path != lastResolvedPath_) continue;
     size_t total = 0;
     while (total < wanted) {

@@ -6,17 +6,11 @@
 #include <stdexcept>
 
 #include "number_text.h"
+#include "zuved/ascii_case.h"
 #include "zuved/number_value.h"
 
 namespace zuved::table {
 namespace {
-
-std::string asciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return lower;
-}
 
 // The longest prefix of at most `limit` bytes that does not end inside a
 // UTF-8 sequence.

@@ -1,10 +1,9 @@
 #include "exact_number_cells.h"
 
-#include <strings.h>
-
 #include <string_view>
 
 #include "number_text.h"
+#include "zuved/ascii_case.h"
 
 namespace zuved::writers {
 
@@ -80,7 +79,7 @@ void ExactNumberCells::endCell() {
       char libraryText[64];
       std::snprintf(libraryText, sizeof libraryText, "%.16g", value);
       const std::string written = held_.substr(textStart, textEnd - textStart);
-      if (strcasecmp(written.c_str(), libraryText) != 0) {
+      if (!sameIgnoringAsciiCase(written, libraryText)) {
         intact_ = false;
       } else {
         char exact[kNumberTextRoom];

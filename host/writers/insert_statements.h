@@ -12,15 +12,6 @@
 
 namespace zuved::writers {
 
-// Statements of at most this many bytes, unless one row alone is longer.
-// MySQL: well below what a server takes in one packet by default (16 MiB),
-// as dump tools write them. SQLite parses a statement of thousands of rows
-// more slowly per row than one of about a hundred (a script of the bench
-// table loads in 0.58 s with 100 rows a statement, 0.66 s with 1,000,
-// 1.33 s with 8,000 and 1.20 s with one), so its statements stay small.
-inline constexpr size_t kMysqlInsertStatementBytes = 1 << 20;
-inline constexpr size_t kSqliteInsertStatementBytes = 16 << 10;
-
 class InsertStatements {
  public:
   // `head` begins every statement: INSERT INTO "t" ("a", ...) VALUES and a

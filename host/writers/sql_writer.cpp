@@ -22,6 +22,7 @@
 #include "sql_table.h"
 #include "sql_values.h"
 #include "writer.h"
+#include "writer_limits.h"
 #include "zuved/dates.h"
 
 namespace zuved::writers {

@@ -48,6 +48,7 @@
 #include "sqlite_rows.h"
 #include "sqlite_target.h"
 #include "writer.h"
+#include "writer_limits.h"
 #include "zuved/dates.h"
 
 namespace zuved::writers {
@@ -77,21 +78,10 @@ namespace {
 // speed and keeps peak memory the same for any number of records.
 constexpr const char kCachePragma[] = "PRAGMA cache_size = -2048";
 
-// Rows per INSERT; the parameters of one statement stay below 999, the
-// least limit any SQLite build has.
-constexpr size_t kMaxRowsPerInsert = 64;
-constexpr size_t kMaxParameters = 999;
-// Statements' worth of rows handed to the inserting thread at a time: each
-// hand-over wakes a thread, which costs far more than a row.
-constexpr size_t kStatementsPerHandOver = 32;
-// Threads, each with a file and a connection of its own, that a new file's
-// rows are inserted on.
-constexpr size_t kParts = 3;
-
 size_t rowsPerInsert(size_t columns) {
   if (columns == 0) return 1;
-  const size_t rows = kMaxParameters / columns;
-  return rows < 1 ? 1 : rows > kMaxRowsPerInsert ? kMaxRowsPerInsert : rows;
+  const size_t rows = kSqliteMaxParameters / columns;
+  return rows < 1 ? 1 : rows > kSqliteMaxRowsPerInsert ? kSqliteMaxRowsPerInsert : rows;
 }
 
 // Writes rows apart from the writer, on a reading thread: their compact
@@ -217,12 +207,12 @@ class SqliteWriter final : public Writer {
     insertHead_ += " VALUES ";
     tableName_ = names.table;
     batchRows_ = rowsPerInsert(table.columns.size());
-    handOverRows_ = batchRows_ * kStatementsPerHandOver;
+    handOverRows_ = batchRows_ * kSqliteStatementsPerHandOver;
     if (inPlace_) {
       insert_ = prepareInsert(batchRows_);
     } else {
       const std::string definition = columnDefinitions(table, names, SqlDialect::Sqlite);
-      for (size_t k = 0; k < kParts; ++k)
+      for (size_t k = 0; k < kSqliteParts; ++k)
         parts_.push_back(
             std::make_unique<SqlitePart>(finalPath_, definition, columnCount_, batchRows_));
     }

@@ -1,6 +1,8 @@
 // Sheet names and cell texts as a workbook may hold them.
 #include "workbook_text.h"
 
+#include "zuved/ascii_case.h"
+
 namespace zuved::writers {
 namespace {
 
@@ -59,13 +61,6 @@ bool forbiddenInSheetName(unsigned char c) {
          c == '/' || c == '\\';
 }
 
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // `name` cut to at most `chars` characters, at a character's end.
 std::string_view cutToChars(std::string_view name, size_t chars) {
   size_t at = 0;
@@ -90,7 +85,7 @@ size_t utf8Length(std::string_view text) noexcept {
   return chars;
 }
 
-bool SheetNames::taken(const std::string& name) const { return used_.count(folded(name)) > 0; }
+bool SheetNames::taken(const std::string& name) const { return used_.count(asciiLower(name)) > 0; }
 
 std::string SheetNames::add(std::string_view table, unsigned part) {
   // Only well-formed UTF-8 and no forbidden character; a name may neither
@@ -115,9 +110,9 @@ std::string SheetNames::add(std::string_view table, unsigned part) {
     if (!base.empty() && base.back() == '\'') base.back() = '_';
     name = base + mark + suffix;
     // "History" is kept by the spreadsheet for itself.
-    if (!taken(name) && folded(name) != "history") break;
+    if (!taken(name) && asciiLower(name) != "history") break;
   }
-  used_.insert(folded(name));
+  used_.insert(asciiLower(name));
   return name;
 }
 

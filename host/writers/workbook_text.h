@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace zuved::writers {
+#include "writer_limits.h"
 
-inline constexpr size_t kSheetNameMaxChars = 31;
-inline constexpr size_t kCellTextMaxChars = 32767;
+namespace zuved::writers {
 
 // The sheet names already given in one workbook; a name is kept folded to
 // ASCII lower case, as a workbook compares sheet names without case.

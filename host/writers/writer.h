@@ -18,12 +18,10 @@
 #include "output_table.h"
 #include "value_counts.h"
 #include "value_text.h"
+#include "writer_limits.h"
 #include "zuved/value.h"
 
 namespace zuved::writers {
-
-// The rows of a worksheet, its header row included.
-inline constexpr uint32_t kWorksheetRows = 1048576;
 
 struct WriterOptions {
   table::ValueTextOptions text;

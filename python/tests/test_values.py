@@ -3,6 +3,7 @@ for it: numbers by value, dates by date, nulls where the export prints
 nothing."""
 
 import datetime
+import inspect
 import warnings
 
 import numpy as np
@@ -154,6 +155,20 @@ def test_dates_by_order_pivot_and_as_text(all_types, zuved_cli):
     assert list(as_text["Day"]) == ["12/31/99", None, "02/29/00", "01/01/49", "01/01/50"]
     with pytest.raises(ValueError, match="date_order"):
         zuved.read_dataframe(all_types, date_order="dym")
+
+
+def test_century_pivot_defaults_to_the_host_librarys(all_types, zuved_cli):
+    dask = pytest.importorskip("zuved.dask")
+    for function in (zuved.read_dataframe, zuved.open, zuved.open_bytes, zuved.Reader,
+                     dask.read_dataframe):
+        default = inspect.signature(function).parameters["century_pivot"].default
+        assert default == zuved._zuved.DEFAULT_CENTURY_PIVOT, function
+    # The command's default is the same pivot: 01/01/49 in 2049, 01/01/50 in 1950.
+    header, rows = zuved_cli.export_csv(all_types, "--dates", "iso")
+    day = header.index("Day")
+    frame = zuved.read_dataframe(all_types)
+    assert [pd.Timestamp(r[day]) if r[day] else pd.NaT for r in rows] == list(frame["Day"])
+    assert list(frame["Day"])[3:] == [pd.Timestamp("2049-01-01"), pd.Timestamp("1950-01-01")]
 
 
 def test_dmy_order(zuved_cli, tmp_path):

@@ -8,14 +8,15 @@ from . import _frame
 from ._chunks import ChunkReader
 from ._filter import the_filter
 from ._reader import open as _open
-from ._zuved import check_json
+from ._zuved import DEFAULT_CENTURY_PIVOT, check_json
 
 
 def read_dataframe(path, *, encoding="cp437", columns=None, usecols=None, limit=None,
                    nrows=None, skiprows=None, index_col=None, chunksize=None, iterator=False,
-                   dates="iso", convert_dates=True, date_order="mdy", century_pivot=50,
-                   invalid_dates="raise", convert_categoricals=True, on_damaged="raise",
-                   threads=None, lenient=False, empty_as_null=False):
+                   dates="iso", convert_dates=True, date_order="mdy",
+                   century_pivot=DEFAULT_CENTURY_PIVOT, invalid_dates="raise",
+                   convert_categoricals=True, on_damaged="raise", threads=None, lenient=False,
+                   empty_as_null=False):
     """Reads a database into a pandas DataFrame, one column per field.
 
     Parameters

@@ -5,7 +5,7 @@ from . import _arguments as arg
 from . import _frame
 from ._caller import warn
 from ._filter import the_filter
-from ._zuved import Database, ReadOptions
+from ._zuved import DEFAULT_CENTURY_PIVOT, Database, ReadOptions
 from .errors import DamagedRecordError, InvalidDateError
 
 
@@ -53,8 +53,8 @@ class Reader:
     """
 
     def __init__(self, database, name, encoding="cp437", dates="iso",
-                 date_order="mdy", century_pivot=50, invalid_dates="raise", on_damaged="raise",
-                 threads=None, empty_as_null=False):
+                 date_order="mdy", century_pivot=DEFAULT_CENTURY_PIVOT, invalid_dates="raise",
+                 on_damaged="raise", threads=None, empty_as_null=False):
         arg.text("encoding", encoding)
         arg.choice("dates", dates, ("iso", "text"))
         arg.choice("date_order", date_order, ("mdy", "dmy", "ymd"))
@@ -301,9 +301,9 @@ def _warn_if_lenient(database, name):
         warn(warning)
 
 
-def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot=50,
-         invalid_dates="raise", on_damaged="raise", threads=None, lenient=False,
-         empty_as_null=False):
+def open(path, *, encoding="cp437", dates="iso", date_order="mdy",
+         century_pivot=DEFAULT_CENTURY_PIVOT, invalid_dates="raise", on_damaged="raise",
+         threads=None, lenient=False, empty_as_null=False):
     """Opens a database to read it record by record or in parts.
 
     Parameters
@@ -347,8 +347,8 @@ def open(path, *, encoding="cp437", dates="iso", date_order="mdy", century_pivot
 
 
 def open_bytes(files, name, *, encoding="cp437", dates="iso", date_order="mdy",
-               century_pivot=50, invalid_dates="raise", on_damaged="raise", lenient=False,
-               empty_as_null=False):
+               century_pivot=DEFAULT_CENTURY_PIVOT, invalid_dates="raise", on_damaged="raise",
+               lenient=False, empty_as_null=False):
     """Opens a database held in memory.
 
     Parameters

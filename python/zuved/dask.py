@@ -25,13 +25,14 @@ import pandas as _pd
 import zuved as _zuved
 from zuved import _arguments as _arg
 from zuved import _frame
+from zuved._zuved import DEFAULT_CENTURY_PIVOT as _DEFAULT_CENTURY_PIVOT
 
 __all__ = ["read_dataframe"]
 
 def read_dataframe(paths, *, columns=None, union=False, include_path_column=False,
                    on_damaged="raise", blocksize="64MiB", encoding="cp437", dates="iso",
-                   date_order="mdy", century_pivot=50, invalid_dates="raise", threads=None,
-                   lenient=False):
+                   date_order="mdy", century_pivot=_DEFAULT_CENTURY_PIVOT, invalid_dates="raise",
+                   threads=None, lenient=False):
     """Reads databases into one Dask DataFrame, in the order given.
 
     Parameters

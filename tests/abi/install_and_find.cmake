@@ -41,3 +41,15 @@ execute_process(COMMAND ${WORK_DIR}/pc_consumer OUTPUT_VARIABLE out RESULT_VARIA
 if(rc OR NOT out STREQUAL "DataEase 4.x\n")
   message(FATAL_ERROR "pkg-config consumer printed '${out}' (exit ${rc})")
 endif()
+
+# Each installed header of the host library compiles by itself from the
+# prefix alone: none includes a header that is not installed.
+file(GLOB_RECURSE host_headers RELATIVE ${prefix}/include ${prefix}/include/zuved/*.h)
+foreach(header IN LISTS host_headers)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "#include <${header}>"
+    COMMAND c++ -std=c++20 -fsyntax-only -x c++ - -I${prefix}/include -I${prefix}/include/zuved/format
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(rc)
+    message(FATAL_ERROR "the installed ${header} does not compile on its own: ${err}")
+  endif()
+endforeach()

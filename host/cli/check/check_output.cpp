@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "database_format.h"
+
 namespace zuved::cli::check {
 
 std::string codePageLine(const CodePageHint& hint) {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,6 +29,7 @@
 #include "progress.h"
 #include "sql_table.h"
 #include "table_columns.h"
+#include "zuved/ascii_case.h"
 #include "zuved/code_page.h"
 #include "zuved/host.h"
 #include "zuved/host_files.h"
@@ -84,12 +84,7 @@ InputFiles inputsOf(const std::vector<std::string>& databases) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      if (name.size() != dataName.size()) continue;
-      bool same = true;
-      for (size_t i = 0; i < name.size() && same; ++i)
-        same = std::tolower(static_cast<unsigned char>(name[i])) ==
-               std::tolower(static_cast<unsigned char>(dataName[i]));
-      if (same) inputs.add(it->path().string());
+      if (zuved::sameIgnoringAsciiCase(name, dataName)) inputs.add(it->path().string());
     }
   }
   return inputs;

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "output_safety.h"
+#include "zuved/dates.h"
 
 namespace zuved::writers {
 struct FormatInfo;
@@ -38,7 +39,7 @@ struct ExportOptions {
   bool partial = false;               // --partial: what was read is put in place after a shortfall
   bool isoDates = false;              // --dates iso
   std::string dateOrder = "mdy";
-  int centuryPivot = 50;
+  int centuryPivot = zuved::kDefaultCenturyPivot;
   std::string limitText;           // --limit as given, checked by runExport
   std::vector<std::string> given;  // the long names of the options given
 };

@@ -9,6 +9,7 @@
 #include "database_format.h"
 #include "digit_string_layout.h"
 #include "make/make_error.h"
+#include "zuved/digit_formats.h"
 
 namespace zuved::cli::make {
 
@@ -172,18 +173,13 @@ class FieldReader {
     const bool hasMask = object_.contains("mask");
     unsigned format = hasMask ? format::kDigitsMask : format::kDigitsPlain;
     if (formatIt != object_.end()) {
-      static const std::pair<const char*, unsigned> kFormats[] = {{"plain", format::kDigitsPlain},
-                                                                  {"dashed", format::kDigitsDashed},
-                                                                  {"phone", format::kDigitsPhone},
-                                                                  {"mask", format::kDigitsMask}};
       if (formatIt->is_string()) {
         const std::string name = formatIt->get<std::string>();
-        const auto it = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                     [&](const auto& f) { return name == f.first; });
-        if (it == std::end(kFormats))
+        const std::optional<uint8_t> code = digitsFormatCode(name);
+        if (!code)
           refuse("format",
-                 shown(name) + " is not one of plain, dashed, phone, mask (or a number 0 to 255)");
-        format = it->second;
+                 shown(name) + " is not one of " + digitsFormatList() + " (or a number 0 to 255)");
+        format = *code;
       } else {
         format = static_cast<unsigned>(*optionalInt("format", 0, 255));
       }

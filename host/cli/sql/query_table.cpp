@@ -1,10 +1,10 @@
 // query_table.cpp - a query's result columns and rows as the writers take them.
 #include "query_table.h"
 
-#include <cstring>
 #include <set>
 
 #include "number_text.h"
+#include "zuved/ascii_case.h"
 
 namespace zuved::cli {
 
@@ -16,8 +16,8 @@ namespace {
 
 zuved::ValueKind kindOfDeclared(const char* declared) {
   if (declared == nullptr) return zuved::ValueKind::String;
-  if (strcasecmp(declared, "INTEGER") == 0) return zuved::ValueKind::Int32;
-  if (strcasecmp(declared, "REAL") == 0) return zuved::ValueKind::Float8;
+  if (zuved::sameIgnoringAsciiCase(declared, "INTEGER")) return zuved::ValueKind::Int32;
+  if (zuved::sameIgnoringAsciiCase(declared, "REAL")) return zuved::ValueKind::Float8;
   return zuved::ValueKind::String;
 }
 
@@ -37,12 +37,6 @@ zuved::ColumnRole roleOf(zuved::ValueKind kind) {
     case zuved::ValueKind::Float8: return zuved::ColumnRole::Float;
     default: return zuved::ColumnRole::Text;
   }
-}
-
-std::string asciiLower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 // kinds of value counted on the way.
 #include "result_spool.h"
 
-#include <strings.h>
-
 #include <cctype>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+
+#include "zuved/ascii_case.h"
 
 namespace zuved::cli {
 namespace {
@@ -30,7 +29,7 @@ bool typedByDeclarations(sqlite3_stmt* query) {
     if (declared == nullptr) return false;
     bool known = false;
     for (const char* type : {"INTEGER", "REAL", "TEXT", "DATE", "TIME"})
-      known = known || strcasecmp(declared, type) == 0;
+      known = known || zuved::sameIgnoringAsciiCase(declared, type);
     if (!known) return false;
   }
   // Every word of the statement, wherever it stands (a word in a string or
@@ -45,9 +44,7 @@ bool typedByDeclarations(sqlite3_stmt* query) {
     while (end < sql.size() && isWordByte(sql[end])) ++end;
     const std::string_view word = sql.substr(at, end - at);
     for (const char* compound : {"UNION", "INTERSECT", "EXCEPT", "VALUES"})
-      if (word.size() == std::strlen(compound) &&
-          strncasecmp(word.data(), compound, word.size()) == 0)
-        return false;
+      if (zuved::sameIgnoringAsciiCase(word, compound)) return false;
     at = end;
   }
   return true;

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "query_table.h"
 #include "result_spool.h"
 #include "sql_quoting.h"
+#include "zuved/ascii_case.h"
 #include "zuved_sqlite.h"
 
 namespace zuved::cli {
@@ -153,9 +153,7 @@ void createTables(Connection& db, const SqlOptions& options, const CommonOptions
   std::set<std::string> taken;
   for (const std::string& database : options.databases) {
     const std::string name = fs::path(database).stem().string();
-    std::string key = name;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!taken.insert(key).second)
+    if (!taken.insert(zuved::asciiLower(name)).second)
       throw Failure{kExitUsage, "two databases would be the table \"" + name + "\""};
     db.run(createTable(database, name, options, common, filter), kExitCannotOpen);
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "zuved/dates.h"
 
 namespace zuved::cli {
 
@@ -21,7 +22,7 @@ struct SqlOptions {
   bool replace = false;
   bool isoDates = true;  // --dates: iso (default) or delivered
   std::string dateOrder = "mdy";
-  int centuryPivot = 50;
+  int centuryPivot = zuved::kDefaultCenturyPivot;
   bool emptyAsNull = false;        // the tables' empty texts and blank digit strings are NULL
   std::vector<std::string> given;  // the long names of the options given
 };

@@ -18,10 +18,6 @@
 
 namespace zuved {
 
-namespace detail {
-struct DocumentState;
-}
-
 // Receives the records of a document, one whole record at a time.
 class RowSink {
  public:
@@ -201,7 +197,9 @@ class Document {
   void setPosition(const ZuvedPosition& position);
 
  private:
-  explicit Document(std::unique_ptr<detail::DocumentState> impl);
+  // What the document holds, the host library's own (document_state.h).
+  struct State;
+  explicit Document(std::unique_ptr<State> impl);
   // The opens themselves; open() adds what a lenient open would do to a
   // refusal.
   static Document openOnDisk(std::shared_ptr<const FilterLibrary> filter,
@@ -210,7 +208,7 @@ class Document {
   static Document openInMemory(std::shared_ptr<const FilterLibrary> filter,
                                MemoryOpenService& database, const std::string& definitionName,
                                const OpenOptions& options);
-  std::unique_ptr<detail::DocumentState> impl_;
+  std::unique_ptr<State> impl_;
 };
 
 }  // namespace zuved

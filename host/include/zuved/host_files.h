@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "zuved/ascii_case.h"
 #include "zuved_oza.h"
 
 namespace zuved {
@@ -21,19 +22,6 @@ namespace zuved {
 // with everything after its last full stop (not the first character)
 // replaced by "dbm". Empty when no such name can be formed.
 std::string dataFileNameFor(std::string_view definitionName);
-
-// File names compared as the open services find them: ASCII letters in
-// either case.
-inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A bare name may be opened beside a reference file only when it names an
 // entry of that directory and nothing else: not empty, not "." or "..", no
@@ -122,10 +110,6 @@ struct OpenService {
   uint64_t definitionReadsPastEnd_ = 0;
 };
 
-namespace detail {
-struct KeptDescriptor;
-}
-
 // The open service of a directory on disk: kind 9 names are looked for in
 // the reference file's directory, first as given, then ignoring ASCII case;
 // whatever it resolved it keeps, so later opens skip the directory scan.
@@ -154,7 +138,9 @@ class DirectoryOpenService final : public OpenService {
   std::string directory_;
   int dirFd_ = -1;
   std::map<std::string, std::string, std::less<>> resolved_;
-  std::map<std::string, std::shared_ptr<detail::KeptDescriptor>, std::less<>> kept_;
+  // The descriptors kept for the names opened, the library's own.
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
 };
 
 // Opens `path` read-only as the reference (definition) file of `service`;

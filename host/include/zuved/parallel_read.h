@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zuved/document.h"
+#include "zuved/read_limits.h"
 #include "zuved/value.h"
 
 namespace zuved {
@@ -81,19 +82,15 @@ struct ParallelReadOptions {
   // The database every document that `open` gives must be
   // (Document::requireSame); null: the one the first of them is.
   const DatabaseIdentity* identity = nullptr;
-  uint32_t rangeBytes = 0;          // 0: readAheadBytes shared out
-  size_t readAheadBytes = 1 << 20;  // of data, in all the rings together
-  size_t batchRows = 16384;         // a batch is cut at this many rows
-  size_t batchBytes = 1 << 20;      //   or at this many bytes
-  size_t queuedBatches = 4;         // batches waiting, per reading thread
+  uint32_t rangeBytes = 0;                         // 0: readAheadBytes shared out
+  size_t readAheadBytes = kDefaultReadAheadBytes;  // of data, in all the rings together
+  size_t batchRows = kDefaultBatchRows;            // a batch is cut at this many rows
+  size_t batchBytes = kDefaultBatchBytes;          //   or at this many bytes
+  size_t queuedBatches = kDefaultQueuedBatches;    // batches waiting, per reading thread
 };
 
 // The threads a read uses by default: the cores this process may run on.
 unsigned defaultReadThreads();
-
-// The fewest records of a whole range (ParallelReadOptions::wholeRanges)
-// the ranges are cut to by default: fewer would be mostly overhead.
-inline constexpr uint64_t kFewestRangeRecords = 4096;
 
 // One range of record slots of a data file: the records that begin at
 // `from` or later and before `to` (to the end without it).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "database_format.h"
 #include "zuved/error.h"
 #include "zuved/examine/data_facts.h"
 #include "zuved/examine/database_files.h"

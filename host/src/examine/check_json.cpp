@@ -3,6 +3,7 @@
 // README lists them.
 #include <nlohmann/json.hpp>
 
+#include "database_format.h"
 #include "zuved/examine/check_database.h"
 
 namespace zuved::examine {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <string>
 
+#include "database_format.h"
+
 namespace zuved::examine {
 namespace {
 

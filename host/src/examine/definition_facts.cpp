@@ -7,6 +7,8 @@
 #include <map>
 #include <numeric>
 
+#include "database_format.h"
+
 namespace zuved::examine {
 namespace {
 

@@ -1,11 +1,10 @@
 // The definition file the filter refused, read the examination's way to say why.
 #include "zuved/examine/refusal_reason.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
+#include "zuved/ascii_case.h"
 #include "zuved/examine/definition_facts.h"
 #include "zuved/host_files.h"
 
@@ -17,10 +16,7 @@ namespace {
 std::string dataFileHint(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   const std::string data = zuved::dataFileNameFor(name);
-  const auto lower = [](unsigned char c) { return std::tolower(c); };
-  if (data.empty() || !std::equal(name.begin(), name.end(), data.begin(), data.end(),
-                                  [&](char a, char b) { return lower(a) == lower(b); }))
-    return "";
+  if (data.empty() || !sameIgnoringAsciiCase(name, data)) return "";
   return " (" + name + " is named like a data file: name its definition file)";
 }
 

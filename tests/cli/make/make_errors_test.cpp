@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"mask_without_digit_places",
                 oneField(R"({"name": "A", "type": "digits", "mask": "--/--"})"), kRows,
                 "field 1 \"A\", \"mask\": \"--/--\" has no digit place ('0')"},
+        Refusal{"unknown_digits_format",
+                oneField(R"({"name": "A", "type": "digits", "format": "Phone"})"), kRows,
+                "field 1 \"A\", \"format\": \"Phone\" is not one of plain, dashed, phone, mask "
+                "(or a number 0 to 255)"},
         Refusal{"mask_on_another_format",
                 oneField(R"({"name": "A", "type": "digits", "format": "phone", "mask": "000"})"),
                 kRows, "only a field of format 127"},

@@ -10,12 +10,9 @@
 
 #include "zuved/code_page.h"
 #include "zuved/examine/facts.h"
+#include "zuved/read_limits.h"
 
 namespace zuved::examine {
-
-// The most of a definition file the check reads. Every position the format
-// can name lies far below this; the rest of a bigger file is not examined.
-inline constexpr uint64_t kDefinitionReadLimit = 4u << 20;
 
 // `bytes` is the file (or its first kDefinitionReadLimit bytes), `fileSize`
 // its size on disk. Names in messages are shown through `names`.

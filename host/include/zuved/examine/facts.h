@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "database_format.h"
+#include "definition_codes.h"
 
 namespace zuved::examine {
 
