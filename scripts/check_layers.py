@@ -45,10 +45,7 @@ LAYERS = [
 
 # Single includes allowed across the table for a while, each with its reason.
 # (including file, included file) -> why.
-EXCEPTIONS = {
-    ("python/src/module.cpp", "filter/format/database_format.h"):
-        "the digit formats' names, until the host library names them",
-}
+EXCEPTIONS: dict = {}
 
 # The folders that targets put on the include path (-I), where a name not
 # found beside its file is looked for.
