@@ -16,9 +16,9 @@
 namespace zuved::cli::flags {
 
 struct Definition {
-  std::string names;                 // "-f,--format", or a positional's name, "DB"
-  std::string valueName;             // "FILE"; empty for a flag, which takes no value
-  std::vector<std::string> allowed;  // the only values the parser takes; empty: any
+  std::string names;                    // "-f,--format", or a positional's name, "DB"
+  std::string valueName;                // "FILE"; empty for a flag, which takes no value
+  std::vector<std::string> allowed;     // the only values the parser takes; empty: any
   std::optional<CLI::Validator> check;  // a further check of the value (a range, not empty)
   std::string help;
 };
@@ -40,9 +40,9 @@ CLI::Option* add(CLI::App* cmd, const Definition& definition, T& target) {
 }
 
 // The arguments.
-Definition database();   // DB: one definition file
-Definition databases();  // DB...: definition files
-Definition query();      // QUERY, of zuved sql
+Definition database();    // DB: one definition file
+Definition databases();   // DB...: definition files
+Definition query();       // QUERY, of zuved sql
 Definition schemaFile();  // SCHEMA, of zuved make
 Definition rowsFile();    // ROWS, of zuved make
 
