@@ -7,9 +7,11 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check_command.h"
+#include "command_definitions.h"
 #include "commands.h"
 #include "docs/docs_command.h"
 #include "exit_codes.h"
@@ -37,6 +39,11 @@ std::vector<std::string> givenOptions(const CLI::App* cmd) {
   for (const CLI::Option* o : cmd->get_options())
     if (o->count() > 0 && !o->get_lnames().empty()) given.push_back("--" + o->get_lnames().front());
   return given;
+}
+
+// The subcommand `name`, by its definition.
+CLI::App* addCommand(CLI::App& app, std::string_view name) {
+  return app.add_subcommand(std::string(name), std::string(commandDefinition(name).summary));
 }
 
 // Every subcommand's options, filled in by the parse, and the one chosen.
@@ -69,8 +76,7 @@ struct Commands {
 
 // zuved info
 void addInfo(Commands& c) {
-  CLI::App* infoCmd =
-      c.app.add_subcommand("info", "the filter, both files as resolved, and the columns");
+  CLI::App* infoCmd = addCommand(c.app, "info");
   flags::add(infoCmd, flags::database(), c.info.database)->required();
   c.addCommon(infoCmd);
   c.addLenient(infoCmd);
@@ -79,7 +85,7 @@ void addInfo(Commands& c) {
 
 // zuved schema
 void addSchema(Commands& c) {
-  CLI::App* schemaCmd = c.app.add_subcommand("schema", "the columns of a database");
+  CLI::App* schemaCmd = addCommand(c.app, "schema");
   flags::add(schemaCmd, flags::database(), c.schema.database)->required();
   flags::add(schemaCmd, flags::schemaJson(), c.schema.json);
   flags::add(schemaCmd, flags::schemaSql(), c.schema.sqlDialect)->excludes("--json");
@@ -91,8 +97,7 @@ void addSchema(Commands& c) {
 // zuved export
 void addExport(Commands& c) {
   using flags::Dates;
-  CLI::App* exportCmd =
-      c.app.add_subcommand("export", "export the records of one or more databases");
+  CLI::App* exportCmd = addCommand(c.app, "export");
   ExportOptions& e = c.exp;
   flags::add(exportCmd, flags::databases(), e.databases)->required();
   flags::add(exportCmd, flags::format(), e.format);
@@ -128,9 +133,7 @@ void addExport(Commands& c) {
 
 // zuved check
 void addCheck(Commands& c) {
-  CLI::App* checkCmd = c.app.add_subcommand(
-      "check",
-      "what both files of each database hold, what the library makes of them, and every problem");
+  CLI::App* checkCmd = addCommand(c.app, "check");
   flags::add(checkCmd, flags::databases(), c.check.databases)->required();
   flags::add(checkCmd, flags::checkJson(), c.check.json);
   c.addCommon(checkCmd);
@@ -140,8 +143,7 @@ void addCheck(Commands& c) {
 
 // zuved make
 void addMake(Commands& c) {
-  CLI::App* makeCmd =
-      c.app.add_subcommand("make", "make a database from a schema (JSON) and rows (CSV)");
+  CLI::App* makeCmd = addCommand(c.app, "make");
   flags::add(makeCmd, flags::schemaFile(), c.mk.schema)->required();
   flags::add(makeCmd, flags::rowsFile(), c.mk.rows)->required();
   flags::add(makeCmd, flags::makeOutput(), c.mk.output)->required();
@@ -157,7 +159,7 @@ void addMake(Commands& c) {
 
 // zuved view
 void addView(Commands& c) {
-  CLI::App* viewCmd = c.app.add_subcommand("view", "look at a database in the terminal");
+  CLI::App* viewCmd = addCommand(c.app, "view");
   flags::add(viewCmd, flags::database(), c.view.database)->required();
   flags::add(viewCmd, flags::viewEmptyAsNull(), c.view.emptyAsNull);
   c.addCommon(viewCmd);
@@ -173,8 +175,7 @@ void addView(Commands& c) {
 // export's options.
 void addSql(Commands& c) {
   using flags::Dates;
-  CLI::App* sqlCmd = c.app.add_subcommand(
-      "sql", "run one SQL query over databases read in place, each a table under its base name");
+  CLI::App* sqlCmd = addCommand(c.app, "sql");
   ExportOptions& e = c.sql.result;
   flags::add(sqlCmd, flags::query(), c.sql.query)->required();
   flags::add(sqlCmd, flags::databases(), e.databases)->required();
@@ -229,7 +230,7 @@ int printedOrFailed(int code) {
 }
 
 int main(int argc, char** argv) {
-  CLI::App app{"zuved - reads \"DataEase 4.x\" databases and exports their records"};
+  CLI::App app{std::string(commandDefinition("").summary)};
   app.footer(kExitCodeHelp);
   app.set_version_flag("--version", "zuved " ZUVED_VERSION);
   app.require_subcommand(1);
