@@ -51,7 +51,7 @@ EXCEPTIONS: dict = {}
 # found beside its file is looked for.
 INCLUDE_FOLDERS = [
     "filter", "filter/include", "filter/format", "host/include", "host/output", "host/table",
-    "host/writers", "host/sqlite", "host/cli", "host/cli/view", "maker/include",
+    "host/writers", "host/sqlite", "host/cli", "host/cli/options", "host/cli/view", "maker/include",
 ]
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp", ".inc")

@@ -1,7 +1,7 @@
 """The DataFrame's column of the table of values in every output (the
 command's tests hold the other outputs): the same database, made from
-tests/cli/export/values/, each value as the README's "Values in every
-output" gives it."""
+tests/cli/export/values/, each value as the manual page zuved-export(1)
+gives it under "Values"."""
 
 import csv
 import datetime

@@ -38,7 +38,7 @@ def run(files):
 class CheckLayers(unittest.TestCase):
     def test_a_tree_that_keeps_to_the_layers_passes(self):
         status, out = run({
-            "python/src/module.cpp": '#include "zuved/document.h"\n#include "database_format.h"\n',
+            "python/src/module.cpp": '#include "zuved/document.h"\n',
             "maker/src/encode.cpp": '#include "database_format.h"\n',
             "host/cli/main.cpp": '#include "writer.h"\n#include "table_source.h"\n',
         })
@@ -70,7 +70,7 @@ class CheckLayers(unittest.TestCase):
              'filter/format/walk.h:1: "zuved_oza.h" is filter/include/zuved_oza.h'),
             ("maker/src/encode.cpp", '#include "zuved/document.h"\n',
              'maker/src/encode.cpp:1: "zuved/document.h" is host/include/zuved/document.h'),
-            # Python over the host library alone: the exception is module.cpp's
+            # Python over the host library alone
             ("python/src/frame_parts.cpp", '#include "database_format.h"\n',
              'python/src/frame_parts.cpp:1: "database_format.h" is '
              'filter/format/database_format.h'),

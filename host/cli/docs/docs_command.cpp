@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "format_registry.h"
 #include "manual_pages.h"
+#include "option_definitions.h"
 
 namespace zuved::cli {
 
@@ -60,8 +61,8 @@ void addDocsCommand(CLI::App& app, const std::string& version, std::function<int
   auto options = std::make_shared<DocsOptions>();
   CLI::App* docsCmd = app.add_subcommand("_docs", "write the manual pages and the completion");
   docsCmd->group("");  // not listed in --help
-  docsCmd->add_option("--man", options->manDir, "directory to write the manual pages into");
-  docsCmd->add_option("--completion", options->completionFile, "the bash completion file");
+  flags::add(docsCmd, flags::manDirectory(), options->manDir);
+  flags::add(docsCmd, flags::completionFile(), options->completionFile);
   docsCmd->callback([&app, &run, options, version] {
     run = [&app, options, version] { return writeDocs(app, *options, version); };
   });

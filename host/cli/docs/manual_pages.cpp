@@ -4,8 +4,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "command_definitions.h"
 #include "command_tree.h"
 #include "manual_examples.h"
+#include "manual_text.h"
 
 namespace zuved::cli::docs {
 
@@ -195,6 +197,7 @@ std::string manualPage(const CLI::App& app, const CLI::App* sub, std::string_vie
       << roff(sentence(summary)) << "\n";
   const FooterParts footer = splitFooter(cmd);
   if (!footer.notes.empty()) out << ".PP\n" << roff(footer.notes) << "\n";
+  out << manualText(commandDefinition(sub == nullptr ? "" : sub->get_name()).manual);
   if (sub == nullptr) commandsSection(out, app);
   optionsSection(out, cmd);
   if (!footer.exitCodes.empty()) exitStatusSection(out, footer.exitCodes);

@@ -333,19 +333,6 @@ WriterOptions writerOptionsFor(const ExportRun& run) {
   return writerOptionsFrom(run.options, run.codePage);
 }
 
-WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& codePage) {
-  WriterOptions writerOptions;
-  writerOptions.text.codePage = &codePage;
-  writerOptions.text.exact = options.exact;
-  writerOptions.nullText = options.nullText;
-  writerOptions.delimiter = options.delimiter[0];
-  writerOptions.header = !options.noHeader;
-  writerOptions.sqlDialect = options.sqlDialect;
-  writerOptions.ifExists = options.ifExists;
-  writerOptions.append = options.append;
-  return writerOptions;
-}
-
 int exportDatabase(const ExportRun& run, const ExportJob& job, size_t index, Writer* intoFile) {
   try {
     return DatabaseExport(run, job, index, intoFile).run();

@@ -32,9 +32,6 @@ struct ExportJob {
 
 // The writer options that the run's command line gives.
 writers::WriterOptions writerOptionsFor(const ExportRun& run);
-// The writer's options that the export's options give, text shown through
-// `codePage`.
-writers::WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& codePage);
 
 // Exports job `index` and returns its exit code; never throws, so that it
 // may run on a worker thread. `intoFile`: the writer of a file that takes

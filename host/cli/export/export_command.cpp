@@ -4,7 +4,6 @@
 #include "export_command.h"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +18,9 @@
 
 #include "byte_stream_target.h"
 #include "command_setup.h"
-#include "csv_delimiter.h"
 #include "database_export.h"
 #include "exit_codes.h"
-#include "format_help.h"
 #include "format_registry.h"
-#include "iso_date.h"
 #include "output_safety.h"
 #include "progress.h"
 #include "sql_table.h"
@@ -32,7 +28,6 @@
 #include "zuved/ascii_case.h"
 #include "zuved/code_page.h"
 #include "zuved/host.h"
-#include "zuved/host_files.h"
 
 namespace zuved::cli {
 
@@ -69,33 +64,7 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
-// The definition files of the run and every file that may serve as one's
-// data file (the name a reader forms, in any case), so that no output
-// lands on one of them.
-InputFiles inputsOf(const std::vector<std::string>& databases) {
-  InputFiles inputs;
-  for (const std::string& db : databases) {
-    inputs.add(db);
-    const fs::path path(db);
-    const std::string dataName = zuved::dataFileNameFor(path.filename().string());
-    if (dataName.empty()) continue;
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    inputs.addDataName(dir.string(), dataName, db);
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (zuved::sameIgnoringAsciiCase(name, dataName)) inputs.add(it->path().string());
-    }
-  }
-  return inputs;
-}
-
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 // Whether the databases all go into the one file --output names (or, for
 // a byte stream, onto standard output).
@@ -159,23 +128,9 @@ std::vector<ExportJob> planJobs(const ExportOptions& options, const FormatInfo& 
     }
     if (!oneFile && !job.outputPath.empty() && !targets.insert(job.outputPath).second)
       throw UsageError("two databases would be written to " + job.outputPath);
-    try {
-      inputs.refuseAsOutput(job.outputPath);
-    } catch (const RefusedOutput& err) {
-      throw UsageError(err.what());
-    }
-    // A file that is added to may hold more than this export: it is
-    // replaced or added to only when asked.
-    if (format.appends && !options.append && !options.replace && exists(job.outputPath))
-      throw UsageError(job.outputPath +
-                       " exists; --append adds the rows to it, --replace replaces the whole file");
+    if (std::optional<std::string> refusal = refusedOutput(options, format, job.outputPath, inputs))
+      throw UsageError(*refusal);
     jobs.push_back(std::move(job));
-  }
-  if (format.needsFile) {
-    for (const ExportJob& job : jobs)
-      if (job.outputPath.empty())
-        throw UsageError("--format " + std::string(format.name) +
-                         " needs --output naming a file: it cannot go to standard output");
   }
   return jobs;
 }
@@ -228,29 +183,6 @@ bool given(const ExportOptions& options, std::string_view name) {
   return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
-}  // namespace
-
-// A refusal of the options, or nothing. An option that some formats take,
-// given with another, would be silently ignored; which format takes which
-// is for the format's entry to say.
-std::optional<std::string> refusedOptions(const ExportOptions& options, const FormatInfo& format) {
-  for (FormatOption o : kFormatOptions) {
-    const std::string name(optionName(o));
-    if (!given(options, name) || format.options.has(o)) continue;
-    // --dates iso rewrites the dates of every format by the date options.
-    const bool dateOption = o == FormatOption::DateOrder || o == FormatOption::CenturyPivot;
-    if (dateOption && options.isoDates) continue;
-    if (dateOption)
-      return name + " works with --dates iso only, or with --format " + formatsTaking(o);
-    return name + " works with --format " + formatsTaking(o) + " only";
-  }
-  if (options.append && options.replace)
-    return std::string("--append and --replace exclude each other");
-  return std::nullopt;
-}
-
-namespace {
-
 // At most this many databases at once: each holds a few descriptors (its
 // two files, the output, a journal, and for a new SQLite file its parts,
 // each open twice while it is built and once more when it is read), and
@@ -272,10 +204,6 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   const FormatInfo* format = findFormat(options.format);
   if (format == nullptr) {
     printError("unknown format \"" + options.format + "\"");
-    return kExitUsage;
-  }
-  if (!usableDelimiter(options.delimiter)) {
-    printError(std::string("--delimiter must be ") + kDelimiterRule);
     return kExitUsage;
   }
   if (std::optional<std::string> refusal = refusedOptions(options, *format)) {
@@ -304,10 +232,6 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
     return kExitUsage;
   }
   if (options.output == "-") options.output.clear();  // standard output
-  if ((options.isoDates || format->typedDates) && !parseDateOrder(options.dateOrder)) {
-    printError("--date-order must be mdy, dmy or ymd");
-    return kExitUsage;
-  }
   const std::optional<CodePage> codePage = loadCodePage(common);
   if (!codePage) return kExitUsage;
   std::vector<ExportJob> jobs;

@@ -4,7 +4,6 @@
 #include "sql_command.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,10 +16,8 @@
 #include "atomic_file.h"
 #include "byte_stream_target.h"
 #include "command_setup.h"
-#include "csv_delimiter.h"
 #include "exit_codes.h"
-#include "export/database_export.h"
-#include "export/export_command.h"
+#include "export/export_options.h"
 #include "format_registry.h"
 #include "module_arguments.h"
 #include "output_safety.h"
@@ -138,10 +135,10 @@ std::string createTable(const std::string& database, const std::string& name,
   sql += " USING zuved(path=" + quoteArgument(database) +
          ", encoding=" + quoteArgument(common.encoding) +
          ", dates=" + (options.isoDates ? "iso" : "delivered") +
-         ", date_order=" + quoteArgument(options.dateOrder) +
-         ", century_pivot=" + std::to_string(options.centuryPivot) +
+         ", date_order=" + quoteArgument(options.result.dateOrder) +
+         ", century_pivot=" + std::to_string(options.result.centuryPivot) +
          ", lenient=" + (common.lenient ? "1" : "0") +
-         ", empty_as_null=" + (options.emptyAsNull ? "1" : "0") +
+         ", empty_as_null=" + (options.result.emptyAsNull ? "1" : "0") +
          ", filter=" + quoteArgument(filter.path()) + ")";
   return sql;
 }
@@ -151,7 +148,7 @@ std::string createTable(const std::string& database, const std::string& name,
 void createTables(Connection& db, const SqlOptions& options, const CommonOptions& common,
                   const zuved::FilterLibrary& filter) {
   std::set<std::string> taken;
-  for (const std::string& database : options.databases) {
+  for (const std::string& database : options.result.databases) {
     const std::string name = fs::path(database).stem().string();
     if (!taken.insert(zuved::asciiLower(name)).second)
       throw Failure{kExitUsage, "two databases would be the table \"" + name + "\""};
@@ -166,50 +163,26 @@ void warnOfLenientOpens(const SqlOptions& options, const CommonOptions& common,
                         const std::shared_ptr<const zuved::FilterLibrary>& filter) {
   if (!common.lenient) return;
   const CodePage names = CodePage::load(common.encoding);
-  for (const std::string& database : options.databases)
+  for (const std::string& database : options.result.databases)
     warnIfLenient(zuved::Document::open(filter, database, openOptionsFor(common, names)), database);
 }
 
-ExportOptions asExportOptions(const SqlOptions& options) {
-  ExportOptions e;
-  e.databases = options.databases;
-  e.format = options.format;
-  e.output = options.output == "-" ? std::string() : options.output;
-  e.delimiter = options.delimiter;
-  e.nullText = options.nullText;
-  e.noHeader = options.noHeader;
-  e.sqlDialect = options.sqlDialect;
-  e.append = options.append;
-  e.replace = options.replace;
-  e.isoDates = true;  // the date options are the tables', taken by every format
-  e.given = options.given;
+// How the result is written: the export's options, "-" read as standard
+// output, and the date options in force for every format, since they are
+// the tables'.
+ExportOptions resultOptions(const SqlOptions& options) {
+  ExportOptions e = options.result;
+  if (e.output == "-") e.output.clear();
+  e.isoDates = true;
   return e;
 }
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// Where the result may go; throws Failure for an output refused before
-// anything is read.
+// Where the result may go, by the export's own checks; throws Failure for
+// an output refused before anything is read.
 void checkOutput(const ExportOptions& e, const FormatInfo& format) {
-  if (std::optional<std::string> refusal = refusedOptions(e, format))
-    throw Failure{kExitUsage, *refusal};
-  if (!usableDelimiter(e.delimiter))
-    throw Failure{kExitUsage, std::string("--delimiter must be ") + kDelimiterRule};
-  if (format.needsFile && e.output.empty())
-    throw Failure{kExitUsage, "--format " + std::string(format.name) +
-                                  " needs --output naming a file: it cannot go to standard output"};
-  if (format.appends && !e.append && !e.replace && exists(e.output))
-    throw Failure{kExitUsage, e.output +
-                                  " exists; --append adds the rows to it, --replace "
-                                  "replaces the whole file"};
-  try {
-    inputsOf(e.databases).refuseAsOutput(e.output);
-  } catch (const RefusedOutput& err) {
-    throw Failure{kExitUsage, err.what()};
-  }
+  std::optional<std::string> refusal = refusedOptions(e, format);
+  if (!refusal) refusal = refusedOutput(e, format, e.output, inputsOf(e.databases));
+  if (refusal) throw Failure{kExitUsage, *refusal};
 }
 
 // SQLite's text is UTF-8 already, and a real goes out as the value it is.
@@ -279,10 +252,8 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
 }
 
 int runQuery(const CommonOptions& common, const SqlOptions& options, const FormatInfo& format) {
-  const ExportOptions e = asExportOptions(options);
+  const ExportOptions e = resultOptions(options);
   checkOutput(e, format);
-  if (!parseDateOrder(options.dateOrder))
-    throw Failure{kExitUsage, "--date-order must be mdy, dmy or ymd"};
   if (!loadCodePage(common)) return kExitUsage;
   const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
   if (!filter) return kExitCannotOpen;
@@ -299,9 +270,9 @@ int runQuery(const CommonOptions& common, const SqlOptions& options, const Forma
 }  // namespace
 
 int runSql(const CommonOptions& common, const SqlOptions& options) {
-  const FormatInfo* format = findFormat(options.format);
+  const FormatInfo* format = findFormat(options.result.format);
   if (format == nullptr) {
-    printError("unknown format \"" + options.format + "\"");
+    printError("unknown format \"" + options.result.format + "\"");
     return kExitUsage;
   }
   try {

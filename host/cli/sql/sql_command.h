@@ -2,29 +2,19 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "commands.h"
-#include "zuved/dates.h"
+#include "export/export_options.h"
 
 namespace zuved::cli {
 
 struct SqlOptions {
   std::string query;
-  std::vector<std::string> databases;  // each a table under its base name
-  std::string format = "csv";
-  std::string output;
-  std::string delimiter = ",";
-  std::string nullText;
-  bool noHeader = false;
-  std::string sqlDialect = "sqlite";
-  bool append = false;
-  bool replace = false;
-  bool isoDates = true;  // --dates: iso (default) or delivered
-  std::string dateOrder = "mdy";
-  int centuryPivot = zuved::kDefaultCenturyPivot;
-  bool emptyAsNull = false;        // the tables' empty texts and blank digit strings are NULL
-  std::vector<std::string> given;  // the long names of the options given
+  // The databases, each a table under its base name, and how the result is
+  // written: the export's own options, checked as the export checks them.
+  // The date options are the tables', taken by every format.
+  ExportOptions result;
+  bool isoDates = true;  // --dates: the tables' dates iso (default) or delivered
 };
 
 int runSql(const CommonOptions& common, const SqlOptions& options);

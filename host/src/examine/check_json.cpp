@@ -1,6 +1,6 @@
 // The JSON form of a check report, the one `zuved check --json` prints and
 // the Python package gives as dicts and lists. Its keys are stable: the
-// README lists them.
+// manual page zuved-check(1) lists them.
 #include <nlohmann/json.hpp>
 
 #include "database_format.h"

@@ -28,6 +28,28 @@ for cmd in $commands; do
   done
 done
 
+# Each page holds its command's reference beyond the options (what the
+# README once listed): every subcommand's page describes more than its one
+# line, in subsections where it has several parts.
+for cmd in $commands; do
+  paragraphs="$(sed -n '/^\.SH DESCRIPTION/,/^\.SH OPTIONS/p' "$work/zuved-$cmd.1" | grep -c '^\.PP' || true)"
+  [ "$paragraphs" -ge 1 ] || fail "zuved-$cmd.1 describes no more than its summary"
+done
+while read -r page words; do
+  # The page's text without its escapes; a dot in a word stands for a blank.
+  text="$(sed 's/\\-/-/g; s/\\f[BIR]//g; s/\\&//g' "$work/$page.1")"
+  for w in $words; do grep -qF -- "${w//./ }" <<<"$text" || fail "$page.1 does not hold ${w//./ }"; done
+done <<'EOF_PAGES'
+zuved ZUVED_FILTER past.2.GiB --lenient
+zuved-export Values Into.SQLite.and.SQL Into.spreadsheets 9e999 NAME_2 sqlite3.-bail
+zuved-check data-cut-record record-longer-than-window lenientOpenResult symbolsInWords
+zuved-view Ctrl-L :N
+zuved-make splitLen _status 25:61:00
+zuved-sql century_pivot zuved_records_read() SQLITE_READONLY BIGINT
+zuved-schema float4
+zuved-info code-page
+EOF_PAGES
+
 # Each value has a name that says what it takes, not the parser's type
 # (only --null takes a text); the format list keeps its indent where an
 # entry wraps, each line under the description begun by a format's name.

@@ -1,6 +1,6 @@
 // One value per field in every output: a table of cases (a field of a
 // record) by outputs, each cell what that output's own reader gives, as the
-// README's "Values in every output" states it. The database is made with
+// manual page zuved-export(1) states it under "Values". The database is made with
 // `zuved make` from values/every_output.*, which the Python package's
 // tests read too; the workbook is read back by openpyxl and by LibreOffice
 // converting it to CSV with the cells as it shows them.

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "damaged_database_builder.h"
 #include "mariadb_server.h"
@@ -70,6 +74,66 @@ TEST(SqlCommand, JoinsTwoDatabasesIntoAnyFormat) {
             (std::vector<std::pair<std::string, std::string>>{
                 {"NAME", "TEXT"}, {"items", "INTEGER"}, {"what", "TEXT"}}));
   EXPECT_EQ(sqliteRows(out.string(), "SELECT * FROM result").size(), 2u);
+}
+
+// The help of each option in `zuved COMMAND --help`, by its long name, the
+// lines of a help that wraps joined.
+std::map<std::string, std::string> optionHelp(const std::string& command) {
+  const CliResult r = runZuved({command, "--help"});
+  std::map<std::string, std::string> help;
+  std::istringstream in(r.out);
+  std::string line, name;
+  while (std::getline(in, line)) {
+    if (line.rfind("  -", 0) == 0) {
+      const size_t dashes = line.find("--");
+      const size_t end = line.find_first_of(" :", dashes);
+      name = line.substr(dashes, end - dashes);
+      const size_t text = line.find("  ", end);
+      help[name] = text == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', text));
+    } else if (!name.empty() && line.rfind("      ", 0) == 0) {
+      help[name] += "\n" + line.substr(line.find_first_not_of(' '));
+    } else {
+      name.clear();
+    }
+  }
+  return help;
+}
+
+// zuved sql writes its result as the export writes: each option it shares
+// with the export is the export's (its help too), and its output is refused
+// by the export's own checks.
+TEST(SqlCommand, TakesTheExportsOptionsAndChecks) {
+  const std::map<std::string, std::string> sql = optionHelp("sql");
+  const std::map<std::string, std::string> exp = optionHelp("export");
+  ASSERT_TRUE(sql.count("--delimiter") && sql.count("--format") && sql.count("--quiet"));
+  // The result is one file, and the date options are the tables', iso by
+  // default: those say so.
+  const std::set<std::string> ownReach = {"--output", "--dates", "--date-order", "--century-pivot"};
+  size_t shared = 0;
+  for (const auto& [name, help] : sql) {
+    if (!exp.count(name) || ownReach.count(name)) continue;
+    ++shared;
+    EXPECT_EQ(help, exp.at(name)) << name;
+  }
+  EXPECT_GE(shared, 11u);
+
+  const Databases d = makeDatabases("sql-checks");
+  const std::string cust = d.customers.string();
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"-o", ""}, "--output: an empty value"},
+      {{"-f", "sqlite", "-o", cust}, "is the input"},
+      {{"-f", "json", "--delimiter", ";;"}, "--delimiter must be one character"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"sql", "SELECT * FROM CUST", cust};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult r = runZuved(args);
+    EXPECT_EQ(r.exitCode, 1) << c.says << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << "\n" << r.err;
+  }
 }
 
 TEST(SqlCommand, ExitCodesAndOutputsAsExport) {

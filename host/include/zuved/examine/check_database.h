@@ -45,7 +45,7 @@ CheckReport checkDatabaseOnDisk(const std::string& database, const CodePage& nam
                                 std::shared_ptr<const FilterLibrary> filter);
 
 // The report as one line of JSON, the form `zuved check --json` prints: an
-// object whose keys are stable (the README lists them), text in UTF-8 with
+// object whose keys are stable (zuved-check(1) lists them), text in UTF-8 with
 // bytes that are not UTF-8 replaced.
 std::string checkReportJson(const CheckReport& report, const CodePage& names);
 
