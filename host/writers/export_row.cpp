@@ -16,6 +16,7 @@ std::vector<size_t> shownFields(const Table& table) {
 
 ExportRow::ExportRow(const Table& table, bool isoDates, const zuved::CodePage& page)
     : page_(&page), shown_(shownFields(table)), counts_(zuved::UnmappedBytes(page, shown_)) {
+  countsBytes_ = counts_.unmapped.counting();
   if (isoDates) dates_.emplace(table);
 }
 

@@ -50,13 +50,13 @@ class ExportRow {
   ExportRow apart() const;
 
   // Whether prepare() counts anything; if not, rows need no marks.
-  bool counting() const noexcept { return dates_.has_value() || counts_.unmapped.counting(); }
+  bool counting() const noexcept { return dates_.has_value() || countsBytes_; }
 
   // Counts `delivered`, the row numbered `record` (from 0, among the rows
   // counted here), and gives it as the writer takes it: valid until the
   // next call.
   const zuved::Row& prepare(const zuved::Row& delivered, uint64_t record) {
-    counts_.unmapped.countRow(delivered, record);
+    if (countsBytes_) counts_.unmapped.countRow(delivered, record);
     if (!dates_) return delivered;
     const uint64_t before = dates_->invalidCount();
     const zuved::Row& rewritten = dates_->apply(delivered);
@@ -81,6 +81,7 @@ class ExportRow {
  private:
   const zuved::CodePage* page_;
   std::vector<size_t> shown_;  // the table's columns, as indexes into a row's values
+  bool countsBytes_ = false;   // whether `page` lacks a character for some byte
   std::optional<IsoDateRewriter> dates_;
   RowCounts counts_;
 };
