@@ -59,7 +59,7 @@ cmake --build build-tsan -j"$jobs" --target zuved_thread_tests zuved_host_librar
   zuved_sql_engine_tests zuved
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-  -R '^(ConcurrentDocuments|ParallelRead[A-Za-z]*|Tables/ParallelRead|ParallelExportTest|CliThreads[A-Za-z]*|Tables/CliThreads|SqliteExport)\.'
+  -R '^(ConcurrentDocuments|ParallelRead[A-Za-z]*|Tables/ParallelRead|ParallelExportTest|BatchInserterTest|CliThreads[A-Za-z]*|Tables/CliThreads|SqliteExport)\.'
 
 echo "== fuzzers, 60 seconds each"
 fuzz/run.sh 60

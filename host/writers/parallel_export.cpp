@@ -40,45 +40,40 @@ class BatchOutput final : public OutputBuffer {
 };
 
 struct FormattedBatch final : zuved::RowBatch {
+  explicit FormattedBatch(RowCounts counts) : counts(std::move(counts)) {}
+
   std::string bytes;
   std::vector<uint32_t> rowEnds;   // per row, the end of its bytes
   std::vector<uint32_t> copiedAt;  // rows that travel as copies, ascending
   zuved::OwnedRows copies;
-  std::vector<uint64_t> badDates;  // per row, bad dates up to and with it
-  // Bytes without a character, counted by record within the batch, and
-  // per row the count up to and with it.
-  std::optional<zuved::UnmappedBytes> unmapped;
-  std::vector<uint64_t> unmappedUpTo;
-  // Values the formatter counted (ValueCounts), each with its row.
-  std::vector<std::pair<uint32_t, uint32_t>> counted;  // row, slot
+  // What the row steps counted over the batch, with its rows numbered
+  // within it, and per row the counts up to and with it.
+  RowCounts counts;
+  std::vector<RowCounts::Mark> countedUpTo;
 
-  // Empty again, with the room of every buffer kept.
+  // Empty again, with the room of every buffer kept (the counts are
+  // handed over whole).
   void clear() noexcept {
     bytes.clear();
     rowEnds.clear();
     copiedAt.clear();
     copies.clear();
-    badDates.clear();
-    unmapped.reset();
-    unmappedUpTo.clear();
-    counted.clear();
+    countedUpTo.clear();
   }
 };
 
 class FormattingBuilder final : public zuved::BatchBuilder {
  public:
-  FormattingBuilder(const Writer& writer, const Table& table, const IsoDateRewriter* dates,
-                    const zuved::UnmappedBytes* unmapped)
-      : formatter_(writer.rowFormatter(out_)) {
+  FormattingBuilder(const Writer& writer, const ExportRow& steps)
+      : formatter_(writer.rowFormatter(out_)), steps_(steps.apart()) {
     counts_ = formatter_ ? formatter_->valueCounts() : nullptr;
     if (counts_ != nullptr) counts_->keepRecent();
-    if (dates != nullptr) dates_.emplace(table);
-    if (unmapped != nullptr && unmapped->counting()) page_ = &unmapped->page();
+    marked_ = steps_.counting() || counts_ != nullptr;
   }
 
   void add(const zuved::Row& delivered) override {
     if (!batch_) newBatch();
-    const zuved::Row& row = dates_ ? dates_->apply(delivered) : delivered;
+    const zuved::Row& row = steps_.prepare(delivered, batch_->rowEnds.size());
     const size_t start = out_.size();
     bool formatted = false;
     if (formatter_) {
@@ -90,23 +85,13 @@ class FormattingBuilder final : public zuved::BatchBuilder {
         out_.truncate(start);
       }
     }
-    if (counts_ != nullptr) {
-      // A row that is copied is counted again by the writer.
-      if (formatted)
-        for (uint32_t slot : counts_->recent())
-          batch_->counted.emplace_back(static_cast<uint32_t>(batch_->rowEnds.size()), slot);
-      counts_->recent().clear();
-    }
+    if (counts_ != nullptr) steps_.formatted(*counts_, formatted);
     if (!formatted) {
       batch_->copiedAt.push_back(static_cast<uint32_t>(batch_->rowEnds.size()));
       batch_->copies.add(row);
     }
     batch_->rowEnds.push_back(static_cast<uint32_t>(out_.size()));
-    if (dates_) batch_->badDates.push_back(dates_->invalidCount() - datesBefore_);
-    if (batch_->unmapped) {
-      batch_->unmapped->countRow(delivered, batch_->rowEnds.size() - 1);
-      batch_->unmappedUpTo.push_back(batch_->unmapped->count());
-    }
+    if (marked_) batch_->countedUpTo.push_back(steps_.counts().mark());
   }
 
   size_t bytes() const override { return batch_ ? out_.size() + batch_->copies.bytes() : 0; }
@@ -114,7 +99,7 @@ class FormattingBuilder final : public zuved::BatchBuilder {
   std::unique_ptr<zuved::RowBatch> take() override {
     if (!batch_) newBatch();
     out_.flush();
-    if (dates_) datesBefore_ = dates_->invalidCount();
+    steps_.handOver(batch_->counts);
     return std::move(batch_);
   }
 
@@ -125,23 +110,21 @@ class FormattingBuilder final : public zuved::BatchBuilder {
  private:
   void newBatch() {
     if (spare_.empty()) {
-      batch_ = std::make_unique<FormattedBatch>();
+      batch_ = std::make_unique<FormattedBatch>(steps_.counts());
     } else {
       batch_ = std::move(spare_.back());
       spare_.pop_back();
       batch_->clear();
     }
-    if (page_ != nullptr) batch_->unmapped.emplace(*page_);
     out_.attach(batch_->bytes);
   }
 
   BatchOutput out_;
   std::unique_ptr<Writer> formatter_;
-  ValueCounts* counts_ = nullptr;  // the formatter's, when it counts values
-  std::optional<IsoDateRewriter> dates_;
-  uint64_t datesBefore_ = 0;
-  const zuved::CodePage* page_ = nullptr;  // when bytes without a character are counted
-  std::unique_ptr<FormattedBatch> batch_;  // null until the next row
+  ValueCounts* counts_ = nullptr;                       // the formatter's, when it counts values
+  ExportRow steps_;                                     // counting this thread's rows apart
+  bool marked_ = false;                                 // whether rows are counted up to each
+  std::unique_ptr<FormattedBatch> batch_;               // null until the next row
   std::vector<std::unique_ptr<FormattedBatch>> spare_;  // spent batches to reuse
 };
 
@@ -150,8 +133,7 @@ class WritingConsumer final : public zuved::BatchConsumer {
   explicit WritingConsumer(ParallelExport& target) : target_(target) {}
 
   std::unique_ptr<zuved::BatchBuilder> makeBuilder() override {
-    return std::make_unique<FormattingBuilder>(target_.writer, target_.table, target_.dates,
-                                               target_.unmapped);
+    return std::make_unique<FormattingBuilder>(target_.writer, target_.steps);
   }
 
   void consume(zuved::RowBatch& rows, size_t count, const zuved::BatchPlace& place) override {
@@ -175,14 +157,9 @@ class WritingConsumer final : public zuved::BatchConsumer {
         ++r;
       }
     }
-    if (ValueCounts* counts = target_.writer.valueCounts())
-      for (const auto& [row, slot] : batch.counted) {
-        if (row >= count) break;
-        counts->count(slot);
-      }
-    if (target_.dates != nullptr && count > 0) target_.dates->addInvalid(batch.badDates[count - 1]);
-    if (target_.unmapped != nullptr && batch.unmapped && count > 0)
-      target_.unmapped->add(*batch.unmapped, batch.unmappedUpTo[count - 1], place.firstIndex);
+    if (!batch.countedUpTo.empty() && count > 0)
+      target_.steps.add(batch.counts, batch.countedUpTo[count - 1], place.firstIndex,
+                        target_.writer.valueCounts());
     if (target_.written) target_.written(place.firstIndex + count, place.endOffset);
   }
 

@@ -6,9 +6,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
-#include "zuved/unmapped_bytes.h"
 
-#include "iso_date.h"
+#include "export_row.h"
 #include "writer.h"
 #include "zuved/document.h"
 #include "zuved/parallel_read.h"
@@ -17,12 +16,12 @@ namespace zuved::writers {
 
 struct ParallelExport {
   Writer& writer;  // begun; receives every row in order
-  const table::Table& table;
   // The database the table was made from; every document read must be
   // it, or rows would not fit the table.
   const zuved::DatabaseIdentity& identity;
-  table::IsoDateRewriter* dates = nullptr;   // --dates iso: the count of bad dates goes here
-  zuved::UnmappedBytes* unmapped = nullptr;  // bytes without a character go here
+  // The steps of the table's rows; its counts become those of the rows
+  // written.
+  ExportRow& steps;
   // Rows written so far and the data-file offset just past the last one.
   std::function<void(uint64_t rows, uint32_t position)> written;
 };

@@ -10,24 +10,14 @@
 
 #include <sqlite3.h>
 
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "atomic_file.h"
-#include "sqlite_rows.h"
+#include "batch_inserter.h"
 
 namespace zuved::writers {
-
-// Rows gathered for one hand-over, in their compact form.
-struct EncodedBatch {
-  ByteStore bytes;
-  size_t rows = 0;
-};
 
 class SqlitePart {
  public:
@@ -52,27 +42,13 @@ class SqlitePart {
   static std::string tableName(size_t number) { return "b" + std::to_string(number); }
 
  private:
-  void run() noexcept;
-  void insert(EncodedBatch& batch, size_t number);
   void exec(const std::string& sql);
-  [[noreturn]] void fail(const std::string& what);
-  void stop() noexcept;
+  output::WriteError failure(const std::string& what) const;
 
   output::AtomicFile file_;  // never committed: removed with the part
   std::string definition_;
-  size_t columns_;
-  size_t rowsPerStatement_;
   sqlite3* db_ = nullptr;
-
-  EncodedBatch inserting_;  // the thread's, while work_ is set
-  size_t number_ = 0;       // of the batch in inserting_
-  std::thread thread_;
-  std::mutex lock_;
-  std::condition_variable wake_;  // work_ or quit_ was set
-  std::condition_variable idle_;  // work_ was cleared
-  bool work_ = false;
-  bool quit_ = false;
-  std::exception_ptr failure_;
+  std::optional<BatchInserter> inserter_;  // until closed
 };
 
 }  // namespace zuved::writers

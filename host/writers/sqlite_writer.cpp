@@ -26,22 +26,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "atomic_file.h"
+#include "batch_inserter.h"
 #include "output_safety.h"
-#include "signal_free_thread.h"
 #include "sql_table.h"
 #include "sql_values.h"
 #include "sqlite_parts.h"
@@ -56,7 +52,6 @@ namespace zuved::writers {
 using output::AtomicFile;
 using output::OutputBuffer;
 using output::RefusedOutput;
-using output::startSignalFreeThread;
 using output::WriteError;
 using table::appendQuotedIdentifier;
 using table::appendStringLiteral;
@@ -180,9 +175,7 @@ class SqliteWriter final : public Writer {
   ~SqliteWriter() override {
     // Not finished: the export stopped. The batch being inserted runs to
     // its end; then whatever went in is rolled back.
-    stopInserter();
-    if (insert_ != nullptr) sqlite3_finalize(insert_);
-    if (tailInsert_ != nullptr) sqlite3_finalize(tailInsert_);
+    inserter_.reset();
     if (db_ != nullptr) {
       if (inTransaction_ && inPlace_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close(db_);
@@ -202,14 +195,15 @@ class SqliteWriter final : public Writer {
     renamed_ = names.renamed;
     if (inPlace_) refuseOtherColumns(table, names);
     run(createTableStatement(table, names, SqlDialect::Sqlite, inPlace_).c_str());
-    insertHead_ = "INSERT INTO ";
-    appendTableWithColumns(names, insertHead_);
-    insertHead_ += " VALUES ";
+    insertInto_.clear();
+    appendTableWithColumns(names, insertInto_);
     tableName_ = names.table;
     batchRows_ = rowsPerInsert(table.columns.size());
     handOverRows_ = batchRows_ * kSqliteStatementsPerHandOver;
     if (inPlace_) {
-      insert_ = prepareInsert(batchRows_);
+      inserter_.emplace(db_, columnCount_, batchRows_,
+                        "cannot add rows to table \"" + tableName_ + "\" of",
+                        [this](const std::string& what) { return failure(what); });
     } else {
       const std::string definition = columnDefinitions(table, names, SqlDialect::Sqlite);
       for (size_t k = 0; k < kSqliteParts; ++k)
@@ -252,7 +246,6 @@ class SqliteWriter final : public Writer {
 
   void finish() override {
     endTable();
-    stopInserter();
     if (inTransaction_) {
       // A signal noted while the rows went in: they are rolled back, not
       // committed and then told as rolled back.
@@ -287,12 +280,10 @@ class SqliteWriter final : public Writer {
   // The rows of the table in hand all in, and its statements done with.
   void endTable() {
     if (!parts_.empty()) return endParts();
-    waitForInserter();
-    insertBatch(filling_);
-    sqlite3_finalize(insert_);
-    insert_ = nullptr;
-    sqlite3_finalize(tailInsert_);
-    tailInsert_ = nullptr;
+    if (!inserter_) return;
+    if (filling_.rows > 0) handOver();
+    inserter_->wait();
+    inserter_.reset();
   }
 
   using Batch = EncodedBatch;
@@ -334,103 +325,16 @@ class SqliteWriter final : public Writer {
       ++batchNumber_;
       return;
     }
-    if (!inserter_.joinable()) startInserter();
-    {
-      std::unique_lock guard(lock_);
-      idle_.wait(guard, [this] { return !work_; });
-      if (failure_) std::rethrow_exception(failure_);
-      std::swap(filling_, inserting_);
-      work_ = true;
-    }
-    wake_.notify_one();
-    filling_.rows = 0;
-    filling_.bytes.clear();
+    inserter_->take(filling_, insertInto_);
   }
 
-  void startInserter() {
-    inserter_ = startSignalFreeThread([this] { insertHandedOver(); });
-  }
-
-  // The inserting thread: each handed-over batch into the database, until
-  // told to stop. After a failure it inserts nothing more.
-  void insertHandedOver() noexcept {
-    std::unique_lock guard(lock_);
-    for (;;) {
-      wake_.wait(guard, [this] { return work_ || quit_; });
-      if (!work_) return;
-      if (!failure_) {
-        guard.unlock();
-        std::exception_ptr failure;
-        try {
-          insertBatch(inserting_);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        guard.lock();
-        failure_ = failure;
-      }
-      work_ = false;
-      idle_.notify_all();
-    }
-  }
-
-  // Until the batch handed over is in; its failure is thrown here.
-  void waitForInserter() {
-    std::unique_lock guard(lock_);
-    idle_.wait(guard, [this] { return !work_; });
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
-  // Ends the inserting thread once the batch it has is in (or failed).
-  void stopInserter() noexcept {
-    if (!inserter_.joinable()) return;
-    {
-      std::lock_guard guard(lock_);
-      quit_ = true;
-    }
-    wake_.notify_one();
-    inserter_.join();
-  }
-
-  sqlite3_stmt* prepareInsert(size_t rows) {
-    std::string sql = insertHead_;
-    const size_t columns = columnCount_;
-    for (size_t r = 0; r < rows; ++r) {
-      sql += r > 0 ? ", (" : "(";
-      for (size_t i = 0; i < columns; ++i) sql += i > 0 ? ", ?" : "?";
-      sql += ')';
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
-        SQLITE_OK)
-      fail("cannot add rows to table \"" + tableName_ + "\" of");
-    return statement;
-  }
-
-  // The batch's rows, batchRows_ to a statement and the rest at the end
-  // of the table with a statement of their number. Empties the batch.
-  void insertBatch(Batch& batch) {
-    const char* at = batch.bytes.data();
-    for (size_t first = 0; first < batch.rows; first += batchRows_) {
-      const size_t rows = std::min(batchRows_, batch.rows - first);
-      if (rows < batchRows_ && tailInsert_ == nullptr) tailInsert_ = prepareInsert(rows);
-      sqlite3_stmt* statement = rows == batchRows_ ? insert_ : tailInsert_;
-      // The batch's bytes are not touched until the statement has run.
-      at = bindEncodedRows(statement, at, rows, columnCount_);
-      if (at == nullptr) fail("cannot bind a value for");
-      if (sqlite3_step(statement) != SQLITE_DONE) fail("cannot insert a row into");
-      sqlite3_reset(statement);
-    }
-    batch.rows = 0;
-    batch.bytes.clear();
-  }
-
-  [[noreturn]] void fail(const std::string& what) {
+  WriteError failure(const std::string& what) const {
     std::string message = what + " " + finalPath_;
     if (db_ != nullptr) message += std::string(": ") + sqlite3_errmsg(db_);
     if (interrupts::interrupted()) message += " (interrupted)";
-    throw WriteError(message);
+    return WriteError(message);
   }
+  [[noreturn]] void fail(const std::string& what) { throw failure(what); }
 
   // An existing table of the same name takes the rows only when its
   // columns are these, by name and type, in this order.
@@ -480,12 +384,10 @@ class SqliteWriter final : public Writer {
   bool rollbackPending_ = false;  // an in-place change is not yet settled
   std::optional<AtomicFile> temporary_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;      // batchRows_ rows at a time
-  sqlite3_stmt* tailInsert_ = nullptr;  // the rows left at the end
   bool inTransaction_ = false;
   const std::vector<OutputColumn>* columns_ = nullptr;  // valid until the table ends
   size_t columnCount_ = 0;
-  std::string insertHead_;
+  std::string insertInto_;  // the table an INSERT names, with its columns
   std::string tableName_;
   size_t batchRows_ = 1;     // rows of one INSERT
   size_t handOverRows_ = 1;  // rows of one Batch
@@ -493,14 +395,9 @@ class SqliteWriter final : public Writer {
   // A new file's parts, and the batches handed to them for the table.
   std::vector<std::unique_ptr<SqlitePart>> parts_;
   size_t batchNumber_ = 0;
-  Batch inserting_;  // the inserting thread's, while work_ is set
-  std::thread inserter_;
-  std::mutex lock_;
-  std::condition_variable wake_;  // work_ or quit_ was set
-  std::condition_variable idle_;  // work_ was cleared
-  bool work_ = false;
-  bool quit_ = false;
-  std::exception_ptr failure_;               // of the inserting thread
+  // With --append, the table's rows go in on the thread of the file's
+  // connection.
+  std::optional<BatchInserter> inserter_;
   ValueCounts counts_;                       // values that went in as NULL, for the warnings
   std::vector<std::string> renamed_;         // of the table's names, for the warnings
   std::optional<SqliteRowEncoder> encoder_;  // the table's

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
+#include "export_row.h"
 #include "format_registry.h"
-#include "iso_date.h"
 #include "parallel_export.h"
 #include "sample_databases.h"
 #include "table_columns.h"
@@ -25,12 +25,12 @@ namespace {
 
 struct Feed final : zuved::RowSink {
   Writer& writer;
-  IsoDateRewriter& dates;
+  ExportRow& steps;
   std::optional<uint64_t> limit;
   uint64_t rows = 0;
-  Feed(Writer& w, IsoDateRewriter& d, std::optional<uint64_t> l) : writer(w), dates(d), limit(l) {}
+  Feed(Writer& w, ExportRow& s, std::optional<uint64_t> l) : writer(w), steps(s), limit(l) {}
   bool row(const zuved::Row& row) override {
-    writer.row(dates.apply(row));
+    writer.row(steps.prepare(row, rows));
     return !limit || ++rows < *limit;
   }
 };
@@ -76,9 +76,9 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
         target.stream = &out;
         std::unique_ptr<Writer> writer = info->make(options, target);
         writer->begin(table);
-        IsoDateRewriter dates(table);
+        ExportRow steps(table, true, codePage);
         if (parallel) {
-          ParallelExport px{*writer, table, doc.identity(), &dates, nullptr, {}};
+          ParallelExport px{*writer, doc.identity(), steps, {}};
           zuved::ParallelReadOptions ro;
           ro.threads = 3;
           ro.limit = limit;
@@ -87,11 +87,11 @@ TEST_F(ParallelExportTest, SameBytesAndDateCountAsOneRead) {
           exportInParallel([&] { return zuved::Document::open(filter_, path_); }, px, ro);
         } else {
           zuved::Document one = zuved::Document::open(filter_, path_);
-          Feed feed(*writer, dates, limit);
+          Feed feed(*writer, steps, limit);
           one.read(feed);
         }
         writer->finish();
-        badDates = dates.invalidCount();
+        badDates = steps.counts().badDates;
         return out.text();
       };
       uint64_t badOne = 0, badMany = 0;
@@ -115,7 +115,8 @@ TEST_F(ParallelExportTest, FieldsChangedBetweenOpensAreRefused) {
   target.stream = &out;
   std::unique_ptr<Writer> writer = findFormat("csv")->make(options, target);
   writer->begin(table);
-  ParallelExport px{*writer, table, doc.identity(), nullptr, nullptr, {}};
+  ExportRow steps(table, false, codePage);
+  ParallelExport px{*writer, doc.identity(), steps, {}};
   zuved::ParallelReadOptions ro;
   ro.threads = 2;
   // The table's database replaced by another before the reading began.

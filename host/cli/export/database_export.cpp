@@ -20,6 +20,7 @@
 #include "byte_stream_target.h"
 #include "database_format.h"
 #include "exit_codes.h"
+#include "export_row.h"
 #include "iso_date.h"
 #include "output_safety.h"
 #include "parallel_export.h"
@@ -40,7 +41,9 @@ using table::IsoDateRewriter;
 using table::OutputColumn;
 using table::Table;
 using writers::exportInParallel;
+using writers::ExportRow;
 using writers::ParallelExport;
+using writers::RowCounts;
 using writers::Writer;
 using writers::WriterOptions;
 using writers::WriterTarget;
@@ -62,20 +65,14 @@ std::string appendFate(const ExportOptions& options, const std::string& output) 
 class ExportSink final : public zuved::RowSink {
  public:
   ExportSink(Writer& writer, std::optional<uint64_t> limit, Progress& progress, size_t job,
-             IsoDateRewriter* dates, zuved::UnmappedBytes& unmapped)
-      : writer_(writer),
-        limit_(limit),
-        progress_(progress),
-        job_(job),
-        dates_(dates),
-        unmapped_(unmapped) {}
+             ExportRow& steps)
+      : writer_(writer), limit_(limit), progress_(progress), job_(job), steps_(steps) {}
 
   bool row(const zuved::Row& row) override {
     // Only while a transaction waits to be rolled back does a signal let
     // the export go on; it stops here and the writer rolls back.
     if (interrupts::interrupted()) throw WriteError("interrupted");
-    unmapped_.countRow(row, written_);
-    writer_.row(dates_ != nullptr ? dates_->apply(row) : row);
+    writer_.row(steps_.prepare(row, written_));
     ++written_;
     if ((written_ & 1023) == 0) progress_.update(job_, written_, row.position);
     return !limit_ || written_ < *limit_;
@@ -92,8 +89,7 @@ class ExportSink final : public zuved::RowSink {
   std::optional<uint64_t> limit_;
   Progress& progress_;
   size_t job_;
-  IsoDateRewriter* dates_;
-  zuved::UnmappedBytes& unmapped_;
+  ExportRow& steps_;
   uint64_t written_ = 0;
 };
 
@@ -158,11 +154,9 @@ class DatabaseExport {
       return kExitUsage;
     }
     // A writer that takes dates from their parts needs no ISO text.
-    if ((options_.isoDates || run_.format.typedDates) && !run_.format.datesFromParts)
-      dates_.emplace(table_);
-    std::vector<size_t> shown;
-    for (const OutputColumn& c : table_.columns) shown.push_back(c.sourceIndex);
-    unmapped_ = zuved::UnmappedBytes(run_.codePage, std::move(shown));
+    steps_.emplace(table_,
+                   (options_.isoDates || run_.format.typedDates) && !run_.format.datesFromParts,
+                   run_.codePage);
     size_ = doc_->dataFileSize();
     return std::nullopt;
   }
@@ -188,8 +182,7 @@ class DatabaseExport {
     if (intoFile_ == nullptr) ownWriter_ = run_.format.make(writerOptionsFor(run_), target_);
     writer_ = intoFile_ != nullptr ? intoFile_ : ownWriter_.get();
     writer_->begin(table_);
-    IsoDateRewriter* dates = dates_ ? &*dates_ : nullptr;
-    ExportSink sink(*writer_, options_.limit, run_.progress, index_, dates, unmapped_);
+    ExportSink sink(*writer_, options_.limit, run_.progress, index_, *steps_);
     const bool wanted = !options_.limit || *options_.limit > 0;
     // A format that builds a file of its own takes every row on this
     // thread unless its writer puts rows in form apart from it: handing it
@@ -197,12 +190,9 @@ class DatabaseExport {
     unsigned threads = options_.threads == 0 ? zuved::defaultReadThreads() : options_.threads;
     if (run_.format.mostReadThreads > 0) threads = std::min(threads, run_.format.mostReadThreads);
     if (wanted && threads > 1 && (run_.format.byteStream || run_.format.readsOnThreads)) {
-      ParallelExport target{*writer_,
-                            table_,
-                            doc_->identity(),
-                            dates,
-                            &unmapped_,
-                            [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
+      ParallelExport target{
+          *writer_, doc_->identity(), *steps_,
+          [&](uint64_t rows, uint32_t position) { sink.counted(rows, position); }};
       zuved::ParallelReadOptions readOptions;
       readOptions.threads = threads;
       readOptions.limit = options_.limit;
@@ -275,11 +265,11 @@ class DatabaseExport {
     context.database = job_.database;
     if (const std::string warning = doc_->endMarkWarning(result_, context); !warning.empty())
       say(warning);
-    if (dates_ && dates_->invalidCount() > 0)
-      say(job_.database + ": " + invalidDatesWarning(dates_->invalidCount()));
-    if (unmapped_.count() > 0)
+    const RowCounts& counted = steps_->counts();
+    if (counted.badDates > 0) say(job_.database + ": " + invalidDatesWarning(counted.badDates));
+    if (counted.unmapped.count() > 0)
       say(job_.database + ": " +
-          unmapped_.warning(zuved::columnNames(doc_->columns(), run_.codePage)) +
+          counted.unmapped.warning(zuved::columnNames(doc_->columns(), run_.codePage)) +
           "; name the database's code page with --encoding");
     for (const std::string& warning : table_.renamed) say(job_.database + ": " + warning);
     for (const std::string& warning : writerWarnings_) say(job_.database + ": " + warning);
@@ -307,8 +297,8 @@ class DatabaseExport {
   // open
   std::optional<zuved::Document> doc_;
   Table table_;
-  std::optional<IsoDateRewriter> dates_;
-  uint64_t size_ = 0;  // of the data file when opened
+  std::optional<ExportRow> steps_;  // of every row, and what they counted
+  uint64_t size_ = 0;               // of the data file when opened
 
   // target: destroyed after the writer, which may still flush into them
   ByteStreamTarget out_;
@@ -319,7 +309,6 @@ class DatabaseExport {
   Writer* writer_ = nullptr;
   zuved::ReadResult result_;
   uint64_t written_ = 0;
-  zuved::UnmappedBytes unmapped_{run_.codePage};
 
   // commit or abandon
   bool putInPlace_ = false;

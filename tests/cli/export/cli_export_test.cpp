@@ -142,6 +142,12 @@ TEST_F(CliExport, BytesWithoutACharacterAreCountedAndTold) {
                          "field WORD of record 2); name the database's code page with --encoding"),
               std::string::npos)
         << threads << ": " << r.err;
+    // Only the columns exported are counted.
+    const CliResult numbers = runZuved({"export", db("GAPS.DBA"), "-q", "--no-header", "--encoding",
+                                        "cp1252", "--threads", threads, "--columns", "N"});
+    EXPECT_EQ(numbers.exitCode, 0) << numbers.err;
+    EXPECT_EQ(numbers.out, "1\r\n2\r\n3\r\n");
+    EXPECT_EQ(numbers.err, "") << threads;
   }
 }
 
