@@ -8,24 +8,9 @@
 
 namespace zuved::writers {
 
-using output::OutputBuffer;
 using output::StringOutput;
 
 namespace {
-
-class StringOutput final : public OutputBuffer {
- public:
-  std::string text() {
-    flush();
-    return text_;
-  }
-
- protected:
-  void drain(const char* bytes, size_t size) override { text_.append(bytes, size); }
-
- private:
-  std::string text_;
-};
 
 // Rows handed over in the pieces given, under a limit; what comes out.
 std::string statements(const std::vector<std::string>& pieces, size_t limit) {

@@ -13,27 +13,8 @@ namespace zuved::cli::docs {
 
 namespace {
 
-// Text as roff shows it: backslashes and dashes escaped, a line that would
-// begin with a control character guarded, line breaks kept.
-std::string roff(std::string_view text) {
-  std::string out;
-  bool lineStart = true;
-  for (char ch : text) {
-    if (lineStart && (ch == '.' || ch == '\'')) out += "\\&";
-    lineStart = false;
-    if (ch == '\\') {
-      out += "\\e";
-    } else if (ch == '-') {
-      out += "\\-";
-    } else if (ch == '\n') {
-      out += "\n.br\n";
-      lineStart = true;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+// Text as roff shows it, line breaks kept.
+std::string roff(std::string_view text) { return roffText(text, false); }
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -7,28 +7,8 @@ namespace zuved::cli::docs {
 
 namespace {
 
-// One line of running text as roff shows it: backslashes and dashes
-// escaped, `words` in bold, a line that would begin with a control
-// character guarded.
-std::string inlineText(std::string_view text) {
-  std::string out;
-  bool bold = false;
-  for (char ch : text) {
-    if (out.empty() && (ch == '.' || ch == '\'')) out += "\\&";
-    if (ch == '\\') {
-      out += "\\e";
-    } else if (ch == '-') {
-      out += "\\-";
-    } else if (ch == '`') {
-      out += bold ? "\\fR" : "\\fB";
-      bold = !bold;
-    } else {
-      out += ch;
-    }
-  }
-  if (bold) out += "\\fR";
-  return out;
-}
+// One line of running text as roff shows it, `words` in bold.
+std::string inlineText(std::string_view text) { return roffText(text, true); }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -85,6 +65,31 @@ std::string block(const std::vector<std::string_view>& lines) {
 }
 
 }  // namespace
+
+std::string roffText(std::string_view text, bool backticksBold) {
+  std::string out;
+  bool lineStart = true;
+  bool bold = false;
+  for (char ch : text) {
+    if (lineStart && (ch == '.' || ch == '\'')) out += "\\&";
+    lineStart = false;
+    if (ch == '\\') {
+      out += "\\e";
+    } else if (ch == '-') {
+      out += "\\-";
+    } else if (ch == '\n') {
+      out += "\n.br\n";
+      lineStart = true;
+    } else if (ch == '`' && backticksBold) {
+      out += bold ? "\\fR" : "\\fB";
+      bold = !bold;
+    } else {
+      out += ch;
+    }
+  }
+  if (bold) out += "\\fR";
+  return out;
+}
 
 std::string manualText(std::string_view text) {
   std::string out;

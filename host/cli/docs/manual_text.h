@@ -16,4 +16,9 @@ namespace zuved::cli::docs {
 
 std::string manualText(std::string_view text);
 
+// Text as roff shows it: backslashes and dashes escaped, a line that would
+// begin with a control character guarded, line breaks kept as breaks;
+// with `backticksBold`, `words` in bold.
+std::string roffText(std::string_view text, bool backticksBold);
+
 }  // namespace zuved::cli::docs
