@@ -6,6 +6,7 @@
 #   libzuved-dev   the headers, the link for linking, the host library,
 #                  the CMake packages and the pkg-config files
 #   python3-zuved  the Python package for Debian's python3
+#   r-cran-zuved   the R package for Debian's R
 # Their version is the project's; each has its copyright and changelog.
 set(ZUVED_PACKAGE_MAINTAINER "zuved developers <zuved@example.org>" CACHE STRING
   "The Maintainer of the Debian packages")
@@ -24,6 +25,9 @@ endif()
 if(ZUVED_PYTHON_ENABLED)
   list(APPEND components python)
 endif()
+if(ZUVED_R_ENABLED)
+  list(APPEND components r)
+endif()
 
 # /usr/share/doc/<package>: copyright, and the changelog gzipped as policy has it.
 set(doc_dir ${CMAKE_BINARY_DIR}/packaging)
@@ -35,6 +39,7 @@ set(package_filter libzuved-oza${ZUVED_OZA_SOVERSION_NUMBER})
 set(package_tools zuved)
 set(package_dev libzuved-dev)
 set(package_python python3-zuved)
+set(package_r r-cran-zuved)
 foreach(c IN LISTS components)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${doc_dir}/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package_${c}} COMPONENT ${c})
@@ -85,6 +90,11 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "${summary} - Python package
 The Python package zuved reads DataEase 4.x databases straight into
 pandas DataFrames, with the column types kept.")
+set(CPACK_DEBIAN_R_PACKAGE_SECTION gnu-r)
+set(CPACK_COMPONENT_R_DESCRIPTION "${summary} - R package
+The R package zuved reads DataEase 4.x databases straight into tibbles,
+on every core, with the column types kept: integers, doubles, choices
+as factors, dates as Date, times as hms, texts as character.")
 
 # What each package needs besides the libraries dpkg-shlibdeps finds: the
 # command and the module load the filter at run time, never link it.
@@ -97,5 +107,11 @@ if(ZUVED_PYTHON_ENABLED)
   math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "${package_filter} ${same}, python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy, python3-pandas")
+endif()
+if(ZUVED_R_ENABLED)
+  execute_process(COMMAND ${ZUVED_R_RSCRIPT} -e "cat(R.version$major, sep = '')"
+    OUTPUT_VARIABLE r_major OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(CPACK_DEBIAN_R_PACKAGE_DEPENDS
+    "${package_filter} ${same}, r-base-core (>= 4.2), r-api-${r_major}.0, r-cran-tibble, r-cran-hms, r-cran-jsonlite")
 endif()
 include(CPack)

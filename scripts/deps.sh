@@ -14,6 +14,8 @@ packages=(
   libxlsxwriter-dev python3-openpyxl
   man-db python3-venv lintian dpkg-dev
   python3-dask python3-distributed mariadb-server libreoffice-calc-nogui
+  r-base-dev r-cran-cpp11 r-cran-tibble r-cran-hms r-cran-jsonlite r-cran-testthat
+  r-cran-vroom r-cran-roxygen2
 )
 
 missing=()

@@ -2,7 +2,7 @@
 # Builds the Debian packages, installs them with apt-get, uses what they
 # installed from a directory outside the tree (the command, its manual page
 # and completion, the SQLite extension loaded by name, the Python package,
-# the headers and libraries), checks
+# the R package from Rscript, the headers and libraries), checks
 # them with lintian, then removes them and checks that none of their files
 # is left. The packages are removed even when a check fails.
 #   package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
@@ -10,7 +10,7 @@
 set -euo pipefail
 source_dir="$1"
 build_dir="$2"
-packages=(zuved python3-zuved libzuved-dev libzuved-oza0)
+packages=(zuved python3-zuved r-cran-zuved libzuved-dev libzuved-oza0)
 
 if [ "${ZUVED_TEST_PACKAGE:-}" != 1 ]; then
   echo "skipped: installs the packages system-wide; run with ZUVED_TEST_PACKAGE=1 (scripts/test.sh does)"
@@ -61,6 +61,11 @@ zuved export SAMPLE.DBA | grep -q "Ada Lovelace" || fail "zuved export of the sa
   >python.out || fail "the Python package"
 grep -q "Ada Lovelace" python.out && grep -q "^$version /usr/lib/python3/dist-packages/zuved/" python.out ||
   fail "the Python package read: $(cat python.out)"
+# The R package, from Debian's R library, its filter the installed one.
+Rscript -e 'library(zuved); x <- read_zuved("SAMPLE.DBA"); print(x); stopifnot(nrow(x) == 4, inherits(x$Since, "Date"), is.factor(x$Status)); cat(find.package("zuved"), zuved_filter(), "\n")' \
+  >r.out || fail "the R package"
+grep -q "Ada Lovelace" r.out && grep -q "^/usr/lib/R/site-library/zuved /usr/lib/R/site-library/zuved/libs/libzuved_oza.so" r.out ||
+  fail "the R package read: $(cat r.out)"
 for page in zuved zuved-export zuved-check zuved-view zuved-make zuved-info zuved-schema; do
   [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page"
 done

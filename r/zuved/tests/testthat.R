@@ -1,0 +1,4 @@
+library(testthat)
+library(zuved)
+
+test_check("zuved")
