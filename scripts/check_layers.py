@@ -40,6 +40,7 @@ LAYERS = [
      ["host library", "output", "table", "writers", "sqlite extension", "maker", "format",
       "filter header"]),
     ("python", ["python/src"], ["host library"]),
+    ("r", ["r/zuved/src"], ["host library"]),
     ("tests", ["tests", "bench", "fuzz", "examples"], ANY),
 ]
 

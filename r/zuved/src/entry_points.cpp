@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "column_batches.h"
-#include "database_format.h"
 #include "r_columns.h"
 #include "zuved/code_page.h"
 #include "zuved/column_names.h"
 #include "zuved/dates.h"
+#include "zuved/digit_formats.h"
 #include "zuved/examine/check_database.h"
 #include "zuved/host.h"
 #include "zuved/lenient_open.h"
@@ -64,14 +64,11 @@ const char* kindName(RKind kind) {
   return "logical";
 }
 
-const char* digitsFormatName(uint8_t format) {
-  switch (format) {
-    case zuved::format::kDigitsPlain: return "plain";
-    case zuved::format::kDigitsDashed: return "dashed";
-    case zuved::format::kDigitsPhone: return "phone";
-    case zuved::format::kDigitsMask: return "mask";
-    default: return "none";
-  }
+// The layout's name as the host library gives it; "none" for a code no
+// layout has.
+const char* digitsName(uint8_t format) {
+  const char* name = zuved::digitsFormatName(format);
+  return name != nullptr ? name : "none";
 }
 
 SEXP utf8(const std::string& text) {
@@ -340,8 +337,7 @@ SEXP describe(const std::string& path, const std::string& filterPath, const std:
       INTEGER(dataLength)[i] = f ? static_cast<int>(f->record.dataLen) : NA_INTEGER;
       INTEGER(fieldType)[i] = f ? static_cast<int>(f->record.type) : NA_INTEGER;
       const bool isDigits = c.role == zuved::ColumnRole::Digits && f != nullptr;
-      SET_STRING_ELT(digits, i,
-                     isDigits ? Rf_mkChar(digitsFormatName(f->record.format)) : NA_STRING);
+      SET_STRING_ELT(digits, i, isDigits ? Rf_mkChar(digitsName(f->record.format)) : NA_STRING);
       std::string shownMask;
       if (isDigits && f->mask) codePage.append(*f->mask, shownMask);
       SET_STRING_ELT(mask, i, isDigits && f->mask ? utf8(shownMask) : NA_STRING);
