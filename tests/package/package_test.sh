@@ -62,7 +62,7 @@ zuved export SAMPLE.DBA | grep -q "Ada Lovelace" || fail "zuved export of the sa
 grep -q "Ada Lovelace" python.out && grep -q "^$version /usr/lib/python3/dist-packages/zuved/" python.out ||
   fail "the Python package read: $(cat python.out)"
 # The R package, from Debian's R library, its filter the installed one.
-Rscript -e 'library(zuved); x <- read_zuved("SAMPLE.DBA"); print(x); stopifnot(nrow(x) == 4, inherits(x$Since, "Date"), is.factor(x$Status)); cat(find.package("zuved"), zuved_filter(), "\n")' \
+Rscript -e 'library(zuved); x <- read_zuved("SAMPLE.DBA"); cat(x$Customer, sep = "\n"); stopifnot(nrow(x) == 4, inherits(x$Since, "Date"), is.factor(x$Status)); cat(find.package("zuved"), zuved_filter(), "\n")' \
   >r.out || fail "the R package"
 grep -q "Ada Lovelace" r.out && grep -q "^/usr/lib/R/site-library/zuved /usr/lib/R/site-library/zuved/libs/libzuved_oza.so" r.out ||
   fail "the R package read: $(cat r.out)"
