@@ -12,62 +12,25 @@
 #include <vector>
 
 #include "zuved/code_page.h"
+#include "zuved/column_batches.h"
 #include "zuved/document.h"
 #include "zuved/parallel_read.h"
 #include "zuved/unmapped_bytes.h"
 
 namespace zuved::python {
 
-// What a column becomes in Python.
-enum class FrameKind : uint8_t {
-  Integer,  // nullable 32-bit integers
-  Float,    // float64, the full stored value
-  Text,     // str, text and digit strings as displayed
-  Choice,   // categorical over the field's choice texts
-  Date,     // datetime64[ns]
-  Time,     // datetime.time
-  Empty,    // a value kind the filter does not document: every value null
-};
+// What a column becomes in Python, and the batches the reading threads
+// build it in: the host library's (a Text column becomes str objects, a
+// Choice a categorical, a Date datetime64[ns], a Time datetime.time).
+using FrameKind = zuved::ColumnKind;
+using zuved::ColumnData;
+using zuved::ColumnPlan;
+using zuved::kNoDate;
+using zuved::kNoValue;
+using zuved::planColumns;
+using zuved::selectColumns;
 
-const char* frameKindName(FrameKind kind) noexcept;
-
-struct ColumnPlan {
-  size_t source = 0;  // index among the document's columns
-  std::string name;   // UTF-8, unique
-  FrameKind kind = FrameKind::Empty;
-  // Choice: the field's choice texts in UTF-8, in their order, each once
-  // (two texts may read alike), and the code of each.
-  std::vector<std::string> categories;
-  std::unordered_map<std::string, int32_t> codeOf;
-};
-
-// What each column becomes, from its role; dates and times stay text
-// unless `isoDates`.
-std::vector<ColumnPlan> planColumns(const std::vector<zuved::Column>& columns,
-                                    const zuved::CodePage& codePage, bool isoDates);
-
-// Only the columns named in `wanted`, in that order: a name matches
-// exactly, else ignoring ASCII case. Throws std::invalid_argument naming a
-// column that is absent or named twice.
-std::vector<ColumnPlan> selectColumns(const std::vector<ColumnPlan>& all,
-                                      const std::vector<std::string>& wanted);
-
-inline constexpr int64_t kNoDate = INT64_MIN;  // NaT
-inline constexpr int32_t kNoValue = -1;        // null time or choice
-
-struct ColumnData {
-  FrameKind kind = FrameKind::Empty;
-  std::vector<int32_t> ints;     // Integer; Time: seconds of the day; Choice: code
-  std::vector<uint8_t> missing;  // Integer, Text, Empty: 1 where null
-  std::vector<double> floats;    // Float
-  std::vector<int64_t> dates;    // Date: days since 1970-01-01, or kNoDate
-  std::string text;              // Text: the values one after another
-  std::vector<uint64_t> ends;    // Text: where each value ends in `text`, after a 0
-  // Choice: texts met that are not among the plan's categories, in the
-  // order first met; their codes follow the plan's.
-  std::vector<std::string> extras;
-  std::unordered_map<std::string, int32_t> extraCode;
-};
+inline const char* frameKindName(FrameKind kind) noexcept { return zuved::columnKindName(kind); }
 
 // Builds the frame: the consumer of a parallel read, and through
 // SequentialFill of a document's own read.

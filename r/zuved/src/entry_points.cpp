@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "column_batches.h"
 #include "r_columns.h"
 #include "zuved/code_page.h"
 #include "zuved/column_names.h"
@@ -32,8 +31,8 @@
 
 namespace {
 
-using zuved::r::ColumnPlan;
-using zuved::r::RKind;
+using zuved::ColumnKind;
+using zuved::ColumnPlan;
 
 // The condition class of each of the host library's errors.
 const char* conditionClass(zuved::ErrorCode code) {
@@ -51,15 +50,15 @@ const char* conditionClass(zuved::ErrorCode code) {
   return "zuved_error";
 }
 
-const char* kindName(RKind kind) {
+const char* kindName(ColumnKind kind) {
   switch (kind) {
-    case RKind::Integer: return "integer";
-    case RKind::Double: return "double";
-    case RKind::Text: return "character";
-    case RKind::Factor: return "factor";
-    case RKind::Date: return "Date";
-    case RKind::Time: return "hms";
-    case RKind::Empty: return "logical";
+    case ColumnKind::Integer: return "integer";
+    case ColumnKind::Float: return "double";
+    case ColumnKind::Text: return "character";
+    case ColumnKind::Choice: return "factor";
+    case ColumnKind::Date: return "Date";
+    case ColumnKind::Time: return "hms";
+    case ColumnKind::Empty: return "logical";
   }
   return "logical";
 }
@@ -224,7 +223,7 @@ SEXP readTable(const ReadRequest& request, SEXP select) {
   const zuved::DatabaseIdentity identity = document.identity();
 
   std::vector<ColumnPlan> plan =
-      zuved::r::planColumns(document.columns(), codePage, request.typedDates);
+      zuved::planColumns(document.columns(), codePage, request.typedDates);
   zuved::ReadContext context;
   context.database = request.path;
   for (const ColumnPlan& c : plan) context.names.push_back(c.name);
@@ -306,7 +305,7 @@ SEXP describe(const std::string& path, const std::string& filterPath, const std:
   zuved::Document document = zuved::Document::open(filter, path, options);
   const uint64_t records = countRecords(document, filter, openOptions(nullptr, lenient), threads);
   const std::vector<zuved::Column>& columns = document.columns();
-  const std::vector<ColumnPlan> plan = zuved::r::planColumns(columns, codePage, true);
+  const std::vector<ColumnPlan> plan = zuved::planColumns(columns, codePage, true);
   const bool facts = document.hasFieldFacts();
   const auto& info = document.filterInfo();
   const std::string filterName(info.filterName, strnlen(info.filterName, sizeof info.filterName));

@@ -12,15 +12,15 @@
 namespace zuved::r {
 namespace {
 
-SEXPTYPE typeOf(RKind kind) {
+SEXPTYPE typeOf(ColumnKind kind) {
   switch (kind) {
-    case RKind::Integer:
-    case RKind::Factor: return INTSXP;
-    case RKind::Double:
-    case RKind::Date:
-    case RKind::Time: return REALSXP;
-    case RKind::Text: return STRSXP;
-    case RKind::Empty: return LGLSXP;
+    case ColumnKind::Integer:
+    case ColumnKind::Choice: return INTSXP;
+    case ColumnKind::Float:
+    case ColumnKind::Date:
+    case ColumnKind::Time: return REALSXP;
+    case ColumnKind::Text: return STRSXP;
+    case ColumnKind::Empty: return LGLSXP;
   }
   return LGLSXP;
 }
@@ -58,7 +58,7 @@ void RColumns::makeRoom(uint64_t rows) {
 }
 
 std::unique_ptr<BatchBuilder> RColumns::makeBuilder() {
-  return std::make_unique<BatchFiller>(plan_, codePage_);
+  return std::make_unique<ColumnBatchBuilder>(plan_, codePage_);
 }
 
 void RColumns::consume(RowBatch& rows, size_t n, const BatchPlace& place) {
@@ -75,35 +75,41 @@ void RColumns::consume(RowBatch& rows, size_t n, const BatchPlace& place) {
     return static_cast<uint64_t>(
         std::count_if(at.begin(), at.end(), [&](uint32_t r) { return r >= from && r < n; }));
   };
-  invalidDates_ += counted(batch.invalidDateRows);
+  invalidDates_ += counted(batch.invalidRows);
   invalidTimes_ += counted(batch.invalidTimeRows);
   makeRoom(rows_ + (n - from));
   const auto at = static_cast<R_xlen_t>(rows_);
   for (size_t k = 0; k < plan_.size(); ++k) {
-    const BatchColumn& c = batch.columns[k];
+    const ColumnData& c = batch.columns[k];
     SEXP to = VECTOR_ELT(columns_, static_cast<R_xlen_t>(k));
     switch (plan_[k].kind) {
-      case RKind::Integer: {
+      case ColumnKind::Integer: {
         int* out = INTEGER(to) + at;
         for (size_t r = from; r < n; ++r) *out++ = c.missing[r] ? NA_INTEGER : c.ints[r];
         break;
       }
-      case RKind::Double:
-      case RKind::Date:
-      case RKind::Time: {
+      case ColumnKind::Float: {
         double* out = REAL(to) + at;
-        const bool typed = plan_[k].kind != RKind::Double;
-        for (size_t r = from; r < n; ++r) {
-          const double v = c.reals[r];
-          // A number is NaN only when stored so; a date or time that is none
-          // is NA.
-          *out++ = typed && std::isnan(v) ? NA_REAL : v;
-        }
+        for (size_t r = from; r < n; ++r) *out++ = c.floats[r];  // NaN only when stored so
         break;
       }
-      case RKind::Factor: {
+      case ColumnKind::Date: {
+        // Days since 1970-01-01; a date that is none is NA.
+        double* out = REAL(to) + at;
+        for (size_t r = from; r < n; ++r)
+          *out++ = c.dates[r] == kNoDate ? NA_REAL : static_cast<double>(c.dates[r]);
+        break;
+      }
+      case ColumnKind::Time: {
+        // Seconds of the day; a time that is none is NA.
+        double* out = REAL(to) + at;
+        for (size_t r = from; r < n; ++r)
+          *out++ = c.ints[r] == kNoValue ? NA_REAL : static_cast<double>(c.ints[r]);
+        break;
+      }
+      case ColumnKind::Choice: {
         // The batch's own extras become the column's.
-        const auto known = static_cast<int32_t>(plan_[k].levels.size());
+        const auto known = static_cast<int32_t>(plan_[k].categories.size());
         remap_.clear();
         for (const std::string& text : c.extras) {
           auto [it, added] =
@@ -114,12 +120,13 @@ void RColumns::consume(RowBatch& rows, size_t n, const BatchPlace& place) {
         int* out = INTEGER(to) + at;
         for (size_t r = from; r < n; ++r) {
           const int32_t code = c.ints[r];
-          *out++ = code < 0 ? NA_INTEGER
-                            : 1 + (code < known ? code : remap_[static_cast<size_t>(code - known)]);
+          *out++ = code == kNoValue
+                       ? NA_INTEGER
+                       : 1 + (code < known ? code : remap_[static_cast<size_t>(code - known)]);
         }
         break;
       }
-      case RKind::Text:
+      case ColumnKind::Text:
         cpp11::unwind_protect([&] {
           for (size_t r = from; r < n; ++r) {
             SEXP value = NA_STRING;
@@ -130,7 +137,7 @@ void RColumns::consume(RowBatch& rows, size_t n, const BatchPlace& place) {
           }
         });
         break;
-      case RKind::Empty: {
+      case ColumnKind::Empty: {
         int* out = LOGICAL(to) + at;
         for (size_t r = from; r < n; ++r) *out++ = NA_LOGICAL;
         break;
@@ -148,11 +155,11 @@ SEXP RColumns::finish() {
       if (static_cast<uint64_t>(Rf_xlength(column)) != rows_)
         column = Rf_xlengthgets(column, static_cast<R_xlen_t>(rows_));
       SET_VECTOR_ELT(out, static_cast<R_xlen_t>(k), column);
-      if (plan_[k].kind == RKind::Factor) {
-        const size_t count = plan_[k].levels.size() + extras_[k].size();
+      if (plan_[k].kind == ColumnKind::Choice) {
+        const size_t count = plan_[k].categories.size() + extras_[k].size();
         SEXP levels = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(count)));
         size_t i = 0;
-        const std::vector<std::string>* lists[] = {&plan_[k].levels, &extras_[k]};
+        const std::vector<std::string>* lists[] = {&plan_[k].categories, &extras_[k]};
         for (const std::vector<std::string>* list : lists)
           for (const std::string& text : *list)
             SET_STRING_ELT(levels, static_cast<R_xlen_t>(i++),

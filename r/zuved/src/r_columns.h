@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "column_batches.h"
+#include "zuved/column_batches.h"
 
 namespace zuved::r {
 
