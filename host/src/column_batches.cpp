@@ -43,8 +43,8 @@ const char* columnKindName(ColumnKind kind) noexcept {
   return "empty";
 }
 
-std::vector<ColumnPlan> planColumns(const std::vector<Column>& columns,
-                                    const CodePage& codePage, bool typedDates) {
+std::vector<ColumnPlan> planColumns(const std::vector<Column>& columns, const CodePage& codePage,
+                                    bool typedDates) {
   std::vector<std::string> names = columnNames(columns, codePage);
   std::vector<ColumnPlan> plan(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -199,12 +199,13 @@ void ColumnBatchBuilder::put(const ColumnPlan& plan, ColumnData& c, const Value&
     }
     case ColumnKind::Date:
       // A date that names no calendar day is counted, and becomes no date.
-      if (v.type == T::String && !v.date.valid()) batch_->invalidRows.push_back(static_cast<uint32_t>(batch_->rows));
-      c.dates.push_back(v.type == T::String && v.date.valid() ? daysSinceEpoch(v.date)
-                                                              : kNoDate);
+      if (v.type == T::String && !v.date.valid())
+        batch_->invalidRows.push_back(static_cast<uint32_t>(batch_->rows));
+      c.dates.push_back(v.type == T::String && v.date.valid() ? daysSinceEpoch(v.date) : kNoDate);
       return;
     case ColumnKind::Time:
-      if (v.type == T::String && v.seconds < 0) batch_->invalidTimeRows.push_back(static_cast<uint32_t>(batch_->rows));
+      if (v.type == T::String && v.seconds < 0)
+        batch_->invalidTimeRows.push_back(static_cast<uint32_t>(batch_->rows));
       c.ints.push_back(v.type == T::String && v.seconds >= 0 ? v.seconds : kNoValue);
       return;
     case ColumnKind::Empty: c.missing.push_back(1); return;

@@ -44,8 +44,8 @@ struct ColumnPlan {
 
 // What each column becomes, from its role; dates and times stay text
 // unless `typedDates`.
-std::vector<ColumnPlan> planColumns(const std::vector<Column>& columns,
-                                    const CodePage& codePage, bool typedDates);
+std::vector<ColumnPlan> planColumns(const std::vector<Column>& columns, const CodePage& codePage,
+                                    bool typedDates);
 
 // Only the columns named in `wanted`, in that order: a name matches
 // exactly, else ignoring ASCII case. Throws std::invalid_argument naming a
