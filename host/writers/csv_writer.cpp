@@ -104,7 +104,7 @@ class DelimitedWriter : public Writer {
       const OutputColumn& c = columnAt[i];
       const zuved::Value& v = values[c.sourceIndex];
       using T = zuved::Value::Type;
-      if (v.type == T::Int32 || v.type == T::Float8 || v.type == T::Float4 || v.type == T::Int64) {
+      if (v.isNumber()) {
         // Formatted in place; only a delimiter such as '.' can make a
         // number text need quotes.
         room(1 + kNumberTextRoom);

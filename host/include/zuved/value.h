@@ -67,7 +67,9 @@ struct Column {
 };
 
 struct Value {
-  enum class Type : uint8_t { Null, Int32, Float4, Float8, String, Int64 };
+  // The numbers together, so that a writer tells a number by one range.
+  enum class Type : uint8_t { Null, Int32, Float4, Float8, Int64, String };
+  bool isNumber() const noexcept { return type >= Type::Int32 && type <= Type::Int64; }
   Type type = Type::Null;
   int32_t i32 = 0;
   float f32 = 0;
