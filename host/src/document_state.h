@@ -67,11 +67,15 @@ struct Document::State {
   // puts the output routines in it.
   void connect();
   void onColumn(const ColumnInfo* column);
-  void onValue(const void* value) noexcept;
+  // Every value of every record comes through here: inline, as the call
+  // the filter makes for it is the only one it costs.
+  void onValue(const void* value) noexcept { record.add(value, pending); }
   int32_t onBoundary(uint32_t kind, uint32_t position) noexcept;
   // The output routines the filter calls back: plain functions that find
   // their document by the user words.
-  static State* of(uint32_t user1, uint32_t user2) noexcept;
+  static State* of(uint32_t user1, uint32_t user2) noexcept {
+    return static_cast<State*>(detail::lookupDocument(user1, user2));
+  }
   static int32_t soBoundary(uint32_t kind, uint32_t position, uint32_t user1, uint32_t user2);
   static int32_t soFieldValue(const void* value, uint32_t user1, uint32_t user2);
   static int32_t soColumnsBegin(uint32_t user1, uint32_t user2);

@@ -28,10 +28,6 @@ int32_t soSectionParameter(uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 
 }  // namespace
 
-Document::State* Document::State::of(uint32_t user1, uint32_t user2) noexcept {
-  return static_cast<State*>(detail::lookupDocument(user1, user2));
-}
-
 int32_t Document::State::soBoundary(uint32_t kind, uint32_t position, uint32_t user1,
                                     uint32_t user2) {
   State* d = of(user1, user2);
@@ -118,8 +114,6 @@ void Document::State::onColumn(const ColumnInfo* column) {
   c.numberFlag = column->numberFlag;
   columns.push_back(std::move(c));
 }
-
-void Document::State::onValue(const void* value) noexcept { record.add(value, pending); }
 
 int32_t Document::State::onBoundary(uint32_t kind, uint32_t position) noexcept {
   lastKind = kind;
