@@ -26,6 +26,10 @@ class RefusedOutput : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether anything stands under `path` (links followed): an output that
+// would be added to or replaced unasked.
+bool pathExists(const std::string& path);
+
 // The files a run reads, by device and inode (symlinks followed), and the
 // names a reader would take as a data file in any case.
 class InputFiles {

@@ -22,7 +22,6 @@
 // failure the file is opened and read once more, so that SQLite plays back
 // a journal that a failed rollback left behind, and no journal remains.
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -113,16 +112,11 @@ void stopMemoryCounts() {
   (void)once;
 }
 
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 class SqliteWriter final : public Writer {
  public:
   SqliteWriter(const WriterOptions& options, const WriterTarget& target)
       : options_(options), finalPath_(target.path.string()) {
-    inPlace_ = options.append && fileExists(finalPath_);
+    inPlace_ = options.append && output::pathExists(finalPath_);
     if (inPlace_) {
       // A signal now waits for the rollback below instead of ending the
       // command with a journal beside the file.

@@ -2,10 +2,7 @@
 // zuved sql both pass, and the writer options the options give.
 #include "export_options.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -19,6 +16,7 @@
 namespace zuved::cli {
 
 using output::InputFiles;
+using output::pathExists;
 using output::RefusedOutput;
 using writers::FormatInfo;
 using writers::FormatOption;
@@ -29,11 +27,6 @@ using writers::WriterOptions;
 namespace {
 
 namespace fs = std::filesystem;
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 bool given(const ExportOptions& options, std::string_view name) {
   return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
@@ -56,12 +49,7 @@ InputFiles inputsOf(const std::vector<std::string>& databases) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      if (name.size() != dataName.size()) continue;
-      bool same = true;
-      for (size_t i = 0; i < name.size() && same; ++i)
-        same = std::tolower(static_cast<unsigned char>(name[i])) ==
-               std::tolower(static_cast<unsigned char>(dataName[i]));
-      if (same) inputs.add(it->path().string());
+      if (zuved::sameIgnoringAsciiCase(name, dataName)) inputs.add(it->path().string());
     }
   }
   return inputs;
@@ -98,7 +86,7 @@ std::optional<std::string> refusedOutput(const ExportOptions& options, const For
   }
   // A file that is added to may hold more than this export: it is
   // replaced or added to only when asked.
-  if (format.appends && !options.append && !options.replace && exists(path))
+  if (format.appends && !options.append && !options.replace && pathExists(path))
     return path + " exists; --append adds the rows to it, --replace replaces the whole file";
   if (format.needsFile && path.empty())
     return "--format " + std::string(format.name) +

@@ -220,7 +220,6 @@ SEXP readTable(const ReadRequest& request, SEXP select) {
   options.dateParts = request.typedDates;
   options.emptyAsNull = request.emptyAsNull;
   zuved::Document document = zuved::Document::open(filter, request.path, options);
-  const zuved::DatabaseIdentity identity = document.identity();
 
   std::vector<ColumnPlan> plan =
       zuved::planColumns(document.columns(), codePage, request.typedDates);
@@ -241,7 +240,7 @@ SEXP readTable(const ReadRequest& request, SEXP select) {
     zuved::ParallelReadOptions parallel;
     parallel.threads = request.threads;
     if (request.limit) parallel.limit = request.skip + *request.limit;
-    parallel.identity = &identity;
+    parallel.identity = &document.identity();
     // Each reading thread opens the database again, as this open did; the
     // reader refuses a document that is not this database.
     zuved::OpenOptions again = openOptions(nullptr, request.lenient);
@@ -289,8 +288,7 @@ uint64_t countRecords(zuved::Document& document,
   zuved::r::RColumns counter(none, raw, 0, 1);
   zuved::ParallelReadOptions parallel;
   parallel.threads = threads;
-  const zuved::DatabaseIdentity identity = document.identity();
-  parallel.identity = &identity;
+  parallel.identity = &document.identity();
   const std::string definition = document.definitionPath();
   zuved::readInParallel([&] { return zuved::Document::open(filter, definition, options); }, counter,
                         parallel);
