@@ -16,6 +16,8 @@ packages=(
   python3-dask python3-distributed mariadb-server libreoffice-calc-nogui
   r-base-dev r-cran-cpp11 r-cran-tibble r-cran-hms r-cran-jsonlite r-cran-testthat
   r-cran-vroom r-cran-roxygen2
+  libmariadb-dev libcpp-httplib-dev chromium chromium-driver python3-selenium
+  libsqliteodbc unixodbc unixodbc-dev python3-pyodbc
 )
 
 missing=()
