@@ -2,6 +2,7 @@
 #include "module_arguments.h"
 
 #include <charconv>
+#include <filesystem>
 #include <set>
 
 namespace zuved::sqlite {
@@ -95,6 +96,12 @@ TableArguments parseTableArguments(const std::vector<std::string>& arguments) {
   if (args.path.empty())
     throw std::invalid_argument("no database: name its definition file, path='NAME.DBA'");
   return args;
+}
+
+std::string resolvedPath(const std::string& path, const char* databaseFile) {
+  const std::filesystem::path p(path);
+  if (p.is_absolute() || databaseFile == nullptr || *databaseFile == '\0') return path;
+  return (std::filesystem::path(databaseFile).parent_path() / p).string();
 }
 
 std::string quoteArgument(const std::string& text) {

@@ -27,6 +27,13 @@ struct TableArguments {
 // std::invalid_argument naming what is wrong, an argument given twice too.
 TableArguments parseTableArguments(const std::vector<std::string>& arguments);
 
+// The definition file a table reads: a relative `path` taken from the folder
+// of the database file that holds the table (`databaseFile`, as SQLite names
+// it), so that a file of tables moves together with its databases; as it is
+// (from the working folder) for an absolute path or a table held in no file
+// (in memory, temp: `databaseFile` empty or null).
+std::string resolvedPath(const std::string& path, const char* databaseFile);
+
 // `text` as an SQL string literal, for the arguments a caller writes.
 std::string quoteArgument(const std::string& text);
 

@@ -73,6 +73,8 @@ int connect(sqlite3* db, void* client, int argc, const char* const* argv, sqlite
   try {
     std::vector<std::string> arguments(argv + 3, argv + argc);
     TableArguments args = parseTableArguments(arguments);
+    // argv[1]: the schema the table is in (main, temp, an attached name).
+    args.path = resolvedPath(args.path, sqlite3_db_filename(db, argv[1]));
     auto* state = static_cast<ModuleState*>(client);
     auto filter = state->filterFor(args.filter);
     auto table = std::make_unique<ZuvedTable>();

@@ -8,13 +8,18 @@
 
 namespace zuved::test {
 
-ExtensionConnection::ExtensionConnection() {
+ExtensionConnection::ExtensionConnection() : ExtensionConnection(":memory:") {}
+
+ExtensionConnection::ExtensionConnection(const std::string& path) {
   // The host library's document registry lives as long as the process; a
   // connection's close unloads the extension, and the leak checker would
   // take what the unloaded registry held for leaked. Held loaded here.
   static void* const held = dlopen(ZUVED_TEST_EXTENSION, RTLD_NOW | RTLD_NODELETE);
   (void)held;
-  if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("cannot open SQLite");
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    sqlite3_close(db_);
+    throw std::runtime_error("cannot open SQLite on " + path);
+  }
   sqlite3_enable_load_extension(db_, 1);
   char* error = nullptr;
   if (sqlite3_load_extension(db_, ZUVED_TEST_EXTENSION, nullptr, &error) != SQLITE_OK) {

@@ -21,6 +21,8 @@ using TypedRows = std::vector<std::vector<TypedCell>>;
 class ExtensionConnection {
  public:
   ExtensionConnection();  // an in-memory database with the extension loaded
+  // The database file `path` (created if missing) with the extension loaded.
+  explicit ExtensionConnection(const std::string& path);
   ~ExtensionConnection();
   ExtensionConnection(const ExtensionConnection&) = delete;
   ExtensionConnection& operator=(const ExtensionConnection&) = delete;

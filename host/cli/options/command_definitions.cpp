@@ -607,7 +607,10 @@ Its entry point is found from the file name (`sqlite3_zuvedsqlite_init`);
 `sqlite3_zuved_init` is the same. An argument given twice is refused. A
 table's arguments:
 
-| `path` | the definition file; a single argument without `=` is the path too
+| `path` | the definition file; a single argument without `=` is the path too.
+  A relative path is taken from the folder of the database file that holds
+  the table (so that the file and its databases can move together), and
+  from the working folder for a table in memory or in `temp.`
 | `encoding` | as `--encoding`, default `cp437`
 | `dates` | `iso`, the default: dates as `YYYY-MM-DD` as `-f sqlite` stores
   them; `delivered`: as the database shows them
