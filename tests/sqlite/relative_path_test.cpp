@@ -52,8 +52,7 @@ TEST(ExtensionPaths, RelativePathsReadFromTheFolderOfTheFileThatHoldsTheTable) {
     const WorkingFolder cwd(elsewhere);
     ExtensionConnection db((before / "tables.sqlite").string());
     ASSERT_EQ(db.exec("CREATE VIRTUAL TABLE c USING zuved(path='data/CUST.DBA')"), SQLITE_OK);
-    ASSERT_EQ(db.exec("CREATE VIRTUAL TABLE o USING zuved(path=" + sqlText(outside.string()) +
-                      ")"),
+    ASSERT_EQ(db.exec("CREATE VIRTUAL TABLE o USING zuved(path=" + sqlText(outside.string()) + ")"),
               SQLITE_OK);
     EXPECT_EQ(db.rows("SELECT NAME FROM c"), kAdaBob);
   }
