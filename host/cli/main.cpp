@@ -16,6 +16,7 @@
 #include "docs/docs_command.h"
 #include "exit_codes.h"
 #include "export/export_command.h"
+#include "link/link_command.h"
 #include "make/make_command.h"
 #include "option_definitions.h"
 #include "output_safety.h"
@@ -72,6 +73,8 @@ struct Commands {
   ViewOptions view;
   SqlOptions sql;
   std::string sqlDates = "iso";
+  LinkOptions link;
+  std::string linkDates = "iso";
   std::function<int()> run;  // the chosen subcommand, once parsed
 };
 
@@ -202,6 +205,27 @@ void addSql(Commands& c) {
   });
 }
 
+// zuved link: the tables' date options are zuved sql's.
+void addLink(Commands& c) {
+  using flags::Dates;
+  CLI::App* linkCmd = addCommand(c.app, "link");
+  LinkOptions& l = c.link;
+  flags::add(linkCmd, flags::databases(), l.databases)->required();
+  flags::add(linkCmd, flags::linkOutput(), l.output)->required();
+  flags::add(linkCmd, flags::linkReplace(), l.replace);
+  flags::add(linkCmd, flags::dates(Dates::Tables), c.linkDates);
+  flags::add(linkCmd, flags::dateOrder(Dates::Tables), l.dateOrder);
+  flags::add(linkCmd, flags::centuryPivot(Dates::Tables), l.centuryPivot);
+  flags::add(linkCmd, flags::emptyAsNull(), l.emptyAsNull);
+  flags::add(linkCmd, flags::quiet(), c.common.quiet);
+  c.addCommon(linkCmd);
+  c.addLenient(linkCmd);
+  linkCmd->callback([&c] {
+    c.link.isoDates = c.linkDates == "iso";
+    c.run = [&c] { return runLink(c.common, c.link); };
+  });
+}
+
 // An unknown first word is a mistyped command, not a missing one: the
 // refusal that names it, or nothing.
 std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) {
@@ -248,6 +272,7 @@ int main(int argc, char** argv) {
   addMake(c);
   addView(c);
   addSql(c);
+  addLink(c);
   addDocsCommand(app, ZUVED_VERSION, c.run);  // hidden; walks the commands above
 
   if (std::optional<std::string> refusal = unknownCommand(app, argc, argv)) {

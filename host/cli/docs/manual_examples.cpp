@@ -47,6 +47,13 @@ constexpr Example kSql[] = {
      "a join of two databases, as JSON"},
 };
 
+constexpr Example kLink[] = {
+    {"zuved link data/*.DBA -o data/app.sqlite",
+     "data/app.sqlite: a table per database, read in place"},
+    {"zuved link CUST.DBA ORDERS.DBA -o app.sqlite --replace --encoding cp850",
+     "app.sqlite made afresh, its tables reading text in code page 850"},
+};
+
 }  // namespace
 
 std::span<const Example> examplesOf(std::string_view subcommand) {
@@ -58,6 +65,7 @@ std::span<const Example> examplesOf(std::string_view subcommand) {
   if (subcommand == "info") return kInfo;
   if (subcommand == "schema") return kSchema;
   if (subcommand == "sql") return kSql;
+  if (subcommand == "link") return kLink;
   return {};
 }
 

@@ -646,6 +646,46 @@ arguments, so `SELECT * FROM zuved('CUST.DBA')` cannot have the database's
 columns: a table is made with `CREATE VIRTUAL TABLE` (in `temp.` it lasts as
 long as the connection).)";
 
+constexpr std::string_view kLink =
+    R"(Writes an SQLite file that holds one zuved virtual table per database and
+no rows: every query reads the database where it is, through the SQLite
+extension (`zuved_sqlite.so`, described in `zuved sql`), so that any SQLite
+program that loads it, and any ODBC program through the SQLite ODBC driver,
+sees each database as a table:
+
+    sqlite3 -cmd '.load zuved_sqlite' data/app.sqlite 'SELECT count(*) FROM CUST'
+
+A table is named after its definition file
+(`CUST` for `CUST.DBA`) and named and typed as `-f sqlite` names and types
+it; two databases that SQLite would take for one table (`A/CUST.DBA` and
+`B/cust.DBA`: it ignores the case of names) are refused, naming both.
+
+Each table keeps its definition file as a path from the folder of the file
+written (`data/CUST.DBA`, `../CUST.DBA`), which the extension takes from the
+folder of the database file that holds the table: the file and its
+databases can move together, as a folder, to another place or another
+machine. The date options, `--encoding`, `--lenient` and `--empty-as-null`
+go into each table's arguments; the filter does not (each reader's
+extension finds its own).
+
+Each database is opened as its table is made: one that cannot be read (a
+missing or refused definition file) refuses the link and nothing is
+written. Damaged records are found when a query reads them, as
+`SQLITE_CORRUPT`. The file is written under a temporary name and renamed
+into place once complete, as every output; one of the inputs, or a data
+file's name, is refused, and an existing file is replaced only with
+`--replace` (as `-f sqlite --replace` replaces it).
+
+## From ODBC
+
+The SQLite ODBC driver (Debian's `libsqliteodbc`) loads the extension named
+by `LoadExt=`; a connection string needs no DSN:
+
+    DRIVER=SQLite3;Database=/srv/data/app.sqlite;LoadExt=/usr/lib/x86_64-linux-gnu/zuved_sqlite.so;NoCreat=1
+
+`NoCreat=1` keeps a mistyped path from creating an empty database; the
+tables are read only.)";
+
 constexpr CommandDefinition kCommands[] = {
     {"", "zuved - reads \"DataEase 4.x\" databases and exports their records", kZuved},
     {"info", "the filter, both files as resolved, and the columns", kInfo},
@@ -658,6 +698,7 @@ constexpr CommandDefinition kCommands[] = {
     {"view", "look at a database in the terminal", kView},
     {"sql", "run one SQL query over databases read in place, each a table under its base name",
      kSql},
+    {"link", "an SQLite file of the databases as tables, read in place (no rows copied)", kLink},
 };
 
 }  // namespace

@@ -286,6 +286,17 @@ Definition makeNoHeader() {
           "the rows have no header line; their columns are the fields in schema order"};
 }
 
+Definition linkOutput() {
+  return {"-o,--output",
+          "FILE",
+          {},
+          notEmpty(),
+          "the SQLite file of the tables (their paths go from its folder)"};
+}
+Definition linkReplace() {
+  return {"--replace", "", {}, {}, "replace an existing file as a whole"};
+}
+
 Definition manDirectory() {
   return {"--man", "DIR", {}, {}, "directory to write the manual pages into"};
 }

@@ -100,6 +100,10 @@ Definition makeDateOrder();
 Definition makeNull();
 Definition makeNoHeader();
 
+// zuved link: the file of tables it writes.
+Definition linkOutput();
+Definition linkReplace();
+
 // zuved _docs.
 Definition manDirectory();
 Definition completionFile();
