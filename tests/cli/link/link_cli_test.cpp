@@ -1,6 +1,7 @@
 // zuved link end to end: the file holds a zuved table per database and no
 // rows, reads every value as -f sqlite stores it, still reads once its
 // folder has moved, and is written only as every output is.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -24,6 +25,11 @@ using Table = std::vector<std::vector<std::string>>;
 // The rows of `sql` on the file at `path` with the extension loaded, each
 // cell its type and exact value; throws when the query fails.
 Table typedRows(const fs::path& path, const std::string& sql) {
+  // The host library's registry lives as long as the process: the
+  // extension stays loaded after a connection's close, or the leak checker
+  // would take what the unloaded registry held for leaked.
+  static void* const held = dlopen(ZUVED_TEST_EXTENSION, RTLD_NOW | RTLD_NODELETE);
+  (void)held;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
