@@ -83,7 +83,7 @@ Tree makeTree(const std::string& name) {
   t.root = freshDirectory(name) / "tree";
   t.data = t.root / "data";
   fs::create_directories(t.data);
-  fs::create_directories(t.root / "more");
+  fs::create_directories(t.root / "it's");
   for (const char* file : {"SAMPLE.DBA", "SAMPLE.dbm"})
     fs::copy_file(fs::path(ZUVED_TEST_EXAMPLES) / file, t.data / file);
   t.sample = t.data / "SAMPLE.DBA";
@@ -94,7 +94,8 @@ Tree makeTree(const std::string& name) {
   orders.row({1, "desk"});
   orders.endRecord();
   t.orders = orders.writeTo(t.data, "ORDERS.DBA").definition;
-  t.other = numbered(3).writeTo(t.root / "more", "OTHER.DBA").definition;
+  // A quote in a path goes into the schema doubled, and reads back as it is.
+  t.other = numbered(3).writeTo(t.root / "it's", "OTHER.DBA").definition;
   return t;
 }
 
@@ -129,7 +130,7 @@ TEST(LinkCommand, EveryDatabaseIsATableThatReadsAsTheExportAndMovesWithItsFolder
                    {"3:table", "3:SAMPLE", "1:1"}}));
   const Table paths = typedRows(file, "SELECT sql FROM sqlite_schema ORDER BY name");
   EXPECT_NE(text(paths[0][0]).find("path='ORDERS.DBA'"), std::string::npos) << paths[0][0];
-  EXPECT_NE(text(paths[1][0]).find("path='../more/OTHER.DBA'"), std::string::npos) << paths[1][0];
+  EXPECT_NE(text(paths[1][0]).find("path='../it''s/OTHER.DBA'"), std::string::npos) << paths[1][0];
   // No rows copied: one page of schema.
   EXPECT_EQ(typedRows(file, "PRAGMA page_count"), (Table{{"1:1"}}));
 
