@@ -20,6 +20,7 @@
 #include "command_setup.h"
 #include "database_export.h"
 #include "exit_codes.h"
+#include "format_help.h"
 #include "format_registry.h"
 #include "output_safety.h"
 #include "progress.h"
@@ -203,7 +204,7 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   ExportOptions options = givenOptions;
   const FormatInfo* format = findFormat(options.format);
   if (format == nullptr) {
-    printError("unknown format \"" + options.format + "\"");
+    printError(unknownFormat(options.format));
     return kExitUsage;
   }
   if (std::optional<std::string> refusal = refusedOptions(options, *format)) {

@@ -1,7 +1,10 @@
 // The options and arguments of every zuved subcommand, each defined once.
 #include "option_definitions.h"
 
+#include <algorithm>
+
 #include "format_help.h"
+#include "zuved/closest_names.h"
 #include "zuved/dates.h"
 
 namespace zuved::cli::flags {
@@ -31,6 +34,20 @@ std::string dateOptionReach(Dates whose, FormatOption option, std::string_view t
 }
 
 }  // namespace
+
+CLI::Validator oneOf(const std::vector<std::string>& allowed) {
+  std::string set;
+  for (const std::string& value : allowed) set += (set.empty() ? "" : ",") + value;
+  return CLI::Validator(
+      [allowed](std::string& value) {
+        if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return std::string();
+        std::string refusal = "\"" + value + "\" is not one of " + orList(allowed);
+        if (const std::vector<std::string> near = closestNames(value, allowed); !near.empty())
+          refusal += "; did you mean " + orList(near) + "?";
+        return refusal;
+      },
+      "{" + set + "}");
+}
 
 Definition database() { return {"DB", "FILE", {}, {}, "the definition file"}; }
 Definition databases() { return {"DB", "FILE", {}, {}, "definition files"}; }

@@ -18,6 +18,7 @@
 #include "command_setup.h"
 #include "exit_codes.h"
 #include "export/export_options.h"
+#include "format_help.h"
 #include "format_registry.h"
 #include "module_arguments.h"
 #include "output_safety.h"
@@ -272,7 +273,7 @@ int runQuery(const CommonOptions& common, const SqlOptions& options, const Forma
 int runSql(const CommonOptions& common, const SqlOptions& options) {
   const FormatInfo* format = findFormat(options.result.format);
   if (format == nullptr) {
-    printError("unknown format \"" + options.result.format + "\"");
+    printError(unknownFormat(options.result.format));
     return kExitUsage;
   }
   try {

@@ -179,7 +179,9 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"exprot", t}, "zuved: unknown command \"exprot\"; the commands are info, schema, export"},
+      {{"exprot", t},
+       "zuved: unknown command \"exprot\"; did you mean export? (the commands are info, schema, "
+       "export"},
       {{"export", t, "--bogus"}, "zuved: The following argument was not expected: --bogus"},
       {{"export", t, "--limit", "-1"},
        "--limit takes a number of records from 0 to 4294967295, not \"-1\""},
@@ -216,6 +218,40 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(dir / "x.sqlite"));
+}
+
+TEST(CliOutputs, MistypedNamesAreAnsweredWithTheClosest) {
+  const fs::path dir = freshDirectory("cli-output-mistyped");
+  numbered(2).writeTo(dir, "T.DBA");
+  const std::string t = (dir / "T.DBA").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"export", t, "--fromat", "csv"},
+       "zuved: The following argument was not expected: --fromat; did you mean --format?\n"},
+      {{"export", t, "--fromat=csv"}, "--fromat=csv; did you mean --format?"},
+      {{"export", t, "--nul", "-", "--no-headr"},
+       "; --nul: did you mean --null?; --no-headr: did you mean --no-header?"},
+      {{"schema", t, "--jsn"}, "did you mean --json?"},
+      {{"exprot", t}, "unknown command \"exprot\"; did you mean export?"},
+      {{"chek", t}, "unknown command \"chek\"; did you mean check?"},
+      {{"export", t, "-f", "csvv"}, "zuved: unknown format \"csvv\"; did you mean csv?\n"},
+      {{"sql", "SELECT 1", t, "-f", "jsno"}, "unknown format \"jsno\"; did you mean json?"},
+      {{"export", t, "-f", "xml"},
+       "unknown format \"xml\"; the formats are csv, tsv, json, ndjson, markdown, sql, sqlite or "
+       "xlsx"},
+      {{"export", t, "-f", "sql", "--dialect", "postgress"},
+       "--dialect: \"postgress\" is not one of sqlite, postgres or mysql; did you mean postgres?"},
+      {{"export", t, "--columns", "NMAE"}, "no column named \"NMAE\"; did you mean \"NAME\"?"},
+      {{"export", t, "--column", "nam"}, "no column named \"nam\"; did you mean \"NAME\"?"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = runZuved(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.message;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST(CliOutputs, DashIsStandardOutput) {
