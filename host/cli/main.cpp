@@ -107,6 +107,9 @@ void addExport(Commands& c) {
   flags::add(exportCmd, flags::delimiter(), e.delimiter);
   flags::add(exportCmd, flags::null(), e.nullText);
   flags::add(exportCmd, flags::noHeader(), e.noHeader);
+  flags::add(exportCmd, flags::eol(), e.eol);
+  flags::add(exportCmd, flags::quote(), e.quote);
+  flags::add(exportCmd, flags::bom(), e.bom);
   flags::add(exportCmd, flags::limit(), e.limitText);
   flags::add(exportCmd, flags::columns(), e.columns);
   flags::add(exportCmd, flags::column(), e.column);
@@ -186,6 +189,9 @@ void addSql(Commands& c) {
   flags::add(sqlCmd, flags::delimiter(), e.delimiter);
   flags::add(sqlCmd, flags::null(), e.nullText);
   flags::add(sqlCmd, flags::noHeader(), e.noHeader);
+  flags::add(sqlCmd, flags::eol(), e.eol);
+  flags::add(sqlCmd, flags::quote(), e.quote);
+  flags::add(sqlCmd, flags::bom(), e.bom);
   flags::add(sqlCmd, flags::dialect(), e.sqlDialect);
   flags::add(sqlCmd, flags::append(), e.append);
   flags::add(sqlCmd, flags::replace(), e.replace);

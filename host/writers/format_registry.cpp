@@ -26,12 +26,12 @@ constexpr FormatInfo kFormats[] = {
      .extension = "csv",
      .description = "comma-separated values (RFC 4180)",
      .make = makeCsvWriter,
-     .options = {Delimiter, NoHeader, Null, Exact}},
+     .options = {Delimiter, NoHeader, Null, Exact, Eol, Quote, Bom}},
     {.name = "tsv",
      .extension = "tsv",
      .description = "tab-separated values",
      .make = makeTsvWriter,
-     .options = {NoHeader, Null, Exact}},
+     .options = {NoHeader, Null, Exact, Eol, Bom}},
     {.name = "json",
      .extension = "json",
      .description = "a JSON array of objects",
@@ -118,6 +118,9 @@ std::string_view optionName(FormatOption option) {
     case Replace: return "--replace";
     case DateOrder: return "--date-order";
     case CenturyPivot: return "--century-pivot";
+    case Eol: return "--eol";
+    case Quote: return "--quote";
+    case Bom: return "--bom";
   }
   return "";
 }

@@ -29,6 +29,9 @@ enum class FormatOption : uint8_t {
   Replace,       // --replace
   DateOrder,     // --date-order: taken by every format under --dates iso
   CenturyPivot,  // --century-pivot: likewise
+  Eol,           // --eol
+  Quote,         // --quote
+  Bom,           // --bom
 };
 
 // Every one, in the order the export checks them.
@@ -37,6 +40,7 @@ inline constexpr FormatOption kFormatOptions[] = {
     FormatOption::Delimiter, FormatOption::NoHeader,     FormatOption::Null,
     FormatOption::Exact,     FormatOption::Append,       FormatOption::Replace,
     FormatOption::DateOrder, FormatOption::CenturyPivot,
+    FormatOption::Eol,       FormatOption::Quote,        FormatOption::Bom,
 };
 
 // The option as the command line spells it: "--dialect".

@@ -235,6 +235,10 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   if (options.output == "-") options.output.clear();  // standard output
   const std::optional<CodePage> codePage = loadCodePage(common);
   if (!codePage) return kExitUsage;
+  if (std::optional<std::string> refusal = refusedBom(options, *codePage)) {
+    printError(*refusal);
+    return kExitUsage;
+  }
   std::vector<ExportJob> jobs;
   try {
     jobs = planJobs(options, *format, inputsOf(options.databases));

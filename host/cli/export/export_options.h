@@ -22,6 +22,9 @@ struct ExportOptions {
   std::string delimiter = ",";
   std::string nullText;
   bool noHeader = false;
+  std::string eol;                // --eol crlf|lf; empty: the format's own
+  std::string quote = "minimal";  // --quote minimal|all
+  bool bom = false;               // --bom: a UTF-8 byte-order mark first
   std::optional<uint64_t> limit;
   std::string columns;                 // --columns as given
   std::vector<std::string> column;     // --column, each one name
@@ -58,6 +61,10 @@ std::optional<std::string> refusedOptions(const ExportOptions& options,
 std::optional<std::string> refusedOutput(const ExportOptions& options,
                                          const writers::FormatInfo& format, const std::string& path,
                                          const output::InputFiles& inputs);
+
+// Why --bom cannot be had with `codePage`, or nothing: the mark says the
+// text is UTF-8, which --encoding raw (the bytes unchanged) does not make it.
+std::optional<std::string> refusedBom(const ExportOptions& options, const CodePage& codePage);
 
 // The writer's options that the options give, text shown through
 // `codePage`.

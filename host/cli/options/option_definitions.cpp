@@ -129,6 +129,34 @@ Definition null() {
 Definition noHeader() {
   return {"--no-header", "", {}, {}, formatOptionHelp(FormatOption::NoHeader, "no header line")};
 }
+Definition eol() {
+  return {"--eol",
+          "EOL",
+          {"crlf", "lf"},
+          {},
+          formatOptionHelp(FormatOption::Eol,
+                           "the line end: crlf (default for csv, as RFC 4180 has it) or lf "
+                           "(default for tsv)")};
+}
+Definition quote() {
+  return {"--quote",
+          "WHICH",
+          {"minimal", "all"},
+          {},
+          formatOptionHelp(FormatOption::Quote,
+                           "minimal (default: only a value holding the delimiter, a quote or a "
+                           "line end) or all (every name and value but a null, which so stays "
+                           "apart from an empty text)")};
+}
+Definition bom() {
+  return {"--bom",
+          "",
+          {},
+          {},
+          formatOptionHelp(FormatOption::Bom,
+                           "a UTF-8 byte-order mark first (spreadsheets then read the text as "
+                           "UTF-8); refused with --encoding raw, whose text need not be UTF-8")};
+}
 Definition dialect() {
   return {"--dialect",
           "DIALECT",

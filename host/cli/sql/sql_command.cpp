@@ -255,7 +255,10 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
 int runQuery(const CommonOptions& common, const SqlOptions& options, const FormatInfo& format) {
   const ExportOptions e = resultOptions(options);
   checkOutput(e, format);
-  if (!loadCodePage(common)) return kExitUsage;
+  const std::optional<CodePage> tablesCodePage = loadCodePage(common);
+  if (!tablesCodePage) return kExitUsage;
+  if (std::optional<std::string> refusal = refusedBom(e, *tablesCodePage))
+    throw Failure{kExitUsage, *refusal};
   const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
   if (!filter) return kExitCannotOpen;
   Connection db;
