@@ -120,6 +120,7 @@ void addExport(Commands& c) {
   flags::add(exportCmd, flags::dialect(), e.sqlDialect);
   flags::add(exportCmd, flags::ifExists(), e.ifExists);
   flags::add(exportCmd, flags::table(), e.table);
+  flags::add(exportCmd, flags::names(), e.names);
   flags::add(exportCmd, flags::append(), e.append);
   flags::add(exportCmd, flags::replace(), e.replace);
   flags::add(exportCmd, flags::partial(), e.partial);
@@ -193,6 +194,7 @@ void addSql(Commands& c) {
   flags::add(sqlCmd, flags::quote(), e.quote);
   flags::add(sqlCmd, flags::bom(), e.bom);
   flags::add(sqlCmd, flags::dialect(), e.sqlDialect);
+  flags::add(sqlCmd, flags::names(), e.names);
   flags::add(sqlCmd, flags::append(), e.append);
   flags::add(sqlCmd, flags::replace(), e.replace);
   flags::add(sqlCmd, flags::dates(Dates::Tables), c.sqlDates);

@@ -29,6 +29,7 @@ enum class FormatOption : uint8_t {
   Replace,       // --replace
   DateOrder,     // --date-order: taken by every format under --dates iso
   CenturyPivot,  // --century-pivot: likewise
+  Names,         // --names
   Eol,           // --eol
   Quote,         // --quote
   Bom,           // --bom
@@ -39,7 +40,7 @@ inline constexpr FormatOption kFormatOptions[] = {
     FormatOption::Dialect,   FormatOption::IfExists,     FormatOption::TableName,
     FormatOption::Delimiter, FormatOption::NoHeader,     FormatOption::Null,
     FormatOption::Exact,     FormatOption::Append,       FormatOption::Replace,
-    FormatOption::DateOrder, FormatOption::CenturyPivot,
+    FormatOption::DateOrder, FormatOption::CenturyPivot, FormatOption::Names,
     FormatOption::Eol,       FormatOption::Quote,        FormatOption::Bom,
 };
 

@@ -94,7 +94,7 @@ void refuseTableTwice(const ExportOptions& options, const FormatInfo& format) {
     const std::string name = tableNameOf(options, db);
     std::string key;
     try {
-      key = sqlTableKey(name, dialect);
+      key = sqlTableKey(name, dialect, nameStyleOf(options));
     } catch (const std::invalid_argument&) {
       continue;  // the export says why the name cannot be had
     }

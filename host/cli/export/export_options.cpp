@@ -101,6 +101,10 @@ std::optional<std::string> refusedBom(const ExportOptions& options, const CodePa
       "bytes unchanged; name the database's code page with --encoding");
 }
 
+table::NameStyle nameStyleOf(const ExportOptions& options) {
+  return table::parseNameStyle(options.names).value_or(table::NameStyle::AsIs);
+}
+
 WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& codePage) {
   WriterOptions writerOptions;
   writerOptions.text.codePage = &codePage;

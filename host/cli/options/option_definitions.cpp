@@ -24,6 +24,7 @@ CLI::Validator notEmpty() {
 }
 
 const std::vector<std::string> kDialects = {"sqlite", "postgres", "mysql"};
+const std::vector<std::string> kNameStyles = {"as-is", "lower", "snake"};
 const std::vector<std::string> kDateOrders = {"mdy", "dmy", "ymd"};
 
 // Where the date options of `whose` apply: the export's under --dates iso,
@@ -156,6 +157,17 @@ Definition bom() {
           formatOptionHelp(FormatOption::Bom,
                            "a UTF-8 byte-order mark first (spreadsheets then read the text as "
                            "UTF-8); refused with --encoding raw, whose text need not be UTF-8")};
+}
+Definition names() {
+  return {"--names",
+          "STYLE",
+          kNameStyles,
+          {},
+          formatOptionHelp(FormatOption::Names,
+                           "the names of the table and its columns: as-is (default), lower, or "
+                           "snake (lower case, each run of other than letters and digits one _, "
+                           "none at the ends, _ before a leading digit; letters beyond ASCII "
+                           "kept); two names made one are refused")};
 }
 Definition dialect() {
   return {"--dialect",

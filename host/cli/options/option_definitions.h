@@ -81,6 +81,7 @@ Definition eol();
 Definition quote();
 Definition bom();
 Definition dialect();
+Definition names();
 Definition append();
 Definition replace();
 Definition emptyAsNull();

@@ -25,6 +25,7 @@
 #include "query_table.h"
 #include "result_spool.h"
 #include "sql_quoting.h"
+#include "sql_table.h"
 #include "zuved/ascii_case.h"
 #include "zuved_sqlite.h"
 
@@ -222,6 +223,19 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
     rows = spool->readBack();
   }
   const CodePage utf8 = CodePage::load("raw");
+  QueryTable result(query, seen, "result");
+  table::Table named = result.table();
+  named.sqlNameStyle = nameStyleOf(e);
+  if (named.sqlNameStyle != table::NameStyle::AsIs) {
+    // Names that --names makes one are refused before the output is opened.
+    try {
+      (void)table::sqlNames(
+          named, table::parseSqlDialect(e.sqlDialect).value_or(table::SqlDialect::Sqlite));
+    } catch (const table::NameStyleRefused& err) {
+      throw Failure{kExitUsage, std::string("the result: ") + err.what()};
+    } catch (const std::invalid_argument&) {
+    }
+  }
   ByteStreamTarget out;
   WriterTarget target;
   target.path = e.output;
@@ -230,8 +244,7 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
     target.stream = out.stream.get();
   }
   std::unique_ptr<Writer> writer = format.make(writerOptionsOf(e, utf8), target);
-  QueryTable result(query, seen, "result");
-  writer->begin(result.table());
+  writer->begin(named);
   uint32_t count = 0;
   int rc;
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) writer->row(result.row(rows, count++));

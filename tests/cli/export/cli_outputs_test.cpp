@@ -213,6 +213,7 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
       {{"export", t, "-f", "json", "--eol", "lf"}, "--eol works with --format csv or tsv only"},
       {{"export", t, "-f", "tsv", "--quote", "all"}, "--quote works with --format csv only"},
       {{"export", t, "-f", "markdown", "--bom"}, "--bom works with --format csv or tsv only"},
+      {{"export", t, "--names", "lower"}, "--names works with --format sql or sqlite only"},
       // The mark would say UTF-8 of bytes passed on unchanged.
       {{"export", t, "--bom", "--encoding", "raw"},
        "--bom marks the output as UTF-8, but with --encoding raw"},
@@ -251,6 +252,7 @@ TEST(CliOutputs, MistypedNamesAreAnsweredWithTheClosest) {
        "xlsx"},
       {{"export", t, "-f", "sql", "--dialect", "postgress"},
        "--dialect: \"postgress\" is not one of sqlite, postgres or mysql; did you mean postgres?"},
+      {{"export", t, "-f", "sql", "--names", "snek"}, "did you mean snake?"},
       {{"export", t, "--quote", "some"}, "--quote: \"some\" is not one of minimal or all\n"},
       {{"export", t, "--columns", "NMAE"}, "no column named \"NMAE\"; did you mean \"NAME\"?"},
       {{"export", t, "--column", "nam"}, "no column named \"nam\"; did you mean \"NAME\"?"},
