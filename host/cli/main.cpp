@@ -23,6 +23,7 @@
 #include "schema/schema_command.h"
 #include "sql/sql_command.h"
 #include "view/view_command.h"
+#include "zuved/closest_names.h"
 #include "zuved/parallel_read.h"
 
 #ifndef ZUVED_VERSION
@@ -109,6 +110,9 @@ void addExport(Commands& c) {
   flags::add(exportCmd, flags::delimiter(), e.delimiter);
   flags::add(exportCmd, flags::null(), e.nullText);
   flags::add(exportCmd, flags::noHeader(), e.noHeader);
+  flags::add(exportCmd, flags::eol(), e.eol);
+  flags::add(exportCmd, flags::quote(), e.quote);
+  flags::add(exportCmd, flags::bom(), e.bom);
   flags::add(exportCmd, flags::limit(), e.limitText);
   flags::add(exportCmd, flags::columns(), e.columns);
   flags::add(exportCmd, flags::column(), e.column);
@@ -119,6 +123,7 @@ void addExport(Commands& c) {
   flags::add(exportCmd, flags::dialect(), e.sqlDialect);
   flags::add(exportCmd, flags::ifExists(), e.ifExists);
   flags::add(exportCmd, flags::table(), e.table);
+  flags::add(exportCmd, flags::names(), e.names);
   flags::add(exportCmd, flags::append(), e.append);
   flags::add(exportCmd, flags::replace(), e.replace);
   flags::add(exportCmd, flags::partial(), e.partial);
@@ -188,7 +193,11 @@ void addSql(Commands& c) {
   flags::add(sqlCmd, flags::delimiter(), e.delimiter);
   flags::add(sqlCmd, flags::null(), e.nullText);
   flags::add(sqlCmd, flags::noHeader(), e.noHeader);
+  flags::add(sqlCmd, flags::eol(), e.eol);
+  flags::add(sqlCmd, flags::quote(), e.quote);
+  flags::add(sqlCmd, flags::bom(), e.bom);
   flags::add(sqlCmd, flags::dialect(), e.sqlDialect);
+  flags::add(sqlCmd, flags::names(), e.names);
   flags::add(sqlCmd, flags::append(), e.append);
   flags::add(sqlCmd, flags::replace(), e.replace);
   flags::add(sqlCmd, flags::dates(Dates::Tables), c.sqlDates);
@@ -227,18 +236,51 @@ void addLink(Commands& c) {
 }
 
 // An unknown first word is a mistyped command, not a missing one: the
-// refusal that names it, or nothing.
+// refusal that names it and the commands closest to it, or nothing.
 std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) {
-  std::string known;
+  std::vector<std::string> known;
   bool isCommand = false;
   for (CLI::App* sub : app.get_subcommands({})) {
     if (argc > 1 && sub->check_name(argv[1])) isCommand = true;
     if (sub->get_group().empty()) continue;  // hidden: not offered
-    known += (known.empty() ? "" : ", ") + sub->get_name();
+    known.push_back(sub->get_name());
   }
-  if (argc > 1 && argv[1][0] != '-' && !isCommand)
-    return std::string("unknown command \"") + argv[1] + "\"; the commands are " + known;
-  return std::nullopt;
+  if (argc <= 1 || argv[1][0] == '-' || isCommand) return std::nullopt;
+  std::string refusal = std::string("unknown command \"") + argv[1] + "\"";
+  if (const std::vector<std::string> near = zuved::closestNames(argv[1], known); !near.empty())
+    refusal += "; did you mean " + zuved::orList(near) + "?";
+  std::string list;
+  for (const std::string& name : known) list += (list.empty() ? "" : ", ") + name;
+  return refusal + " (the commands are " + list + ")";
+}
+
+// The refusal of options the command does not have (CLI11's ExtrasError),
+// each unknown option with the closest of the command's own: the command
+// named last, or zuved itself.
+std::string unknownOptions(const CLI::App& app, const CLI::ExtrasError& error) {
+  const CLI::App* cmd = &app;
+  for (const CLI::App* sub = &app; sub != nullptr;) {
+    cmd = sub;
+    const std::vector<const CLI::App*> parsed =
+        sub->get_subcommands([](const CLI::App* s) { return s->parsed(); });
+    sub = parsed.empty() ? nullptr : parsed.front();
+  }
+  std::vector<std::string> spellings;
+  for (const CLI::Option* o : cmd->get_options()) {
+    for (const std::string& l : o->get_lnames()) spellings.push_back("--" + l);
+    for (const std::string& n : o->get_snames()) spellings.push_back("-" + n);
+  }
+  std::string refusal = error.what();
+  const std::vector<std::string> extras = cmd->remaining();
+  for (const std::string& extra : extras) {
+    if (extra.size() < 2 || extra[0] != '-') continue;
+    const std::string typed = extra.substr(0, extra.find('='));  // --fromat=csv
+    const std::vector<std::string> near = zuved::closestNames(typed, spellings);
+    if (near.empty()) continue;
+    refusal += extras.size() == 1 ? "; did you mean " : "; " + typed + ": did you mean ";
+    refusal += zuved::orList(near) + "?";
+  }
+  return refusal;
 }
 
 }  // namespace
@@ -288,6 +330,9 @@ int main(int argc, char** argv) {
     return printedOrFailed(app.exit(e));
   } catch (const CLI::CallForVersion& e) {
     return printedOrFailed(app.exit(e));
+  } catch (const CLI::ExtrasError& e) {
+    printError(unknownOptions(app, e) + "\nRun with --help for more information.");
+    return kExitUsage;
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return kExitUsage;

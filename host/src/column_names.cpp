@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "zuved/ascii_case.h"
+#include "zuved/closest_names.h"
 
 namespace zuved {
 
@@ -31,7 +32,11 @@ size_t findColumn(const std::vector<std::string>& names, std::string_view wanted
     if (sameIgnoringAsciiCase(names[i], wanted)) byCase.push_back(i);
   if (byCase.size() == 1) return byCase[0];
   const std::string quoted = "\"" + std::string(wanted) + "\"";
-  if (byCase.empty()) throw std::invalid_argument("no column named " + quoted);
+  if (byCase.empty()) {
+    const std::vector<std::string> near = closestNames(wanted, names);
+    throw std::invalid_argument("no column named " + quoted +
+                                (near.empty() ? "" : "; did you mean " + orList(near, "\"") + "?"));
+  }
   std::string list;
   for (size_t k = 0; k < byCase.size(); ++k)
     list += (k == 0 ? "\"" : k + 1 == byCase.size() ? " and \"" : ", \"") + names[byCase[k]] + "\"";

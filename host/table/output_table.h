@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "name_style.h"
 #include "zuved/value.h"
 
 namespace zuved::table {
@@ -23,6 +24,9 @@ struct Table {
   // One warning per column whose name every output writes otherwise than
   // the field has it (a repeated name with _2, an empty one as column_N).
   std::vector<std::string> renamed;
+  // The form of the names in SQL outputs (--names): every SQL target takes
+  // its names from sqlNames, which gives them this form.
+  NameStyle sqlNameStyle = NameStyle::AsIs;
 };
 
 }  // namespace zuved::table

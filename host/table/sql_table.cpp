@@ -2,6 +2,7 @@
 #include "sql_table.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -33,17 +34,47 @@ std::string_view firstCharacters(std::string_view name, size_t limit) {
 
 bool utf8Only(SqlDialect dialect) { return dialect != SqlDialect::Sqlite; }
 bool caseBlind(SqlDialect dialect) { return dialect != SqlDialect::Postgres; }
+// What the dialect takes two names for one by.
+std::string nameKey(const std::string& name, SqlDialect dialect) {
+  return caseBlind(dialect) ? asciiLower(name) : name;
+}
+
+// The column names in the form --names asks for: two that it makes one name
+// are refused, naming both, since a suffix would undo the form asked for;
+// one it leaves nothing of is column_N (N its place), warned of.
+std::vector<std::string> styledColumns(const Table& table, SqlDialect dialect,
+                                       std::vector<std::string>& renamed) {
+  const NameStyle style = table.sqlNameStyle;
+  std::vector<std::string> styled;
+  std::map<std::string, const std::string*> madeFrom;  // key of a styled name, its column's
+  for (const OutputColumn& c : table.columns) {
+    std::string name = styledName(c.name, style);
+    if (name.empty() && style != NameStyle::AsIs) {
+      name = "column_" + std::to_string(c.sourceIndex + 1);
+      renamed.push_back("column \"" + c.name + "\" is written as \"" + name + "\": --names " +
+                        std::string(nameStyleName(style)) + " leaves no letter or digit of it");
+    }
+    const auto [at, fresh] = madeFrom.emplace(nameKey(name, dialect), &c.name);
+    if (!fresh && style != NameStyle::AsIs)
+      throw NameStyleRefused("--names " + std::string(nameStyleName(style)) +
+                             " makes the columns \"" + *at->second + "\" and \"" + c.name +
+                             "\" the same name, \"" + name + "\"");
+    styled.push_back(std::move(name));
+  }
+  return styled;
+}
 
 class NameSet {
  public:
   explicit NameSet(SqlDialect dialect) : dialect_(dialect) {}
 
-  // `what` names the name in messages ("the column name"); `kind` in the
-  // warning of a rename ("column").
-  std::string add(const std::string& wanted, const char* what, const char* kind,
-                  std::vector<std::string>& renamed) {
+  // `wanted` is the name `shown` in the form --names asks for; `what`
+  // names the name in messages ("the column name"); `kind` in the warning
+  // of a rename ("column"), which only a name other than `wanted` gets.
+  std::string add(const std::string& shown, const std::string& wanted, const char* what,
+                  const char* kind, std::vector<std::string>& renamed) {
     if (utf8Only(dialect_) && !isValidUtf8(wanted))
-      throw std::invalid_argument(std::string(what) + " \"" + wanted + "\" is not UTF-8, which " +
+      throw std::invalid_argument(std::string(what) + " \"" + shown + "\" is not UTF-8, which " +
                                   (dialect_ == SqlDialect::Mysql ? "MySQL" : "PostgreSQL") +
                                   " requires here; name the database's code page with --encoding");
     const std::string base(fit(wanted, 0));
@@ -56,7 +87,7 @@ class NameSet {
       suffixed = true;
     }
     if (name != wanted)
-      renamed.push_back(std::string(kind) + " \"" + wanted + "\" is written as \"" + name +
+      renamed.push_back(std::string(kind) + " \"" + shown + "\" is written as \"" + name +
                         "\": " + renameReason(base != wanted, suffixed));
     return name;
   }
@@ -81,9 +112,7 @@ class NameSet {
             : "PostgreSQL keeps at most " + std::to_string(kPostgresNameLimit) + " bytes of a name";
     return suffixed ? limit + ", and another name cut so is the same" : limit;
   }
-  std::string key(const std::string& name) const {
-    return caseBlind(dialect_) ? asciiLower(name) : name;
-  }
+  std::string key(const std::string& name) const { return nameKey(name, dialect_); }
 
   SqlDialect dialect_;
   std::set<std::string> taken_;
@@ -111,18 +140,26 @@ const char* sqlTypeName(const zuved::Column& column, SqlDialect dialect) noexcep
 SqlNames sqlNames(const Table& table, SqlDialect dialect) {
   SqlNames names;
   names.dialect = dialect;
-  names.table = NameSet(dialect).add(table.name, "the table name", "table", names.renamed);
+  const std::string tableName = styledName(table.name, table.sqlNameStyle);
+  if (tableName.empty() && table.sqlNameStyle != NameStyle::AsIs)
+    throw NameStyleRefused("--names " + std::string(nameStyleName(table.sqlNameStyle)) +
+                           " leaves no letter or digit of the table name \"" + table.name +
+                           "\"; name the table with --table");
+  names.table =
+      NameSet(dialect).add(table.name, tableName, "the table name", "table", names.renamed);
+  const std::vector<std::string> styled = styledColumns(table, dialect, names.renamed);
   NameSet columns(dialect);
-  for (const OutputColumn& c : table.columns)
-    names.columns.push_back(columns.add(c.name, "the column name", "column", names.renamed));
+  for (size_t i = 0; i < table.columns.size(); ++i)
+    names.columns.push_back(
+        columns.add(table.columns[i].name, styled[i], "the column name", "column", names.renamed));
   return names;
 }
 
-std::string sqlTableKey(const std::string& tableName, SqlDialect dialect) {
+std::string sqlTableKey(const std::string& tableName, SqlDialect dialect, NameStyle style) {
   Table table;
   table.name = tableName;
-  const std::string name = sqlNames(table, dialect).table;
-  return caseBlind(dialect) ? asciiLower(name) : name;
+  table.sqlNameStyle = style;
+  return nameKey(sqlNames(table, dialect).table, dialect);
 }
 
 void appendTableWithColumns(const SqlNames& names, std::string& out) {

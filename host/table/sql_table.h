@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,25 +25,37 @@ inline constexpr size_t kPostgresNameLimit = 63;
 // Longest identifier MySQL takes, in characters; it refuses longer ones.
 inline constexpr size_t kMysqlNameLimit = 64;
 
-// The table's name and column names as they go into SQL. SQLite and MySQL
+// The table's name and column names as they go into SQL: first in the form
+// of the table's sqlNameStyle (--names; two columns it makes one name are
+// refused with NameStyleRefused naming both), then as the dialect
+// takes them. SQLite and MySQL
 // take column names that differ only in ASCII case for one, so such a name
 // gets _2, _3...; for postgres and mysql a name longer than the dialect's
 // limit is cut at a character boundary (and made unique again), and a name
 // that is not UTF-8 is refused with std::invalid_argument (their sessions
 // are UTF-8). MySQL refuses a name that ends in a space: those are dropped.
+// What sqlNames throws for names that --names makes unusable: two columns
+// of one name, or a table name of no letter or digit.
+class NameStyleRefused : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 struct SqlNames {
   SqlDialect dialect = SqlDialect::Sqlite;
   std::string table;
   std::vector<std::string> columns;  // parallel to Table::columns
-  // One warning per name written otherwise than the table has it, with
-  // both names and why: `column "NAME" is written as "NAME_2": ...`.
+  // One warning per name written otherwise than the table has it (beyond
+  // the form --names asks for), with both names and why:
+  // `column "NAME" is written as "NAME_2": ...`.
   std::vector<std::string> renamed;
 };
 SqlNames sqlNames(const Table& table, SqlDialect dialect);
 
-// The key under which the dialect takes `tableName` for the same table as
-// another: two tables of one output must have different keys.
-std::string sqlTableKey(const std::string& tableName, SqlDialect dialect);
+// The key under which the dialect takes `tableName` (in `style`) for the
+// same table as another: two tables of one output must have different keys.
+std::string sqlTableKey(const std::string& tableName, SqlDialect dialect,
+                        NameStyle style = NameStyle::AsIs);
 
 // Appends "name" ("col", ...): the table and its columns, quoted, as INSERT
 // and COPY name them.

@@ -1,6 +1,8 @@
 // CSV by RFC 4180 (CRLF line ends, a field quoted only when it holds the
 // delimiter, a quote, CR or LF) and TSV (tab-separated, tabs, line ends and
-// backslashes escaped with a backslash).
+// backslashes escaped with a backslash). The writer's options may end lines
+// in LF (TSV's own) or CRLF, quote every CSV value, and put a UTF-8
+// byte-order mark first.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,7 +28,11 @@ namespace {
 class DelimitedWriter : public Writer {
  public:
   DelimitedWriter(const WriterOptions& options, OutputBuffer& out, bool tsv)
-      : options_(options), out_(out), tsv_(tsv) {
+      : options_(options),
+        out_(out),
+        tsv_(tsv),
+        crlf_(options.eol.empty() ? !tsv : options.eol == "crlf"),
+        quoteAll_(!tsv && options.quoteAll) {
     scratch_.reserve(1024);
     // Bytes that keep a text from going out as it stands: those the code
     // page changes, and those that need quoting or escaping.
@@ -51,12 +57,15 @@ class DelimitedWriter : public Writer {
     wordwise_ = keepsAscii && options_.delimiter != '\0';
     // Number texts are made of these alone; when none of them is special
     // (as with every usual delimiter) a number never needs quoting.
-    numbersPlain_ = true;
+    numbersPlain_ = !quoteAll_;
     for (unsigned char c : std::string_view("0123456789+-.einfa")) numbersPlain_ &= !special_[c];
+    copiesPlain_ = wordwise_ && !quoteAll_;
   }
 
   void begin(const Table& table) override {
     setColumns(table.columns);
+    if (options_.bom && !bomWritten_) out_.append("\xEF\xBB\xBF");
+    bomWritten_ = true;
     if (!options_.header) return;
     for (size_t i = 0; i < table.columns.size(); ++i) {
       if (i > 0) out_.put(separator());
@@ -78,7 +87,7 @@ class DelimitedWriter : public Writer {
     // again and again.
     const WordTest words = words_;
     const bool numbersPlain = numbersPlain_;
-    const bool copyable = wordwise_;
+    const bool copyable = copiesPlain_;
     const bool lone = lone_;
     const zuved::Value* const values = row.values.data();
     const OutputColumn* const columnAt = columns.data();
@@ -110,7 +119,7 @@ class DelimitedWriter : public Writer {
         room(1 + kNumberTextRoom);
         if (i > 0) *at++ = separator;
         const size_t len = formatNumberValue(v, *c.source, options_.text, at);
-        if (numbersPlain || isPlain(std::string_view(at, len))) {
+        if (numbersPlain || asItStands(std::string_view(at, len))) {
           at += len;
         } else {
           scratch_.assign(at, len);
@@ -136,12 +145,8 @@ class DelimitedWriter : public Writer {
       });
     }
     room(2);
-    if (tsv_) {
-      *at++ = '\n';
-    } else {
-      *at++ = '\r';
-      *at++ = '\n';
-    }
+    if (crlf_) *at++ = '\r';
+    *at++ = '\n';
     out_.commit(at);
   }
 
@@ -150,7 +155,7 @@ class DelimitedWriter : public Writer {
   // it already), a null, a text to be quoted, escaped or converted.
   void valueField(const zuved::Value& v, const zuved::Column& column, bool test) {
     if (test && v.type == zuved::Value::Type::String && !(lone_ && v.text.empty()) &&
-        isPlain(v.text)) {
+        asItStands(v.text)) {
       out_.append(v.text);
       return;
     }
@@ -158,7 +163,7 @@ class DelimitedWriter : public Writer {
     if (appendValueText(v, column, options_.text, scratch_))
       field(scratch_);
     else
-      field(options_.nullText);
+      field(options_.nullText, false);
   }
 
   void finish() override {}
@@ -226,6 +231,8 @@ class DelimitedWriter : public Writer {
   };
 
   char separator() const { return tsv_ ? '\t' : options_.delimiter; }
+  // A value that goes out as it stands, with neither quotes nor escapes.
+  bool asItStands(std::string_view text) const { return !quoteAll_ && isPlain(text); }
   bool isPlain(std::string_view text) const {
     if (!wordwise_) {
       for (char c : text)
@@ -280,21 +287,19 @@ class DelimitedWriter : public Writer {
     std::memcpy(&word, p, 8);
     return word;
   }
-  void endLine() {
-    if (tsv_) {
-      out_.put('\n');
-    } else {
-      out_.append("\r\n");
-    }
-  }
+  void endLine() { out_.append(crlf_ ? std::string_view("\r\n") : std::string_view("\n")); }
 
-  void field(std::string_view text) {
+  // A name or a value (`value` false: the null text), quoted where CSV
+  // needs it: one that holds the delimiter, a quote or a line end, the
+  // empty field of a one-column CSV, and under --quote all every value but
+  // the null, which so stays apart from an empty text.
+  void field(std::string_view text, bool value = true) {
     if (tsv_) {
       appendEscaped(out_, text, backslashEscape);
       return;
     }
     const char d = options_.delimiter;
-    bool quote = lone_ && text.empty();
+    bool quote = (value && quoteAll_) || (lone_ && text.empty());
     for (char c : text)
       if (c == d || c == '"' || c == '\r' || c == '\n') {
         quote = true;
@@ -323,7 +328,11 @@ class DelimitedWriter : public Writer {
   std::string scratch_;
   bool special_[256];
   WordTest words_;
+  bool crlf_;      // lines end in CR LF, else in LF
+  bool quoteAll_;  // --quote all (CSV)
+  bool bomWritten_ = false;
   bool wordwise_ = false;
+  bool copiesPlain_ = false;  // row() copies a plain text straight to the cursor
   bool numbersPlain_ = false;
   bool lone_ = false;  // a CSV of one column
 };

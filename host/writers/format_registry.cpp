@@ -26,12 +26,12 @@ constexpr FormatInfo kFormats[] = {
      .extension = "csv",
      .description = "comma-separated values (RFC 4180)",
      .make = makeCsvWriter,
-     .options = {Delimiter, NoHeader, Null, Exact}},
+     .options = {Delimiter, NoHeader, Null, Exact, Eol, Quote, Bom}},
     {.name = "tsv",
      .extension = "tsv",
      .description = "tab-separated values",
      .make = makeTsvWriter,
-     .options = {NoHeader, Null, Exact}},
+     .options = {NoHeader, Null, Exact, Eol, Bom}},
     {.name = "json",
      .extension = "json",
      .description = "a JSON array of objects",
@@ -51,7 +51,7 @@ constexpr FormatInfo kFormats[] = {
      .extension = "sql",
      .description = "an SQL script, floats at full precision",
      .make = makeSqlWriter,
-     .options = {Dialect, IfExists, TableName, DateOrder, CenturyPivot},
+     .options = {Dialect, IfExists, TableName, DateOrder, CenturyPivot, Names},
      .severalTables = true,
      .typedDates = true,
      .datesFromParts = true},
@@ -59,7 +59,7 @@ constexpr FormatInfo kFormats[] = {
      .extension = "sqlite",
      .description = "an SQLite database file, floats at full precision",
      .make = makeSqliteWriter,
-     .options = {Append, Replace, TableName, DateOrder, CenturyPivot},
+     .options = {Append, Replace, TableName, DateOrder, CenturyPivot, Names},
      .byteStream = false,
      .needsFile = true,
      .appends = true,
@@ -118,6 +118,10 @@ std::string_view optionName(FormatOption option) {
     case Replace: return "--replace";
     case DateOrder: return "--date-order";
     case CenturyPivot: return "--century-pivot";
+    case Names: return "--names";
+    case Eol: return "--eol";
+    case Quote: return "--quote";
+    case Bom: return "--bom";
   }
   return "";
 }

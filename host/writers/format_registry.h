@@ -29,6 +29,10 @@ enum class FormatOption : uint8_t {
   Replace,       // --replace
   DateOrder,     // --date-order: taken by every format under --dates iso
   CenturyPivot,  // --century-pivot: likewise
+  Names,         // --names
+  Eol,           // --eol
+  Quote,         // --quote
+  Bom,           // --bom
 };
 
 // Every one, in the order the export checks them.
@@ -36,7 +40,8 @@ inline constexpr FormatOption kFormatOptions[] = {
     FormatOption::Dialect,   FormatOption::IfExists,     FormatOption::TableName,
     FormatOption::Delimiter, FormatOption::NoHeader,     FormatOption::Null,
     FormatOption::Exact,     FormatOption::Append,       FormatOption::Replace,
-    FormatOption::DateOrder, FormatOption::CenturyPivot,
+    FormatOption::DateOrder, FormatOption::CenturyPivot, FormatOption::Names,
+    FormatOption::Eol,       FormatOption::Quote,        FormatOption::Bom,
 };
 
 // The option as the command line spells it: "--dialect".

@@ -28,6 +28,9 @@ struct WriterOptions {
   std::string nullText;                 // for formats that have no null of their own
   char delimiter = ',';                 // csv
   bool header = true;                   // csv, tsv
+  std::string eol;                      // csv, tsv: "crlf" or "lf"; empty: csv crlf, tsv lf
+  bool quoteAll = false;                // csv: every value quoted (a null as --null has it)
+  bool bom = false;                     // csv, tsv: a UTF-8 byte-order mark first
   std::string sqlDialect = "sqlite";    // sql: sqlite, postgres or mysql
   std::string ifExists = "fail";        // sql: fail, replace or append
   bool append = false;                  // sqlite: add to an existing file's table

@@ -150,6 +150,42 @@ TEST(CsvWriter, LongRowsAcrossTheBuffer) {
   EXPECT_EQ(f.write("csv", rows), expected);
 }
 
+TEST(CsvWriter, LineEndsQuotingAndByteOrderMark) {
+  struct Case {
+    const char* format;
+    std::string eol;
+    bool quoteAll;
+    bool bom;
+    const char* out;
+  } cases[] = {
+      {"csv", "lf", false, false, "NAME,N,PRICE\n\"a,b\",,1.50\n\"x\"\"\",-3,\n"},
+      {"csv", "crlf", false, true,
+       "\xEF\xBB\xBFNAME,N,PRICE\r\n\"a,b\",,1.50\r\n\"x\"\"\",-3,\r\n"},
+      // Every name and value quoted; a null stays bare, apart from an
+      // empty text.
+      {"csv", "", true, false,
+       "\"NAME\",\"N\",\"PRICE\"\r\n\"a,b\",,\"1.50\"\r\n\"x\"\"\",\"-3\",\r\n"},
+      {"tsv", "crlf", false, false, "NAME\tN\tPRICE\r\na,b\t\t1.50\r\nx\"\t-3\t\r\n"},
+      {"tsv", "", false, true, "\xEF\xBB\xBFNAME\tN\tPRICE\na,b\t\t1.50\nx\"\t-3\t\n"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.options.eol = c.eol;
+    f.options.quoteAll = c.quoteAll;
+    f.options.bom = c.bom;
+    EXPECT_EQ(
+        f.write(c.format, {{text("a,b"), null(), float8(1.5)}, {text("x\""), int32(-3), null()}}),
+        c.out)
+        << c.format << " " << c.eol << (c.quoteAll ? " all" : "") << (c.bom ? " bom" : "");
+  }
+  // Quoted, an empty text is "" and a null the --null text.
+  Fixture f;
+  f.options.quoteAll = true;
+  f.options.header = false;
+  f.options.nullText = "NULL";
+  EXPECT_EQ(f.write("csv", {{text(""), null(), float8(2)}}), "\"\",NULL,\"2.00\"\r\n");
+}
+
 TEST(TsvWriter, EscapesTabsLineEndsAndBackslashes) {
   Fixture f;
   EXPECT_EQ(f.write("tsv", {{text("a\tb\\c\nd\re"), int32(3), float8(0.5)}}),

@@ -35,8 +35,8 @@ std::string optionNames(const CLI::Option& option) {
 bool takesValue(const CLI::Option& option) { return option.get_expected_max() > 0; }
 
 std::vector<std::string> allowedValues(const CLI::Option& option) {
-  // CLI11 appends each check's description to the type name; an IsMember
-  // check's is the set, "{sqlite,postgres}".
+  // CLI11 appends each check's description to the type name; a
+  // flags::oneOf check's is the set, "{sqlite,postgres}".
   const std::string type = option.get_type_name();
   const size_t open = type.find(":{");
   const size_t close = type.find('}', open);

@@ -27,7 +27,7 @@ std::vector<std::string> optionSpellings(const CLI::Option& option);
 // Whether an option takes a value (a flag takes none).
 bool takesValue(const CLI::Option& option);
 
-// The values an option is checked to be one of (its IsMember set), or none.
+// The values an option is checked to be one of (its flags::oneOf set), or none.
 std::vector<std::string> allowedValues(const CLI::Option& option);
 
 // The placeholder of an option's value: "TEXT", "N", "DIR|FILE".

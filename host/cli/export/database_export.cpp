@@ -24,6 +24,7 @@
 #include "iso_date.h"
 #include "output_safety.h"
 #include "parallel_export.h"
+#include "sql_table.h"
 #include "table_columns.h"
 #include "zuved/column_names.h"
 #include "zuved/host.h"
@@ -149,6 +150,8 @@ class DatabaseExport {
     try {
       table_ = buildTable(tableNameOf(options_, job_.database), doc_->columns(), run_.codePage,
                           options_.selection);
+      table_.sqlNameStyle = nameStyleOf(options_);
+      refuseStyledNames();
     } catch (const std::invalid_argument& err) {
       say(job_.database + ": " + err.what());
       return kExitUsage;
@@ -175,6 +178,20 @@ class DatabaseExport {
       return kExitCannotOpen;
     }
     return std::nullopt;
+  }
+
+  // Names that --names makes unusable are a usage error, found before
+  // anything is written; whatever else the SQL names meet is the writer's
+  // to tell.
+  void refuseStyledNames() const {
+    if (table_.sqlNameStyle == table::NameStyle::AsIs) return;
+    try {
+      (void)table::sqlNames(
+          table_, table::parseSqlDialect(options_.sqlDialect).value_or(table::SqlDialect::Sqlite));
+    } catch (const table::NameStyleRefused&) {
+      throw;
+    } catch (const std::invalid_argument&) {
+    }
   }
 
   // Every row into the writer, then how reading ended.

@@ -20,6 +20,7 @@
 #include "command_setup.h"
 #include "database_export.h"
 #include "exit_codes.h"
+#include "format_help.h"
 #include "format_registry.h"
 #include "output_safety.h"
 #include "progress.h"
@@ -93,7 +94,7 @@ void refuseTableTwice(const ExportOptions& options, const FormatInfo& format) {
     const std::string name = tableNameOf(options, db);
     std::string key;
     try {
-      key = sqlTableKey(name, dialect);
+      key = sqlTableKey(name, dialect, nameStyleOf(options));
     } catch (const std::invalid_argument&) {
       continue;  // the export says why the name cannot be had
     }
@@ -203,7 +204,7 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   ExportOptions options = givenOptions;
   const FormatInfo* format = findFormat(options.format);
   if (format == nullptr) {
-    printError("unknown format \"" + options.format + "\"");
+    printError(unknownFormat(options.format));
     return kExitUsage;
   }
   if (std::optional<std::string> refusal = refusedOptions(options, *format)) {
@@ -234,6 +235,10 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   if (options.output == "-") options.output.clear();  // standard output
   const std::optional<CodePage> codePage = loadCodePage(common);
   if (!codePage) return kExitUsage;
+  if (std::optional<std::string> refusal = refusedBom(options, *codePage)) {
+    printError(*refusal);
+    return kExitUsage;
+  }
   std::vector<ExportJob> jobs;
   try {
     jobs = planJobs(options, *format, inputsOf(options.databases));

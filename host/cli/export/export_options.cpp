@@ -94,6 +94,17 @@ std::optional<std::string> refusedOutput(const ExportOptions& options, const For
   return std::nullopt;
 }
 
+std::optional<std::string> refusedBom(const ExportOptions& options, const CodePage& codePage) {
+  if (!options.bom || !codePage.isRaw()) return std::nullopt;
+  return std::string(
+      "--bom marks the output as UTF-8, but with --encoding raw its text is the database's "
+      "bytes unchanged; name the database's code page with --encoding");
+}
+
+table::NameStyle nameStyleOf(const ExportOptions& options) {
+  return table::parseNameStyle(options.names).value_or(table::NameStyle::AsIs);
+}
+
 WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& codePage) {
   WriterOptions writerOptions;
   writerOptions.text.codePage = &codePage;
@@ -101,6 +112,9 @@ WriterOptions writerOptionsFrom(const ExportOptions& options, const CodePage& co
   writerOptions.nullText = options.nullText;
   writerOptions.delimiter = options.delimiter[0];
   writerOptions.header = !options.noHeader;
+  writerOptions.eol = options.eol;
+  writerOptions.quoteAll = options.quote == "all";
+  writerOptions.bom = options.bom;
   writerOptions.sqlDialect = options.sqlDialect;
   writerOptions.ifExists = options.ifExists;
   writerOptions.append = options.append;

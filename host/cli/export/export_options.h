@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format_registry.h"
+#include "name_style.h"
 #include "output_safety.h"
 #include "zuved/code_page.h"
 #include "zuved/dates.h"
@@ -22,6 +23,10 @@ struct ExportOptions {
   std::string delimiter = ",";
   std::string nullText;
   bool noHeader = false;
+  std::string eol;                // --eol crlf|lf; empty: the format's own
+  std::string quote = "minimal";  // --quote minimal|all
+  bool bom = false;               // --bom: a UTF-8 byte-order mark first
+  std::string names = "as-is";    // --names as-is|lower|snake, of SQL tables
   std::optional<uint64_t> limit;
   std::string columns;                 // --columns as given
   std::vector<std::string> column;     // --column, each one name
@@ -58,6 +63,13 @@ std::optional<std::string> refusedOptions(const ExportOptions& options,
 std::optional<std::string> refusedOutput(const ExportOptions& options,
                                          const writers::FormatInfo& format, const std::string& path,
                                          const output::InputFiles& inputs);
+
+// Why --bom cannot be had with `codePage`, or nothing: the mark says the
+// text is UTF-8, which --encoding raw (the bytes unchanged) does not make it.
+std::optional<std::string> refusedBom(const ExportOptions& options, const CodePage& codePage);
+
+// The form --names gives SQL names.
+table::NameStyle nameStyleOf(const ExportOptions& options);
 
 // The writer's options that the options give, text shown through
 // `codePage`.

@@ -241,6 +241,19 @@ goes out as `char(13)` / `char(10)`, in MySQL scripts as `\r` / `\n` (the
 script switches `NO_BACKSLASH_ESCAPES` off for its session), so that no
 line end stands inside a literal.
 
+`--names lower` or `--names snake` (for every SQL output, and the result
+of `zuved sql`) gives the table's and the columns' names that form first:
+`lower` lower-cases ASCII and the Latin, Greek and Cyrillic letters of the
+code pages; `snake` also makes each run of characters other than letters
+and digits one `_`, none at either end, with `_` before a leading digit
+(`Cust No.` is `cust_no`, `1st Qtr` `_1st_qtr`). Letters beyond ASCII
+count as letters and are kept (every dialect takes them in a bare name);
+bytes that are not UTF-8 stay as they are. Two names that the form makes
+one (`Name` and `NAME` under `lower`) are refused, naming both, before
+anything is written (exit 1); a column of no letter or digit is
+`column_N`, warned of. The renames above then apply to the names in that
+form, each warned of once with the field's own name.
+
 `--if-exists` says what the script does where the table exists: `fail`
 (default) stops at its CREATE TABLE, adding nothing; `replace` drops it first
 (`DROP TABLE IF EXISTS`), so that running the script twice gives the table

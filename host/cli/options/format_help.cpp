@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "zuved/closest_names.h"
+
 namespace zuved::cli {
 
 using writers::FormatInfo;
@@ -23,6 +25,15 @@ std::string formatsTaking(FormatOption option) {
 
 std::string formatOptionHelp(FormatOption option, std::string_view text) {
   return "for --format " + formatsTaking(option) + ": " + std::string(text);
+}
+
+std::string unknownFormat(std::string_view name) {
+  std::vector<std::string> names;
+  for (const FormatInfo& f : formats()) names.emplace_back(f.name);
+  const std::vector<std::string> near = closestNames(name, names);
+  const std::string refusal = "unknown format \"" + std::string(name) + "\"; ";
+  if (near.empty()) return refusal + "the formats are " + orList(names);
+  return refusal + "did you mean " + orList(near) + "?";
 }
 
 std::string formatHelp(std::string_view defaultFormat) {

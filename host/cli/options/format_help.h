@@ -17,6 +17,10 @@ std::string formatsTaking(writers::FormatOption option);
 // and `text`.
 std::string formatOptionHelp(writers::FormatOption option, std::string_view text);
 
+// The refusal of --format `name` that names no format: the closest
+// formats, or else every one.
+std::string unknownFormat(std::string_view name);
+
 // The help of --format: a line for each format, what it writes and where it
 // may go.
 std::string formatHelp(std::string_view defaultFormat);

@@ -1,7 +1,10 @@
 // The options and arguments of every zuved subcommand, each defined once.
 #include "option_definitions.h"
 
+#include <algorithm>
+
 #include "format_help.h"
+#include "zuved/closest_names.h"
 #include "zuved/dates.h"
 
 namespace zuved::cli::flags {
@@ -21,6 +24,7 @@ CLI::Validator notEmpty() {
 }
 
 const std::vector<std::string> kDialects = {"sqlite", "postgres", "mysql"};
+const std::vector<std::string> kNameStyles = {"as-is", "lower", "snake"};
 const std::vector<std::string> kDateOrders = {"mdy", "dmy", "ymd"};
 
 // Where the date options of `whose` apply: the export's under --dates iso,
@@ -31,6 +35,20 @@ std::string dateOptionReach(Dates whose, FormatOption option, std::string_view t
 }
 
 }  // namespace
+
+CLI::Validator oneOf(const std::vector<std::string>& allowed) {
+  std::string set;
+  for (const std::string& value : allowed) set += (set.empty() ? "" : ",") + value;
+  return CLI::Validator(
+      [allowed](std::string& value) {
+        if (std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return std::string();
+        std::string refusal = "\"" + value + "\" is not one of " + orList(allowed);
+        if (const std::vector<std::string> near = closestNames(value, allowed); !near.empty())
+          refusal += "; did you mean " + orList(near) + "?";
+        return refusal;
+      },
+      "{" + set + "}");
+}
 
 Definition database() { return {"DB", "FILE", {}, {}, "the definition file"}; }
 Definition databases() { return {"DB", "FILE", {}, {}, "definition files"}; }
@@ -111,6 +129,45 @@ Definition null() {
 }
 Definition noHeader() {
   return {"--no-header", "", {}, {}, formatOptionHelp(FormatOption::NoHeader, "no header line")};
+}
+Definition eol() {
+  return {"--eol",
+          "EOL",
+          {"crlf", "lf"},
+          {},
+          formatOptionHelp(FormatOption::Eol,
+                           "the line end: crlf (default for csv, as RFC 4180 has it) or lf "
+                           "(default for tsv)")};
+}
+Definition quote() {
+  return {"--quote",
+          "WHICH",
+          {"minimal", "all"},
+          {},
+          formatOptionHelp(FormatOption::Quote,
+                           "minimal (default: only a value holding the delimiter, a quote or a "
+                           "line end) or all (every name and value but a null, which so stays "
+                           "apart from an empty text)")};
+}
+Definition bom() {
+  return {"--bom",
+          "",
+          {},
+          {},
+          formatOptionHelp(FormatOption::Bom,
+                           "a UTF-8 byte-order mark first (spreadsheets then read the text as "
+                           "UTF-8); refused with --encoding raw, whose text need not be UTF-8")};
+}
+Definition names() {
+  return {"--names",
+          "STYLE",
+          kNameStyles,
+          {},
+          formatOptionHelp(FormatOption::Names,
+                           "the names of the table and its columns: as-is (default), lower, or "
+                           "snake (lower case, each run of other than letters and digits one _, "
+                           "none at the ends, _ before a leading digit; letters beyond ASCII "
+                           "kept); two names made one are refused")};
 }
 Definition dialect() {
   return {"--dialect",

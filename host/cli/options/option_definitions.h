@@ -23,6 +23,11 @@ struct Definition {
   std::string help;
 };
 
+// The check of a value that must be one of `allowed`: its refusal names
+// the closest ones ("did you mean postgres?"), and its description is the
+// set, "{sqlite,postgres,mysql}", as the help and the manual pages show it.
+CLI::Validator oneOf(const std::vector<std::string>& allowed);
+
 // Registers `definition` on `cmd`, its value (or for a flag, whether it was
 // given) into `target`.
 template <typename T>
@@ -34,7 +39,7 @@ CLI::Option* add(CLI::App* cmd, const Definition& definition, T& target) {
     option = cmd->add_option(definition.names, target, definition.help);
     option->type_name(definition.valueName);
   }
-  if (!definition.allowed.empty()) option->check(CLI::IsMember(definition.allowed));
+  if (!definition.allowed.empty()) option->check(oneOf(definition.allowed));
   if (definition.check) option->check(*definition.check);
   return option;
 }
@@ -72,7 +77,11 @@ Definition output(Outputs outputs);
 Definition delimiter();
 Definition null();
 Definition noHeader();
+Definition eol();
+Definition quote();
+Definition bom();
 Definition dialect();
+Definition names();
 Definition append();
 Definition replace();
 Definition emptyAsNull();

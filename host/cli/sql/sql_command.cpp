@@ -18,12 +18,14 @@
 #include "command_setup.h"
 #include "exit_codes.h"
 #include "export/export_options.h"
+#include "format_help.h"
 #include "format_registry.h"
 #include "module_arguments.h"
 #include "output_safety.h"
 #include "query_table.h"
 #include "result_spool.h"
 #include "sql_quoting.h"
+#include "sql_table.h"
 #include "zuved/ascii_case.h"
 #include "zuved_sqlite.h"
 
@@ -221,6 +223,19 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
     rows = spool->readBack();
   }
   const CodePage utf8 = CodePage::load("raw");
+  QueryTable result(query, seen, "result");
+  table::Table named = result.table();
+  named.sqlNameStyle = nameStyleOf(e);
+  if (named.sqlNameStyle != table::NameStyle::AsIs) {
+    // Names that --names makes one are refused before the output is opened.
+    try {
+      (void)table::sqlNames(
+          named, table::parseSqlDialect(e.sqlDialect).value_or(table::SqlDialect::Sqlite));
+    } catch (const table::NameStyleRefused& err) {
+      throw Failure{kExitUsage, std::string("the result: ") + err.what()};
+    } catch (const std::invalid_argument&) {
+    }
+  }
   ByteStreamTarget out;
   WriterTarget target;
   target.path = e.output;
@@ -229,8 +244,7 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
     target.stream = out.stream.get();
   }
   std::unique_ptr<Writer> writer = format.make(writerOptionsOf(e, utf8), target);
-  QueryTable result(query, seen, "result");
-  writer->begin(result.table());
+  writer->begin(named);
   uint32_t count = 0;
   int rc;
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) writer->row(result.row(rows, count++));
@@ -254,7 +268,10 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
 int runQuery(const CommonOptions& common, const SqlOptions& options, const FormatInfo& format) {
   const ExportOptions e = resultOptions(options);
   checkOutput(e, format);
-  if (!loadCodePage(common)) return kExitUsage;
+  const std::optional<CodePage> tablesCodePage = loadCodePage(common);
+  if (!tablesCodePage) return kExitUsage;
+  if (std::optional<std::string> refusal = refusedBom(e, *tablesCodePage))
+    throw Failure{kExitUsage, *refusal};
   const std::shared_ptr<const zuved::FilterLibrary> filter = loadFilter(common);
   if (!filter) return kExitCannotOpen;
   Connection db;
@@ -272,7 +289,7 @@ int runQuery(const CommonOptions& common, const SqlOptions& options, const Forma
 int runSql(const CommonOptions& common, const SqlOptions& options) {
   const FormatInfo* format = findFormat(options.result.format);
   if (format == nullptr) {
-    printError("unknown format \"" + options.result.format + "\"");
+    printError(unknownFormat(options.result.format));
     return kExitUsage;
   }
   try {

@@ -18,8 +18,9 @@ std::vector<std::string> columnNames(const std::vector<Column>& columns, const C
 
 // The index in `names` of the column a user means by `wanted`: the name
 // that matches exactly, else the one name that matches ignoring ASCII case.
-// Throws std::invalid_argument when none matches, or when several match
-// only by case (naming them).
+// Throws std::invalid_argument when none matches (naming the closest
+// names, if any are close), or when several match only by case (naming
+// them).
 size_t findColumn(const std::vector<std::string>& names, std::string_view wanted);
 
 }  // namespace zuved

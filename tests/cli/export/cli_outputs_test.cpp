@@ -179,7 +179,9 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"exprot", t}, "zuved: unknown command \"exprot\"; the commands are info, schema, export"},
+      {{"exprot", t},
+       "zuved: unknown command \"exprot\"; did you mean export? (the commands are info, schema, "
+       "export"},
       {{"export", t, "--bogus"}, "zuved: The following argument was not expected: --bogus"},
       {{"export", t, "--limit", "-1"},
        "--limit takes a number of records from 0 to 4294967295, not \"-1\""},
@@ -208,6 +210,14 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
       {{"export", t, "-f", "sqlite", "-o", (dir / "x.sqlite").string(), "--append", "--replace"},
        "--append and --replace exclude each other"},
       {{"export", t, "-f", "sqlite", "-o", "-"}, "--format sqlite needs --output"},
+      {{"export", t, "-f", "json", "--eol", "lf"}, "--eol works with --format csv or tsv only"},
+      {{"export", t, "-f", "tsv", "--quote", "all"}, "--quote works with --format csv only"},
+      {{"export", t, "-f", "markdown", "--bom"}, "--bom works with --format csv or tsv only"},
+      {{"export", t, "--names", "lower"}, "--names works with --format sql or sqlite only"},
+      // The mark would say UTF-8 of bytes passed on unchanged.
+      {{"export", t, "--bom", "--encoding", "raw"},
+       "--bom marks the output as UTF-8, but with --encoding raw"},
+      {{"sql", "SELECT 1", t, "--bom", "--encoding", "raw"}, "--bom marks the output as UTF-8"},
   };
   for (const Case& c : cases) {
     const CliResult r = runZuved(c.args);
@@ -216,6 +226,80 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(dir / "x.sqlite"));
+}
+
+TEST(CliOutputs, MistypedNamesAreAnsweredWithTheClosest) {
+  const fs::path dir = freshDirectory("cli-output-mistyped");
+  numbered(2).writeTo(dir, "T.DBA");
+  const std::string t = (dir / "T.DBA").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"export", t, "--fromat", "csv"},
+       "zuved: The following argument was not expected: --fromat; did you mean --format?\n"},
+      {{"export", t, "--fromat=csv"}, "--fromat=csv; did you mean --format?"},
+      {{"sql", "SELECT 1", t, "--qoute", "all"}, "--qoute; did you mean --quote?"},
+      {{"export", t, "--nul", "-", "--no-headr"},
+       "; --nul: did you mean --null?; --no-headr: did you mean --no-header?"},
+      {{"schema", t, "--jsn"}, "did you mean --json?"},
+      {{"exprot", t}, "unknown command \"exprot\"; did you mean export?"},
+      {{"chek", t}, "unknown command \"chek\"; did you mean check?"},
+      {{"export", t, "-f", "csvv"}, "zuved: unknown format \"csvv\"; did you mean csv?\n"},
+      {{"sql", "SELECT 1", t, "-f", "jsno"}, "unknown format \"jsno\"; did you mean json?"},
+      {{"export", t, "-f", "xml"},
+       "unknown format \"xml\"; the formats are csv, tsv, json, ndjson, markdown, sql, sqlite or "
+       "xlsx"},
+      {{"export", t, "-f", "sql", "--dialect", "postgress"},
+       "--dialect: \"postgress\" is not one of sqlite, postgres or mysql; did you mean postgres?"},
+      {{"export", t, "-f", "sql", "--names", "snek"}, "did you mean snake?"},
+      {{"export", t, "--quote", "some"}, "--quote: \"some\" is not one of minimal or all\n"},
+      {{"export", t, "--columns", "NMAE"}, "no column named \"NMAE\"; did you mean \"NAME\"?"},
+      {{"export", t, "--column", "nam"}, "no column named \"nam\"; did you mean \"NAME\"?"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = runZuved(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.message;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CliOutputs, CsvAndTsvConventions) {
+  const fs::path dir = freshDirectory("cli-output-conventions");
+  maker::DatabaseBuilder db;
+  db.text("A", 6);
+  db.number("B", 2);
+  db.row({"x,y", maker::Cell::empty()});
+  db.row({"", 7});
+  db.endRecord();
+  db.writeTo(dir, "C.DBA");
+  const std::string path = (dir / "C.DBA").string();
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{}, "A,B\r\n\"x,y\",\r\n,7\r\n"},
+      {{"--eol", "lf"}, "A,B\n\"x,y\",\n,7\n"},
+      {{"--quote", "all", "--null", "N"}, "\"A\",\"B\"\r\n\"x,y\",N\r\n\"\",\"7\"\r\n"},
+      {{"--bom", "--no-header"}, bom + "\"x,y\",\r\n,7\r\n"},
+      {{"-f", "tsv", "--eol", "crlf", "--bom"}, bom + "A\tB\r\nx,y\t\r\n\t7\r\n"},
+  };
+  // Rows formatted on the reading threads are written as the writer writes them.
+  for (const char* threads : {"1", "4"})
+    for (const Case& c : cases) {
+      std::vector<std::string> args{"export", path, "-q", "--threads", threads};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const CliResult r = runZuved(args);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out, c.out) << args.back() << ", --threads " << threads;
+    }
+  // zuved sql writes its result by the same options.
+  const CliResult r = runZuved({"sql", "SELECT A AS \"the A\" FROM C", path, "-q", "--quote", "all",
+                                "--eol", "lf", "--bom"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, bom + "\"the A\"\n\"x,y\"\n\"\"\n");
 }
 
 TEST(CliOutputs, DashIsStandardOutput) {

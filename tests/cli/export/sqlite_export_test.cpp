@@ -89,6 +89,53 @@ TEST_F(SqliteExport, ScriptRunsInTheSqlite3Command) {
   EXPECT_EQ(text.substr(text.size() - 8), "COMMIT;\n");
 }
 
+TEST_F(SqliteExport, NamesTakeTheFormAskedForInTheFileAndTheScript) {
+  // All but NAME, which --names makes one name with "name".
+  const std::string columns =
+      "\"Na\"\"me\",semi;colon,back\\slash,K\xC3\xBCr,name,N,PRICE,RATE,DAY,AT";
+  Rows rows = expected_;
+  for (auto& row : rows) row.erase(row.begin() + 5);
+  const std::string out = path("snake.sqlite");
+  CliResult r = runZuved({"export", db(), "-q", "-f", "sqlite", "-o", out, "--names", "snake",
+                          "--columns", columns, "--threads", "4"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // the form asked for is no rename to warn of
+  using Col = std::pair<std::string, std::string>;
+  EXPECT_EQ(sqliteColumns(out, "q_uo_te_x"), (std::vector<Col>{{"na_me", "TEXT"},
+                                                               {"semi_colon", "TEXT"},
+                                                               {"back_slash", "TEXT"},
+                                                               {"k\xC3\xBCr", "TEXT"},
+                                                               {"name", "TEXT"},
+                                                               {"n", "INTEGER"},
+                                                               {"price", "REAL"},
+                                                               {"rate", "REAL"},
+                                                               {"day", "DATE"},
+                                                               {"at", "TIME"}}));
+  EXPECT_EQ(sqliteRows(out, "SELECT * FROM q_uo_te_x ORDER BY rowid"), rows);
+
+  const std::string script = path("lower.sql");
+  r = runZuved(
+      {"export", db(), "-q", "-f", "sql", "-o", script, "--names", "lower", "--columns", columns});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string loaded = path("from-lower.sqlite");
+  const CommandResult cli = runCommand({"sqlite3", "-batch", "-bail", loaded}, script);
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
+  EXPECT_EQ(sqliteRows(loaded, "SELECT \"na\"\"me\", price FROM \"q'uo\"\"te;x\" ORDER BY rowid"),
+            sqliteRows(out, "SELECT na_me, price FROM q_uo_te_x ORDER BY rowid"));
+
+  // Two columns made one name are refused, naming both, and nothing is written.
+  for (const char* format : {"sql", "sqlite"}) {
+    const std::string refused = path("refused.out");
+    r = runZuved({"export", db(), "-q", "-f", format, "-o", refused, "--names", "lower"});
+    EXPECT_EQ(r.exitCode, 1) << format;
+    EXPECT_NE(r.err.find("--names lower makes the columns \"name\" and \"NAME\" the same name, "
+                         "\"name\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(refused)) << format;
+  }
+}
+
 TEST_F(SqliteExport, AppendAddsRowsAndCreatesMissingTables) {
   const std::string out = path("append.sqlite");
   fs::remove(out);

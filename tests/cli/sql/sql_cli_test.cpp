@@ -136,6 +136,28 @@ TEST(SqlCommand, TakesTheExportsOptionsAndChecks) {
   }
 }
 
+TEST(SqlCommand, NamesTheResultsColumnsInTheFormAskedFor) {
+  const Databases d = makeDatabases("sql-names");
+  const std::string cust = d.customers.string();
+  const fs::path out = d.dir / "names.sqlite";
+  CliResult r = runZuved({"sql", "SELECT NAME AS \"Full Name\", ID AS \"1st ID\" FROM CUST", cust,
+                          "-q", "-f", "sqlite", "-o", out.string(), "--names", "snake"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(sqliteColumns(out.string(), "result"),
+            (std::vector<std::pair<std::string, std::string>>{{"full_name", "TEXT"},
+                                                              {"_1st_id", "INTEGER"}}));
+  // Two made one name are refused before the output is opened.
+  const fs::path refused = d.dir / "refused.sql";
+  r = runZuved({"sql", "SELECT NAME AS \"a b\", ID AS A_B FROM CUST", cust, "-f", "sql", "-o",
+                refused.string(), "--names", "snake"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("the result: --names snake makes the columns \"a b\" and \"A_B\" the "
+                       "same name, \"a_b\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(refused));
+}
+
 TEST(SqlCommand, ExitCodesAndOutputsAsExport) {
   const Databases d = makeDatabases("sql-errors");
   const std::string cust = d.customers.string();
