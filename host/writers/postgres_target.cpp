@@ -48,10 +48,12 @@ unsigned long copyLine(const char* context) {
 
 class PostgresTarget;
 
-// The COPY's bytes, sent on to the server as the buffer fills.
+// The COPY's bytes, sent on to the server as the buffer fills: in the
+// buffer's own 64 KiB, which keeps the server fed better than larger
+// sends that it waits for.
 class CopyStream final : public OutputBuffer {
  public:
-  explicit CopyStream(PostgresTarget& target) : OutputBuffer(1 << 18), target_(target) {}
+  explicit CopyStream(PostgresTarget& target) : target_(target) {}
 
  protected:
   void drain(const char* bytes, size_t size) override;

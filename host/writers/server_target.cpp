@@ -33,6 +33,9 @@ const FormatInfo& serverFormat() {
       .byteStream = false,
       .severalTables = true,
       .readsOnThreads = true,
+      // The server takes the rows on one core of its own: more reading
+      // threads than this only take cores from it.
+      .mostReadThreads = 4,
       .typedDates = true,
       .datesFromParts = true,
   };
