@@ -4,7 +4,9 @@
 // hold, in a transaction of the table's own (the server commits at every
 // CREATE TABLE, so no transaction spans two tables). A table that this
 // run made and could not fill is dropped again, so that a failed table
-// leaves nothing behind. A server's error is told with the table and the
+// leaves nothing behind; with --if-exists replace the rows go into a new
+// table that takes the old one's place only once they are all in, so that
+// a failed load leaves the old table as it was. A server's error is told with the table and the
 // record it names ("at row N" of a statement), or the records of the
 // statement it refused.
 #include <mysql.h>
@@ -95,19 +97,30 @@ class MariadbTarget final : public Writer {
 
   void begin(const Table& table) override {
     if (statements_) endTable();
+    ++tablesBegun_;
     columns_ = &table.columns;
     counts_.clear();
     const SqlNames names = sqlNames(table, SqlDialect::Mysql);
     renamed_ = names.renamed;
     table_ = names.table;
-    // Whether the table is this run's own: then a failure drops it again.
+    // --if-exists replace: the rows go into a table of a name of their
+    // own, which takes the old table's place only once they are all in.
+    SqlNames into = names;
+    loadInto_ = names.table;
+    if (ifExists_ == IfExists::Replace) {
+      loadInto_ = into.table = loadName("new");
+      run(tableStatements(table, into, SqlDialect::Mysql, IfExists::Fail).back());
+    } else {
+      for (const std::string& statement :
+           tableStatements(table, names, SqlDialect::Mysql, ifExists_))
+        run(statement);
+    }
+    // A table this run made is dropped again if it cannot be filled.
     made_ = ifExists_ != IfExists::Append;
-    for (const std::string& statement : tableStatements(table, names, SqlDialect::Mysql, ifExists_))
-      run(statement);
     run("START TRANSACTION");
     inTransaction_ = true;
     std::string insert = "INSERT INTO ";
-    appendTableWithColumns(names, insert);
+    appendTableWithColumns(into, insert);
     insert += " VALUES\n";
     statements_.emplace(stream_, std::move(insert), kMysqlInsertStatementBytes);
     rows_.emplace(SqlDialect::Mysql, *options_.text.codePage, counts_);
@@ -184,22 +197,47 @@ class MariadbTarget final : public Writer {
     run("COMMIT");
     statements_.reset();
     inTransaction_ = false;
+    if (ifExists_ == IfExists::Replace) {
+      // The new table takes the old one's place in one step; the old one
+      // then goes.
+      const std::string old = loadName("old");
+      std::string rename = "RENAME TABLE IF EXISTS ";
+      appendQuotedIdentifier(table_, SqlDialect::Mysql, rename);
+      rename += " TO ";
+      appendQuotedIdentifier(old, SqlDialect::Mysql, rename);
+      rename += ", ";
+      appendQuotedIdentifier(loadInto_, SqlDialect::Mysql, rename);
+      rename += " TO ";
+      appendQuotedIdentifier(table_, SqlDialect::Mysql, rename);
+      run(rename);
+      made_ = false;
+      std::string drop = "DROP TABLE IF EXISTS ";
+      appendQuotedIdentifier(old, SqlDialect::Mysql, drop);
+      if (mysql_real_query(db_, drop.data(), drop.size()) != 0)
+        fail("the new rows are in, but the table they replaced is left as \"" + old +
+             "\": " + mysql_error(db_));
+    }
     made_ = false;
     // These rows are in: a signal from here on leaves them as they are.
     interrupts::outputComplete();
+  }
+
+  // A table name of this connection's own for `what` the load needs
+  // beside the table: no other session's load takes it.
+  std::string loadName(const char* what) const {
+    return "zuved-" + std::string(what) + "-" + std::to_string(mysql_thread_id(db_)) + "-" +
+           std::to_string(tablesBegun_);
   }
 
   // The table in hand rolled back (and dropped when this run made it),
   // the connection closed, then a signal that waited for it is let on.
   void close() noexcept {
     if (db_ != nullptr) {
-      if (inTransaction_) {
-        mysql_query(db_, "ROLLBACK");
-        if (made_) {
-          std::string drop = "DROP TABLE IF EXISTS ";
-          appendQuotedIdentifier(table_, SqlDialect::Mysql, drop);
-          mysql_real_query(db_, drop.data(), drop.size());
-        }
+      if (inTransaction_) mysql_query(db_, "ROLLBACK");
+      if (made_) {
+        std::string drop = "DROP TABLE IF EXISTS ";
+        appendQuotedIdentifier(loadInto_, SqlDialect::Mysql, drop);
+        mysql_real_query(db_, drop.data(), drop.size());
       }
       mysql_close(db_);
       db_ = nullptr;
@@ -222,6 +260,8 @@ class MariadbTarget final : public Writer {
   std::optional<InsertStatements> statements_;
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::string table_;
+  std::string loadInto_;  // the table the rows go into: table_, or a new one that replaces it
+  size_t tablesBegun_ = 0;
   std::vector<std::string> renamed_;
   ValueCounts counts_;
   std::optional<SqlRowText> rows_;

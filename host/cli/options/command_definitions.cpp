@@ -266,8 +266,9 @@ MySQL script gives each table's rows a transaction of their own; the
 (PostgreSQL by COPY through libpq, MariaDB by the script's INSERTs through
 its client library): the script's tables, types and values, `--table` and
 `--if-exists`, several databases in one run. On PostgreSQL the whole run is
-one transaction; on MariaDB each table's rows are one, and a table the run
-made and could not fill is dropped again. A load that fails or is
+one transaction; on MariaDB each table's rows are one, a table the run made
+and could not fill is dropped again, and `--if-exists replace` loads a new
+table that takes the old one's place only when complete. A load that fails or is
 interrupted commits nothing more, a server's error names the table and the
 record, and a connection that fails exits 2; messages show the URL with any
 password as `***`.

@@ -249,11 +249,19 @@ TEST_F(MariadbExport, DbCommitsTableByTable) {
             0);
   EXPECT_EQ(count("ONE") + count("TWO"), "3\n5\n");
 
-  // A table that fails part-way (a damaged record) is gone again.
-  r = runZuved({"export", database(splitTable(50, TableEnd::Damaged, 30), "HURT"), "-q", "--db",
-                server().url()});
+  // A table that fails part-way (a damaged record) is gone again; one it
+  // was to replace stays as it was.
+  const std::string hurt = database(splitTable(50, TableEnd::Damaged, 30), "HURT");
+  r = runZuved({"export", hurt, "-q", "--db", server().url()});
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_FALSE(tableExists("HURT"));
+  r = runZuved(
+      {"export", hurt, "-q", "--db", server().url(), "--table", "TWO", "--if-exists", "replace"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(count("TWO"), "5\n");
+  // No table of the load's own is left behind.
+  EXPECT_EQ(query("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE 'zuved-%'"),
+            "0\n");
 }
 
 TEST_F(MariadbExport, DbServerErrorNamesTheTableAndTheRecord) {

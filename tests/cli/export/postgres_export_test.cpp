@@ -206,6 +206,11 @@ TEST_F(PostgresExport, DbRunIsAllOrNothing) {
   EXPECT_EQ(r.exitCode, 3) << r.err;
   EXPECT_FALSE(tableExists("THREE"));
   EXPECT_FALSE(tableExists("HURT"));
+  // A table it was to replace stays as it was.
+  r = runZuved({"export", database(splitTable(50, TableEnd::Damaged, 30), "HURT"), "-q", "--db",
+                server().url(), "--table", "TWO", "--if-exists", "replace"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(count("TWO"), "5");
 }
 
 TEST_F(PostgresExport, DbServerErrorNamesTheTableAndTheRecord) {
