@@ -5,6 +5,7 @@
 // with the table and, for a row that it refused, the record.
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -71,10 +72,11 @@ class PostgresTarget final : public Writer {
     interrupts::beginRollbackWork();
     rollbackPending_ = true;
     try {
+      readPasswords(url);
       conn_ = PQconnectdb(url.c_str());
       if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK)
         throw std::runtime_error("cannot connect to " + shown_ + ": " +
-                                 trimmed(conn_ ? PQerrorMessage(conn_) : "out of memory"));
+                                 hidden(trimmed(conn_ ? PQerrorMessage(conn_) : "out of memory")));
       // The server's notices (a DROP TABLE IF EXISTS of no table) are not
       // the export's to show.
       PQsetNoticeProcessor(
@@ -159,6 +161,33 @@ class PostgresTarget final : public Writer {
   }
 
  private:
+  // The passwords the connection may use, so that no message shows them
+  // even where libpq's or the server's words would quote one. libpq's own
+  // refusal of the URL may quote any part of it, so it is not shown.
+  void readPasswords(const std::string& url) {
+    char* why = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &why);
+    if (options == nullptr) {
+      PQfreemem(why);
+      throw std::runtime_error("cannot connect to " + shown_ +
+                               ": libpq cannot read it as a connection URI (its words are not "
+                               "shown, for they may quote the password)");
+    }
+    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o)
+      if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr && *o->val != '\0')
+        passwords_.emplace_back(o->val);
+    PQconninfoFree(options);
+    if (const char* env = std::getenv("PGPASSWORD"); env != nullptr && *env != '\0')
+      passwords_.emplace_back(env);
+  }
+
+  std::string hidden(std::string text) const {
+    for (const std::string& password : passwords_)
+      for (size_t at; (at = text.find(password)) != std::string::npos;)
+        text.replace(at, password.size(), "***");
+    return text;
+  }
+
   // Runs a statement that returns no rows; `table`: the table it is of,
   // for the message.
   void run(const std::string& sql, const std::string& table) {
@@ -168,7 +197,7 @@ class PostgresTarget final : public Writer {
     std::string why = ok ? "" : serverError(result);
     PQclear(result);
     if (ok) return;
-    if (table.empty()) throw WriteError(shown_ + ": " + why);
+    if (table.empty()) throw WriteError(shown_ + ": " + hidden(why));
     throw WriteError(tableFailure(why));
   }
 
@@ -186,7 +215,7 @@ class PostgresTarget final : public Writer {
   }
 
   std::string tableFailure(const std::string& why) const {
-    return "table \"" + table_ + "\" of " + shown_ + ": " + why +
+    return "table \"" + table_ + "\" of " + shown_ + ": " + hidden(why) +
            (interrupts::interrupted() ? " (interrupted)" : "");
   }
 
@@ -230,7 +259,8 @@ class PostgresTarget final : public Writer {
   }
 
   WriterOptions options_;
-  std::string shown_;  // the URL, masked
+  std::string shown_;                   // the URL, masked
+  std::vector<std::string> passwords_;  // of the URL and PGPASSWORD, never shown
   IfExists ifExists_;
   PGconn* conn_ = nullptr;
   bool rollbackPending_ = false;

@@ -262,6 +262,12 @@ TEST_F(PostgresExport, DbNeverShowsAPassword) {
     EXPECT_NE(all.find("postgresql://postgres:***@/"), std::string::npos) << all;
     EXPECT_NE(all.find("password=***"), std::string::npos) << all;
   }
+  // A URL that libpq cannot read: its words, which quote the part they
+  // refuse, are not shown.
+  r = runZuved({"export", db, "--db", "postgresql://postgres:Pw-bad%zz@/postgres"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.find("Pw-bad"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("libpq cannot read it as a connection URI"), std::string::npos) << r.err;
   // The connection that fails: exit 2, naming the database.
   r = runZuved({"export", db, "--db", noSuch});
   EXPECT_EQ(r.exitCode, 2);
