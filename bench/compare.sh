@@ -122,11 +122,11 @@ if ((has_db)) && [[ -x /usr/sbin/mariadbd ]]; then
   }
   trap 'stop_my; if declare -F stop_pg >/dev/null; then stop_pg; fi; [[ "$KEEP" == 1 ]] || rm -rf "$WORK_DIR"' EXIT
   say "starting a MariaDB server on $my_dir/socket"
-  mkdir -p "$my_dir"
-  if mariadb-install-db --no-defaults --datadir="$my_dir/data" \
+  mkdir -p "$my_dir/tmp"
+  if mariadb-install-db --no-defaults --datadir="$my_dir/data" --tmpdir="$my_dir/tmp" \
        --auth-root-authentication-method=normal --skip-test-db "${as_my[@]}" >/dev/null 2>&1; then
     /usr/sbin/mariadbd --no-defaults --skip-networking --socket="$my_dir/socket" \
-      --datadir="$my_dir/data" --pid-file="$my_dir/server.pid" \
+      --datadir="$my_dir/data" --tmpdir="$my_dir/tmp" --pid-file="$my_dir/server.pid" \
       --innodb-flush-log-at-trx-commit=0 "${as_my[@]}" >"$my_dir/server.log" 2>&1 &
     for _ in $(seq 120); do [[ -S "$my_dir/socket" ]] && break; sleep 0.5; done
     if mariadb --no-defaults --socket="$my_dir/socket" --user=root -e "CREATE DATABASE bench"; then
