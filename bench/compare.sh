@@ -4,7 +4,8 @@
 # floor (2048-byte reads, every record written back out) and to sqlite3;
 # also the time to load the SQL scripts into sqlite3 and into a PostgreSQL
 # server that the script starts on a socket of its own (COPY against
-# batched INSERTs), beside -f sqlite.
+# batched INSERTs), beside -f sqlite, and --db into that server and into a
+# MariaDB server of its own against the script piped into psql and mariadb.
 #
 #   bench/compare.sh            # 1,000,000 rows
 #   ROWS=100000 RUNS=3 bench/compare.sh
@@ -100,6 +101,41 @@ if ((has_sql_load)) && [[ -x "$pg_bin/initdb" ]]; then
   fi
 fi
 psql_cmd="$pg_bin/psql -X -q -v ON_ERROR_STOP=1 -h $WORK_DIR/pg/socket -U postgres -d postgres"
+pg_url="postgresql:///postgres?host=$WORK_DIR/pg/socket&user=postgres"
+
+# A MariaDB server of our own as well, on a socket in WORK_DIR only (no
+# network), its root reached through it without a password; stopped at
+# the end. --db loads into both servers beside the script piped into
+# their own clients.
+has_db=0
+if [[ "$help_text" == *--db* ]]; then has_db=1; fi
+has_mariadb=0
+my_dir="$WORK_DIR/mariadb"
+if ((has_db)) && [[ -x /usr/sbin/mariadbd ]]; then
+  as_my=()
+  if [[ $(id -u) == 0 ]]; then as_my=(--user=root); fi
+  stop_my() {
+    if [[ -f "$my_dir/server.pid" ]]; then
+      kill "$(cat "$my_dir/server.pid")" 2>/dev/null || true
+      for _ in $(seq 60); do [[ -e "$my_dir/socket" ]] || break; sleep 0.5; done
+    fi
+  }
+  trap 'stop_my; if declare -F stop_pg >/dev/null; then stop_pg; fi; [[ "$KEEP" == 1 ]] || rm -rf "$WORK_DIR"' EXIT
+  say "starting a MariaDB server on $my_dir/socket"
+  mkdir -p "$my_dir/tmp"
+  if mariadb-install-db --no-defaults --datadir="$my_dir/data" --tmpdir="$my_dir/tmp" \
+       --auth-root-authentication-method=normal --skip-test-db "${as_my[@]}" >/dev/null 2>&1; then
+    /usr/sbin/mariadbd --no-defaults --skip-networking --socket="$my_dir/socket" \
+      --datadir="$my_dir/data" --tmpdir="$my_dir/tmp" --pid-file="$my_dir/server.pid" \
+      --innodb-flush-log-at-trx-commit=0 "${as_my[@]}" >"$my_dir/server.log" 2>&1 &
+    for _ in $(seq 120); do [[ -S "$my_dir/socket" ]] && break; sleep 0.5; done
+    if mariadb --no-defaults --socket="$my_dir/socket" --user=root -e "CREATE DATABASE bench"; then
+      has_mariadb=1
+    fi
+  fi
+fi
+my_cmd="mariadb --no-defaults --socket=$my_dir/socket --user=root --database=bench"
+my_url="mysql://root@localhost/bench?unix_socket=$my_dir/socket"
 if ((has_sql_load)); then
   say "exporting the SQL scripts"
   "$zuved" export -q "$db" -f sql --if-exists replace -o bench-sqlite.sql
@@ -137,6 +173,17 @@ fi
 if ((has_pg)); then
   names+=(load-psql-copy load-psql-insert)
   cmds+=("$psql_cmd -f bench-copy.sql" "$psql_cmd -f bench-insert.sql")
+fi
+# Export and load in one: --db against the script piped into the client.
+if ((has_pg && has_db)); then
+  names+=(zuved-db-postgres pipe-psql)
+  cmds+=("$zuved export -q $db --db '$pg_url' --if-exists replace"
+         "$zuved export -q $db -f sql --dialect postgres --if-exists replace | $psql_cmd")
+fi
+if ((has_mariadb)); then
+  names+=(zuved-db-mariadb pipe-mariadb)
+  cmds+=("$zuved export -q $db --db '$my_url' --if-exists replace"
+         "$zuved export -q $db -f sql --dialect mysql --if-exists replace | $my_cmd")
 fi
 has_xlsx_format=0
 if [[ "$help_text" == *xlsx* ]]; then has_xlsx_format=1; fi
@@ -238,6 +285,10 @@ if loads:
         print(f"  {name:<20} {med[name]:7.3f} s {rows / med[name]:12,.0f} records/s")
     if "load-psql-copy" in med and "load-psql-insert" in med:
         print(f"  COPY is {med['load-psql-insert'] / med['load-psql-copy']:.2f}x as fast as batched INSERT")
+for db, pipe in (("zuved-db-postgres", "pipe-psql"), ("zuved-db-mariadb", "pipe-mariadb")):
+    if db in med and pipe in med:
+        print(f"goal {db} no slower than {pipe}: {med[pipe] / med[db]:.2f}x as fast "
+              f"({rows / med[db]:,.0f} against {rows / med[pipe]:,.0f} records/s)")
 if "zuved-xlsx" in med:
     print(f"goal xlsx >= 3x faster than ogr2ogr:     {med['ogr2ogr-xlsx'] / med['zuved-xlsx']:.2f}x faster")
 print("\ncsv by thread count (speed-up over --threads 1, and over N - 1)")

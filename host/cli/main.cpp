@@ -107,6 +107,7 @@ void addExport(Commands& c) {
   flags::add(exportCmd, flags::databases(), e.databases)->required();
   flags::add(exportCmd, flags::format(), e.format);
   flags::add(exportCmd, flags::output(flags::Outputs::FileOrDirectory), e.output);
+  flags::add(exportCmd, flags::db(), e.db)->excludes("--output");
   flags::add(exportCmd, flags::delimiter(), e.delimiter);
   flags::add(exportCmd, flags::null(), e.nullText);
   flags::add(exportCmd, flags::noHeader(), e.noHeader);
@@ -190,6 +191,7 @@ void addSql(Commands& c) {
   flags::add(sqlCmd, flags::databases(), e.databases)->required();
   flags::add(sqlCmd, flags::format(), e.format);
   flags::add(sqlCmd, flags::output(flags::Outputs::OneFile), e.output);
+  flags::add(sqlCmd, flags::db(), e.db)->excludes("--output");
   flags::add(sqlCmd, flags::delimiter(), e.delimiter);
   flags::add(sqlCmd, flags::null(), e.nullText);
   flags::add(sqlCmd, flags::noHeader(), e.noHeader);
@@ -198,6 +200,8 @@ void addSql(Commands& c) {
   flags::add(sqlCmd, flags::bom(), e.bom);
   flags::add(sqlCmd, flags::dialect(), e.sqlDialect);
   flags::add(sqlCmd, flags::names(), e.names);
+  flags::add(sqlCmd, flags::ifExists(), e.ifExists);
+  flags::add(sqlCmd, flags::table(), e.table);
   flags::add(sqlCmd, flags::append(), e.append);
   flags::add(sqlCmd, flags::replace(), e.replace);
   flags::add(sqlCmd, flags::dates(Dates::Tables), c.sqlDates);

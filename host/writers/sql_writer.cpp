@@ -19,8 +19,8 @@
 #include "insert_statements.h"
 #include "number_text.h"
 #include "output_safety.h"
+#include "sql_rows.h"
 #include "sql_table.h"
-#include "sql_values.h"
 #include "writer.h"
 #include "writer_limits.h"
 #include "zuved/dates.h"
@@ -28,9 +28,7 @@
 namespace zuved::writers {
 
 using output::OutputBuffer;
-using table::appendQuotedIdentifier;
 using table::appendTableWithColumns;
-using table::createTableStatement;
 using table::OutputColumn;
 using table::parseSqlDialect;
 using table::SqlDialect;
@@ -40,28 +38,13 @@ using table::Table;
 
 namespace {
 
-// What --if-exists makes of a table that is already there.
-enum class IfExists : uint8_t { Fail, Replace, Append };
-
-IfExists parseIfExists(const std::string& name) {
-  if (name == "fail") return IfExists::Fail;
-  if (name == "replace") return IfExists::Replace;
-  if (name == "append") return IfExists::Append;
-  throw std::invalid_argument("--if-exists takes fail, replace or append, not \"" + name + "\"");
-}
-
 // The statements before the first table's.
 std::string scriptHead(SqlDialect dialect) {
-  switch (dialect) {
-    case SqlDialect::Postgres:
-      return "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\nBEGIN;\n";
-    case SqlDialect::Mysql:
-      // Backslashes escape in the literals, whatever the server's mode.
-      return "SET NAMES utf8mb4;\n"
-             "SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '');\n";
-    case SqlDialect::Sqlite: break;
-  }
-  return "BEGIN;\n";
+  std::string head;
+  for (const std::string& statement : sessionStatements(dialect)) head += statement + '\n';
+  // MySQL commits at every CREATE TABLE: its transactions are the tables'.
+  if (dialect != SqlDialect::Mysql) head += "BEGIN;\n";
+  return head;
 }
 
 class SqlWriter final : public Writer {
@@ -71,7 +54,7 @@ class SqlWriter final : public Writer {
         out_(out),
         dialect_(dialect),
         ifExists_(parseIfExists(options.ifExists)),
-        values_(dialect, *options.text.codePage, counts_) {
+        rowText_(dialect, *options.text.codePage, counts_) {
     line_.reserve(4096);
   }
 
@@ -108,9 +91,7 @@ class SqlWriter final : public Writer {
   }
 
   std::unique_ptr<Writer> rowFormatter(OutputBuffer& out) const override {
-    auto w = std::make_unique<SqlWriter>(options_, out, dialect_);
-    w->columns_ = columns_;
-    return w;
+    return makeSqlRowFormatter(dialect_, *options_.text.codePage, *columns_, out);
   }
   void appendFormatted(std::string_view bytes, size_t) override { rowsOut(bytes); }
 
@@ -118,7 +99,7 @@ class SqlWriter final : public Writer {
   std::vector<std::string> warnings() const override {
     std::vector<std::string> lines = renamed_;
     for (size_t i = 0; i < columns_->size(); ++i)
-      if (std::string line = values_.warning(i, (*columns_)[i].name); !line.empty())
+      if (std::string line = rowText_.warning(i, (*columns_)[i].name); !line.empty())
         lines.push_back(std::move(line));
     return lines;
   }
@@ -128,13 +109,8 @@ class SqlWriter final : public Writer {
   // takes them or (MySQL) the transaction that they go in.
   std::string tableHead(const Table& table, const SqlNames& names) const {
     std::string head;
-    if (ifExists_ == IfExists::Replace) {
-      head += "DROP TABLE IF EXISTS ";
-      appendQuotedIdentifier(names.table, dialect_, head);
-      head += ";\n";
-    }
-    head += createTableStatement(table, names, dialect_, ifExists_ == IfExists::Append);
-    head += '\n';
+    for (const std::string& statement : tableStatements(table, names, dialect_, ifExists_))
+      head += statement + '\n';
     if (dialect_ == SqlDialect::Postgres) {
       head += "COPY ";
       appendTableWithColumns(names, head);
@@ -158,14 +134,7 @@ class SqlWriter final : public Writer {
   // ",\n", which the statements turn into a separator or an end.
   void formatRow(const zuved::Row& row) {
     line_.clear();
-    const bool copy = dialect_ == SqlDialect::Postgres;
-    if (!copy) line_ += '(';
-    const auto& columns = *columns_;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) line_ += copy ? "\t" : ", ";
-      values_.append(row.values[columns[i].sourceIndex], i, columns[i], row, line_);
-    }
-    line_ += copy ? "\n" : "),\n";
+    rowText_.append(row, *columns_, line_);
   }
 
   void rowsOut(std::string_view bytes) {
@@ -182,7 +151,7 @@ class SqlWriter final : public Writer {
   IfExists ifExists_;
   ValueCounts counts_;
   std::vector<std::string> renamed_;  // of the table's names, for the warnings
-  SqlValues values_;
+  SqlRowText rowText_;
   size_t tables_ = 0;  // begun
   const std::vector<OutputColumn>* columns_ = nullptr;
   std::optional<InsertStatements> statements_;  // not for PostgreSQL

@@ -40,6 +40,7 @@ struct WriterOptions {
 struct WriterTarget {
   output::OutputBuffer* stream = nullptr;  // for byte-stream formats
   std::filesystem::path path;              // the final output path; empty: stdout
+  std::string server;                      // --db: the URL of the server loaded into
 };
 
 class Writer {
@@ -49,6 +50,10 @@ class Writer {
   virtual void row(const zuved::Row& row) = 0;
   // Called only when every record has been written.
   virtual void finish() = 0;
+  // The table's rows are all written (before summaryNote() and
+  // warnings()): a writer that loads them into a server ends their load
+  // here, so that a failure of it is the table's, told with its database.
+  virtual void endRows() {}
 
   // Rows formatted off the writer's thread: after begin(), a second writer
   // of this format whose row() writes into `out` exactly the bytes that

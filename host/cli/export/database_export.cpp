@@ -232,6 +232,7 @@ class DatabaseExport {
   void commitOrAbandon() {
     putInPlace_ = !fellShort() || options_.partial;
     if (putInPlace_) {
+      writer_->endRows();
       if (ownWriter_) ownWriter_->finish();
       writerNote_ = writer_->summaryNote();
       writerWarnings_ = writer_->warnings();
@@ -255,7 +256,8 @@ class DatabaseExport {
     if (options_.append && !putInPlace_) return appendFate(options_, job_.outputPath);
     // A file of its own format is dropped as well, unless --append changed
     // one in place (which then stays as it was).
-    const bool ownFile = out_.file || (!run_.format.byteStream && !options_.append);
+    const bool ownFile =
+        !job_.outputPath.empty() && (out_.file || (!run_.format.byteStream && !options_.append));
     if (ownFile && !putInPlace_) return "; " + job_.outputPath + " was not written";
     if (ownFile && options_.partial && fellShort())
       return "; what was read is in " + job_.outputPath + " (--partial)";

@@ -24,6 +24,7 @@
 #include "format_registry.h"
 #include "output_safety.h"
 #include "progress.h"
+#include "server_target.h"
 #include "sql_table.h"
 #include "table_columns.h"
 #include "zuved/ascii_case.h"
@@ -45,6 +46,7 @@ using writers::FormatInfo;
 using writers::FormatOption;
 using writers::kFormatOptions;
 using writers::optionName;
+using writers::uncommittedFate;
 using writers::Writer;
 using writers::WriterTarget;
 namespace interrupts = output::interrupts;
@@ -70,6 +72,7 @@ namespace {
 // Whether the databases all go into the one file --output names (or, for
 // a byte stream, onto standard output).
 bool intoOneFile(const ExportOptions& options, const FormatInfo& format) {
+  if (!options.db.empty()) return true;  // every table into the one server
   return format.severalTables && options.databases.size() > 1 &&
          (!options.output.empty() || format.byteStream) && !isDirectory(options.output);
 }
@@ -143,13 +146,15 @@ std::vector<int> exportIntoOneFile(const ExportRun& run, const std::vector<Expor
   std::vector<int> codes(jobs.size(), kExitOk);
   const std::string& path = run.options.output;
   auto dropped = [&] {
+    if (!run.options.db.empty()) run.progress.message("zuved: " + uncommittedFate(run.options.db));
     if (!path.empty()) run.progress.message("zuved: " + path + " was not written");
   };
   ByteStreamTarget out;  // destroyed after the writer, which may still flush into it
   std::unique_ptr<Writer> writer;
   try {
     if (run.format.byteStream) out = ByteStreamTarget::open(path);
-    writer = run.format.make(writerOptionsFor(run), WriterTarget{out.stream.get(), path});
+    writer = run.format.make(writerOptionsFor(run),
+                             WriterTarget{out.stream.get(), path, run.options.db});
   } catch (const std::exception& err) {
     run.progress.message(std::string("zuved: ") + err.what());
     codes.assign(jobs.size(), kExitCannotOpen);
@@ -202,9 +207,10 @@ size_t concurrencyAllowedByDescriptors(size_t wanted) {
 
 int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   ExportOptions options = givenOptions;
-  const FormatInfo* format = findFormat(options.format);
+  std::string unknown;
+  const FormatInfo* format = exportFormat(options, unknown);
   if (format == nullptr) {
-    printError(unknownFormat(options.format));
+    printError(unknown);
     return kExitUsage;
   }
   if (std::optional<std::string> refusal = refusedOptions(options, *format)) {
@@ -256,6 +262,9 @@ int runExport(const CommonOptions& common, const ExportOptions& givenOptions) {
   if (std::none_of(jobs.begin(), jobs.end(),
                    [](const ExportJob& j) { return j.outputPath.empty(); }))
     interrupts::expectOutputs(oneFile ? 1 : jobs.size());
+  // A server's transactions: the run's one, or (MySQL) a table's each.
+  if (!options.db.empty())
+    interrupts::expectOutputs(options.sqlDialect == "mysql" ? jobs.size() : 1);
 
   Progress progress(jobs.size(), !common.quiet && ::isatty(STDERR_FILENO) == 1);
   ExportRun run{common, options, *format, *codePage, filter, progress};

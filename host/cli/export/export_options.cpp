@@ -9,6 +9,8 @@
 
 #include "csv_delimiter.h"
 #include "format_help.h"
+#include "server_target.h"
+#include "server_url.h"
 #include "zuved/ascii_case.h"
 #include "zuved/dates.h"
 #include "zuved/host_files.h"
@@ -53,6 +55,34 @@ InputFiles inputsOf(const std::vector<std::string>& databases) {
     }
   }
   return inputs;
+}
+
+const FormatInfo* exportFormat(ExportOptions& options, std::string& why) {
+  if (options.db.empty()) {
+    const FormatInfo* format = writers::findFormat(options.format);
+    if (format == nullptr) why = unknownFormat(options.format);
+    return format;
+  }
+  const std::optional<table::SqlDialect> dialect = writers::serverDialect(options.db);
+  if (!dialect) {
+    why = "--db takes a URL that begins postgresql://, postgres://, mysql:// or mariadb://";
+    return nullptr;
+  }
+  if (given(options, "--format") && options.format != "sql") {
+    why =
+        "--db loads the rows into a server, as --format sql would write them; it takes no "
+        "--format " +
+        options.format;
+    return nullptr;
+  }
+  const std::string name = *dialect == table::SqlDialect::Postgres ? "postgres" : "mysql";
+  if (given(options, "--dialect") && options.sqlDialect != name) {
+    why = "--dialect " + options.sqlDialect + " contradicts --db, whose server takes " + name;
+    return nullptr;
+  }
+  options.sqlDialect = name;
+  options.format = "sql";
+  return &writers::serverFormat();
 }
 
 // An option that some formats take, given with another, would be silently

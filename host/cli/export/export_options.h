@@ -20,6 +20,7 @@ struct ExportOptions {
   std::vector<std::string> databases;
   std::string format = "csv";
   std::string output;
+  std::string db;  // --db: the URL of the server the rows go into; empty: an output
   std::string delimiter = ",";
   std::string nullText;
   bool noHeader = false;
@@ -51,6 +52,12 @@ struct ExportOptions {
 // The definition files named and every file that may serve as one's data
 // file, so that no output lands on one of them.
 output::InputFiles inputsOf(const std::vector<std::string>& databases);
+
+// The format of the run: --format's, or with --db the server's, in the
+// dialect of the URL's scheme (into options.sqlDialect). Null, with `why`,
+// for an unknown format, a URL of no server the export knows, or a
+// --format or --dialect that contradicts --db.
+const writers::FormatInfo* exportFormat(ExportOptions& options, std::string& why);
 
 // Why the options given do not go with `format` or with each other (an
 // option the format does not take, a delimiter it cannot use), or nothing.

@@ -275,6 +275,17 @@ ON_ERROR_STOP=1 -f`, or `-1`). MySQL commits at every CREATE TABLE, so a
 MySQL script gives each table's rows a transaction of their own; the
 `mariadb`/`mysql` client stops at the first error by default.
 
+`--db URL` loads the rows straight into a server instead of a script
+(PostgreSQL by COPY through libpq, MariaDB by the script's INSERTs through
+its client library): the script's tables, types and values, `--table` and
+`--if-exists`, several databases in one run. On PostgreSQL the whole run is
+one transaction; on MariaDB each table's rows are one, a table the run made
+and could not fill is dropped again, and `--if-exists replace` loads a new
+table that takes the old one's place only when complete. A load that fails or is
+interrupted commits nothing more, a server's error names the table and the
+record, and a connection that fails exits 2; messages show the URL with any
+password as `***`.
+
 A new SQLite file never goes in beside another file's `-wal`, `-shm` or
 `-journal`, which SQLite would apply to it: `--replace` refuses an old
 database that another process has open (exit 2), and otherwise lets SQLite
@@ -597,7 +608,8 @@ end into a temporary SQLite table first, which SQLite keeps in a temporary
 file past its page cache (bounded memory, about twice the time of a
 streamed result). Reals go out with their full value; a workbook holds an
 integer beyond 2^53 as its text, with a warning; a file output (`-f sqlite`
-and `-f sql` name their table `result`) appears only once the query has run
+and `-f sql` name their table `result`, or as `--table` says; `--db` loads
+it into a server as the export does) appears only once the query has run
 to its end. The query must be one statement that only reads; blanks,
 semicolons and comments may follow it. The exit codes are the export's: 1
 for a query SQLite refuses, 2 for a database that cannot be opened, 3 for a

@@ -113,6 +113,18 @@ Definition output(Outputs outputs) {
           "output file (- for stdout), or an existing directory (one file per database); "
           "default stdout"};
 }
+Definition db() {
+  return {"--db",
+          "URL",
+          {},
+          notEmpty(),
+          "load the rows straight into a database server instead of an output file: "
+          "postgresql://... (any libpq connection URI; password from the URL, PGPASSWORD or "
+          "~/.pgpass) or mysql://USER[:PASSWORD]@HOST[:PORT]/DATABASE[?unix_socket=PATH] (also "
+          "mariadb://; password from the URL or MYSQL_PWD); the tables, types and --if-exists of "
+          "the SQL script of that dialect, all in one transaction on PostgreSQL, one per table on "
+          "MariaDB; excludes --output"};
+}
 Definition delimiter() {
   return {"--delimiter",
           "CHAR",
@@ -294,7 +306,7 @@ Definition table() {
           notEmpty(),
           formatOptionHelp(FormatOption::TableName,
                            "the table's name, for one database (default: the definition file's "
-                           "base name)")};
+                           "base name; of zuved sql's result, result)")};
 }
 Definition partial() {
   return {"--partial",

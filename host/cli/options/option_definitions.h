@@ -74,6 +74,7 @@ enum class Dates {
 };
 Definition format();
 Definition output(Outputs outputs);
+Definition db();  // --db URL: a database server instead of an output
 Definition delimiter();
 Definition null();
 Definition noHeader();

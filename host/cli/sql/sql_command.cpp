@@ -24,6 +24,7 @@
 #include "output_safety.h"
 #include "query_table.h"
 #include "result_spool.h"
+#include "server_target.h"
 #include "sql_quoting.h"
 #include "sql_table.h"
 #include "zuved/ascii_case.h"
@@ -35,7 +36,6 @@ using output::ByteStreamTarget;
 using output::RefusedOutput;
 using output::WriteError;
 using table::appendQuotedIdentifier;
-using writers::findFormat;
 using writers::FormatInfo;
 using writers::Writer;
 using writers::WriterOptions;
@@ -223,7 +223,7 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
     rows = spool->readBack();
   }
   const CodePage utf8 = CodePage::load("raw");
-  QueryTable result(query, seen, "result");
+  QueryTable result(query, seen, e.table.empty() ? "result" : e.table);
   table::Table named = result.table();
   named.sqlNameStyle = nameStyleOf(e);
   if (named.sqlNameStyle != table::NameStyle::AsIs) {
@@ -239,6 +239,7 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
   ByteStreamTarget out;
   WriterTarget target;
   target.path = e.output;
+  target.server = e.db;
   if (format.byteStream) {
     out = ByteStreamTarget::open(e.output);
     target.stream = out.stream.get();
@@ -252,8 +253,11 @@ uint64_t writeResult(sqlite3* db, sqlite3_stmt* query, const ExportOptions& e,
     std::string message = sqlite3_errmsg(db);
     writer.reset();  // rolls back an --append
     if (out.stream && !out.file) out.stream->flush();
-    if (out.file || (!format.byteStream && !e.append))
+    if (!e.db.empty()) {
+      message += "; " + writers::uncommittedFate(e.db);
+    } else if (out.file || (!format.byteStream && !e.append)) {
       message += "; " + e.output + " was not written";
+    }
     if (interrupts::interrupted()) throw WriteError("interrupted");
     throw Failure{stepFailureCode(rc), message};
   }
@@ -286,10 +290,12 @@ int runQuery(const CommonOptions& common, const SqlOptions& options, const Forma
 
 }  // namespace
 
-int runSql(const CommonOptions& common, const SqlOptions& options) {
-  const FormatInfo* format = findFormat(options.result.format);
+int runSql(const CommonOptions& common, const SqlOptions& givenOptions) {
+  SqlOptions options = givenOptions;
+  std::string unknown;
+  const FormatInfo* format = exportFormat(options.result, unknown);
   if (format == nullptr) {
-    printError(unknownFormat(options.result.format));
+    printError(unknown);
     return kExitUsage;
   }
   try {

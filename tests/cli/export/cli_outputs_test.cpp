@@ -218,6 +218,18 @@ TEST(CliOutputs, OptionsThatWouldBeIgnoredOrMisreadAreRefused) {
       {{"export", t, "--bom", "--encoding", "raw"},
        "--bom marks the output as UTF-8, but with --encoding raw"},
       {{"sql", "SELECT 1", t, "--bom", "--encoding", "raw"}, "--bom marks the output as UTF-8"},
+      // --db: a server of its own kind, in the sql format's place.
+      {{"export", t, "--db", "pg://u:Pw-1@h/d"},
+       "--db takes a URL that begins postgresql://, postgres://, mysql:// or mariadb://"},
+      {{"export", t, "--db", "postgresql:///d", "-o", (dir / "x.sql").string()},
+       "--output excludes --db"},
+      {{"export", t, "--db", "postgresql:///d", "-f", "csv"}, "it takes no --format csv"},
+      {{"export", t, "--db", "mariadb://u@h/d", "--dialect", "postgres"},
+       "--dialect postgres contradicts --db, whose server takes mysql"},
+      {{"export", t, "--db", "mysql://u@h/d", "--delimiter", ";"},
+       "--delimiter works with --format csv only"},
+      {{"sql", "SELECT 1", t, "--db", "postgresql:///d", "-f", "json"},
+       "it takes no --format json"},
   };
   for (const Case& c : cases) {
     const CliResult r = runZuved(c.args);

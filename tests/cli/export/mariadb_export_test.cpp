@@ -2,6 +2,8 @@
 // value for value against the CSV export, as the PostgreSQL load is.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -33,6 +35,27 @@ class MariadbExport : public ::testing::Test {
   static std::string path(const char* name) { return (dir_ / name).string(); }
 
   static CommandResult load(const std::string& script) { return server().client({}, script); }
+  // `made` written as `name` in a directory of its own, which names its table.
+  static std::string database(const maker::DatabaseBuilder& made, const std::string& name) {
+    const fs::path dir = dir_ / name;
+    fs::create_directories(dir);
+    made.writeTo(dir, name + ".DBA");
+    return (dir / (name + ".DBA")).string();
+  }
+  static std::string query(const std::string& sql) {
+    const CommandResult r = server().client({"--batch", "--skip-column-names", "-e", sql});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+  static std::string count(const std::string& table) {
+    return query("SELECT count(*) FROM `" + table + "`");
+  }
+  static bool tableExists(const std::string& table) {
+    return query(
+               "SELECT count(*) FROM information_schema.tables WHERE table_schema = 'test' "
+               "AND table_name = '" +
+               table + "'") == "1\n";
+  }
   static std::string exported(const std::string& db, const char* name,
                               std::vector<std::string> extra = {}) {
     const std::string script = path(name);
@@ -163,6 +186,176 @@ TEST_F(MariadbExport, IfExistsDecidesWhatASecondRunDoes) {
   const std::string replace = exported(db, "replace.sql", {"--if-exists", "replace"});
   for (int i = 0; i < 2; ++i) ASSERT_EQ(load(replace).exitCode, 0);
   EXPECT_EQ(count(), "3\n");
+}
+
+// --db: the rows straight into the server, in INSERTs of many rows, as
+// the script would have put them there: the same values and column types,
+// whether the rows are formatted on this thread or on several.
+TEST_F(MariadbExport, DbLoadsWhatTheScriptLoads) {
+  const std::string db = path(kAwkwardFile);
+  ASSERT_EQ(load(exported(db, "viascript.sql", {"--table", "viascript"})).exitCode, 0);
+  const std::string columns =
+      "SELECT column_name, column_type FROM information_schema.columns WHERE table_name = '";
+  for (const char* threads : {"1", "4"}) {
+    const std::string table = std::string("direct") + threads;
+    const CliResult r = runZuved(
+        {"export", db, "-q", "--db", server().url(), "--table", table, "--threads", threads});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("\"NAME\" is written as \"NAME_2\""), std::string::npos) << r.err;
+    EXPECT_EQ(select(table, kAwkwardColumns, kAwkwardReals),
+              select("viascript", kAwkwardColumns, kAwkwardReals));
+    EXPECT_EQ(query(columns + table + "' ORDER BY ordinal_position"),
+              query(columns + "viascript' ORDER BY ordinal_position"));
+  }
+  // Many rows cut into several statements arrive whole and in order.
+  const std::string many = database(numbered(60000), "MANY");
+  const CliResult r = runZuved({"export", many, "-q", "--db", server().url()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(query("SELECT count(*), sum(N), min(NAME), max(NAME) FROM MANY"),
+            "60000\t1799970000\tR0\tR9999\n");
+  // zuved sql takes the server as well, its result a table.
+  const CliResult q = runZuved({"sql", "SELECT N FROM MANY WHERE N < 10", many, "-q", "--db",
+                                server().url(), "--table", "queried"});
+  ASSERT_EQ(q.exitCode, 0) << q.err;
+  EXPECT_EQ(count("queried"), "10\n");
+}
+
+// Each table is a transaction of its own (the server commits at every
+// CREATE TABLE): a table that fails leaves nothing of itself behind, the
+// tables before it stay; --if-exists decides what a table already there
+// gets.
+TEST_F(MariadbExport, DbCommitsTableByTable) {
+  const std::string one = database(numbered(3), "ONE");
+  const std::string two = database(numbered(5), "TWO");
+  const std::string three = database(numbered(2), "THREE");
+  CliResult r = runZuved({"export", one, two, "-q", "--db", server().url()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(count("ONE") + count("TWO"), "3\n5\n");
+
+  r = runZuved({"export", three, two, "-q", "--db", server().url()});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_NE(r.err.find("table \"TWO\" of mysql://root@localhost/test"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the tables loaded before it stay committed"), std::string::npos) << r.err;
+  EXPECT_EQ(count("THREE") + count("TWO"), "2\n5\n");
+
+  ASSERT_EQ(runZuved({"export", one, two, "-q", "--db", server().url(), "--if-exists", "append"})
+                .exitCode,
+            0);
+  EXPECT_EQ(count("ONE") + count("TWO"), "6\n10\n");
+  ASSERT_EQ(runZuved({"export", one, two, "-q", "--db", server().url(), "--if-exists", "replace"})
+                .exitCode,
+            0);
+  EXPECT_EQ(count("ONE") + count("TWO"), "3\n5\n");
+
+  // A table that fails part-way (a damaged record) is gone again; one it
+  // was to replace stays as it was.
+  const std::string hurt = database(splitTable(50, TableEnd::Damaged, 30), "HURT");
+  r = runZuved({"export", hurt, "-q", "--db", server().url()});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_FALSE(tableExists("HURT"));
+  r = runZuved(
+      {"export", hurt, "-q", "--db", server().url(), "--table", "TWO", "--if-exists", "replace"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_EQ(count("TWO"), "5\n");
+  // No table of the load's own is left behind.
+  EXPECT_EQ(query("SELECT count(*) FROM information_schema.tables WHERE table_name LIKE 'zuved-%'"),
+            "0\n");
+}
+
+TEST_F(MariadbExport, DbServerErrorNamesTheTableAndTheRecord) {
+  query("CREATE TABLE CHECKED (NAME text, N tinyint)");
+  // 0 to 127 fit; record 129 holds 128.
+  const CliResult r = runZuved({"export", database(numbered(400), "CHECKED"), "-q", "--db",
+                                server().url(), "--if-exists", "append"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_NE(r.err.find("CHECKED.DBA: table \"CHECKED\" of mysql://root@localhost/test"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(": record 129: Out of range value for column 'N' at row 129"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(count("CHECKED"), "0\n");
+  EXPECT_TRUE(tableExists("CHECKED"));  // not this run's to drop
+}
+
+// A password, from the URL or from MYSQL_PWD, is never shown: not in the
+// summary, not in an error, not when the connection fails.
+TEST_F(MariadbExport, DbNeverShowsAPassword) {
+  const std::string db = database(numbered(2), "SECRET");
+  query("CREATE USER loader IDENTIFIED BY 'Pw-right:1'; GRANT ALL ON test.* TO loader");
+  CliResult r = runZuved({"export", db, "--db", server().url("loader", "Pw-right:1")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("2 records exported"), std::string::npos) << r.err;
+  EXPECT_EQ(count("SECRET"), "2\n");
+  // MYSQL_PWD when the URL holds none.
+  r = runZuved({"export", db, "-q", "--db", server().url("loader"), "--if-exists", "append"},
+               {"MYSQL_PWD=Pw-right:1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(count("SECRET"), "4\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {{"export", db, "--db", server().url("loader", "Pw-right:1")},
+       {},
+       4,
+       "mysql://loader:***@localhost/test"},  // the table is there
+      {{"export", db, "--db", server().url("loader", "Pw-wrong-2")},
+       {},
+       2,
+       "cannot connect to mysql://loader:***@localhost/test"},
+      {{"export", db, "--db", server().url("loader")},
+       {"MYSQL_PWD=Pw-wrong-3"},
+       2,
+       "(using password: YES)"},
+      {{"sql", "SELECT 1", db, "--db", server().url("loader", "Pw-wrong-2")},
+       {},
+       2,
+       "Access denied for user 'loader'"},
+  };
+  for (const Case& c : cases) {
+    r = runZuved(c.args, c.env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find(c.says), std::string::npos) << all;
+    for (const char* secret : {"Pw-right", "Pw-wrong"})
+      EXPECT_EQ(all.find(secret), std::string::npos) << all;
+  }
+}
+
+// A signal while the rows go in: the table's rows are rolled back and the
+// table this run made is dropped; the command ends by the signal.
+TEST_F(MariadbExport, DbStoppedBySignalCommitsNothing) {
+  const std::string big = database(numbered(300000), "BIG");
+  for (const auto& [sig, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(sig);
+    bool partWay = false;
+    for (int attempt = 0; attempt < 5 && !partWay; ++attempt) {
+      const Background exp = startProgram(
+          {ZUVED_TEST_CLI, "export", big, "-q", "--db", server().url(), "--threads", "1"},
+          path("stdout"), path("stderr"));
+      // The table is made (and committed) before its first rows go in.
+      waitUntil([&] { return hasEnded(exp) || tableExists("BIG"); });
+      partWay = stopProgram(exp);
+      ::kill(exp.pid, sig);
+      ::kill(exp.pid, SIGCONT);
+      const int exit = waitForExit(exp);
+      if (!partWay) {
+        query("DROP TABLE IF EXISTS BIG");
+        continue;
+      }
+      EXPECT_EQ(exit, code) << readFile(path("stderr"));
+      EXPECT_NE(readFile(path("stderr")).find("rolled back"), std::string::npos);
+      EXPECT_FALSE(tableExists("BIG"));
+    }
+    EXPECT_TRUE(partWay) << "the load always ended before it could be stopped part-way";
+  }
 }
 
 }  // namespace

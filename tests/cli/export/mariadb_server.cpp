@@ -37,11 +37,19 @@ std::optional<MariadbServer> MariadbServer::start(std::string& whyNot) {
   }
   server.root_ = pattern;
   const std::string data = server.root_ + "/data";
+  // Temporary tables in a directory of the server's own: servers of other
+  // suites at the same time clear theirs from a shared /tmp.
+  const std::string tmp = server.root_ + "/tmp";
+  fs::create_directory(tmp);
   // The server runs as the user that runs the test; as root it must be told.
   std::vector<std::string> asUser;
   if (::geteuid() == 0) asUser.push_back("--user=root");
-  std::vector<std::string> install{"mariadb-install-db", "--no-defaults", "--datadir=" + data,
-                                   "--auth-root-authentication-method=normal", "--skip-test-db"};
+  std::vector<std::string> install{"mariadb-install-db",
+                                   "--no-defaults",
+                                   "--datadir=" + data,
+                                   "--tmpdir=" + tmp,
+                                   "--auth-root-authentication-method=normal",
+                                   "--skip-test-db"};
   install.insert(install.end(), asUser.begin(), asUser.end());
   CommandResult r = runCommand(install);
   if (r.exitCode != 0) {
@@ -53,6 +61,7 @@ std::optional<MariadbServer> MariadbServer::start(std::string& whyNot) {
                                  "--skip-networking",
                                  "--socket=" + server.root_ + "/socket",
                                  "--datadir=" + data,
+                                 "--tmpdir=" + tmp,
                                  "--pid-file=" + server.root_ + "/server.pid",
                                  "--innodb-flush-log-at-trx-commit=0"};
   serve.insert(serve.end(), asUser.begin(), asUser.end());

@@ -28,6 +28,13 @@ class MariadbServer {
   CommandResult client(const std::vector<std::string>& args,
                        const std::string& stdinPath = "") const;
 
+  // A mysql:// URL of the database "test" as `user` (`password` added
+  // when not empty), through the socket.
+  std::string url(const std::string& user = "root", const std::string& password = "") const {
+    return "mysql://" + user + (password.empty() ? "" : ":" + password) +
+           "@localhost/test?unix_socket=" + root_ + "/socket";
+  }
+
  private:
   MariadbServer() = default;
   void stop() noexcept;

@@ -25,6 +25,12 @@ class PostgresServer {
   // stop at the first error).
   CommandResult psql(const std::vector<std::string>& args, const std::string& stdinPath = "") const;
 
+  // A libpq connection URI of the server's database "postgres" as its
+  // superuser, through the socket; `extra` is added to its parameters.
+  std::string url(const std::string& extra = "") const {
+    return "postgresql:///postgres?host=" + root_ + "/socket&user=postgres" + extra;
+  }
+
  private:
   PostgresServer() = default;
   void stop() noexcept;
