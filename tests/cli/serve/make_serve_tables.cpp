@@ -2,8 +2,9 @@
 // gives DIR/LIVE.DBA (1300 live records, a deleted one before every
 // seventh, so that live offsets and record positions part and the index
 // has six blocks), DIR/sub/DAMAGED.DBA (its third record damaged) and
-// DIR/sub/live.DBA (a name that meets LIVE's in another case), each with
-// its data file.
+// DIR/sub/live.DBA (a name that meets LIVE's in another case) and
+// DIR/sub/LATER.DBA (a field class only --lenient reads), each with its
+// data file.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -59,6 +60,15 @@ void writeSmall(const std::filesystem::path& dir) {
   db.writeTo(dir, "live.DBA");
 }
 
+// A field of class 7, which the filter refuses and --lenient reads as 0.
+void writeLater(const std::filesystem::path& dir) {
+  DatabaseBuilder db;
+  db.text("WORD", 8);
+  db.text("MORE", 8).fieldClass(7);
+  db.row({"later", "file"});
+  db.writeTo(dir, "LATER.DBA");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +82,7 @@ int main(int argc, char** argv) {
     writeLive(dir);
     writeDamaged(dir / "sub");
     writeSmall(dir / "sub");
+    writeLater(dir / "sub");
   } catch (const std::exception& err) {
     std::fprintf(stderr, "make_serve_tables: %s\n", err.what());
     return 1;

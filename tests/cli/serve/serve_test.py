@@ -203,7 +203,11 @@ class ListAndInfoTest(ServerTest):
         self.assertEqual([(d["name"], d["definition"], d["records"], d["verdict"]) for d in listed],
                          [("LIVE", "LIVE.DBA", 1300, "sound"),
                           ("DAMAGED", "sub/DAMAGED.DBA", 2, "problems"),
+                          ("LATER", "sub/LATER.DBA", 1, "problems"),
                           ("live_2", "sub/live.DBA", 2, "sound")])
+        self.assertEqual(listed[2]["error"],
+                         'sub/LATER.DBA: field 2 "MORE" has field class 7 (0x07); '
+                         'this reader reads field classes 0 to 4')
         self.assertEqual(listed[0]["columns"], 5)
 
     def test_info_gives_columns_roles_and_choices(self):
@@ -229,6 +233,28 @@ class ListAndInfoTest(ServerTest):
         words = run.stderr.splitlines()[0].split(": ", 2)[2].split("; ")[0]
         self.assertIn(words, info["shortfall"])
         self.assertTrue(info["shortfall"].startswith("sub/DAMAGED.DBA: "))
+
+
+    def test_lenient_is_a_parameter(self):
+        refused = self.server.json("/api/databases/LATER")
+        self.assertTrue(refused["error"].startswith("sub/LATER.DBA: field 2"), refused["error"])
+        self.assertIn("--lenient reads it anyway", refused["error"])
+        self.assertEqual((refused["records"], refused["columns"]), (0, []))
+        self.assertEqual(self.server.get("/api/databases/LATER/rows")[0], 409)
+        self.assertEqual(self.server.get("/api/databases/LATER/export")[0], 409)
+        opened = self.server.json("/api/databases/LATER?lenient=1")
+        self.assertIsNone(opened["error"])
+        self.assertEqual(opened["records"], 1)
+        self.assertTrue(any("class" in w for w in opened["warnings"]), opened["warnings"])
+        page = self.server.json("/api/databases/LATER/rows?lenient=1")
+        self.assertEqual(page["rows"], [["later", "file"]])
+        status, _, body = self.server.get("/api/databases/LATER/export?lenient=1")
+        self.assertEqual((status, body), (200, export_bytes(
+            "--lenient", os.path.join(TABLES, "sub", "LATER.DBA"))))
+
+    def test_check_names_no_path_outside_the_folder(self):
+        info = self.server.json("/api/databases/DAMAGED")
+        self.assertEqual(info["check"]["data"]["path"], "sub/DAMAGED.dbm")
 
 
 class RowsTest(ServerTest):
