@@ -61,6 +61,8 @@ class Server:
             self.process.wait()
             code = "hung"
         self.process.stdout.close()
+        self.log.seek(0)
+        self.stderr = self.log.read().decode(errors="replace")
         self.log.close()
         return code
 
@@ -108,7 +110,11 @@ class ServerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.stop()
+        # Stopped cleanly, whatever the tests found (a sanitizer's report
+        # at the end is a failure too).
+        code = cls.server.stop()
+        if code != 0:
+            raise AssertionError("zuved serve exited %s:\n%s" % (code, cls.server.stderr))
 
 
 class GuardTest(ServerTest):
