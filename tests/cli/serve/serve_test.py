@@ -19,6 +19,7 @@ import urllib.parse
 ZUVED = os.environ["ZUVED"]
 TABLES = os.environ["ZUVED_SERVE_TABLES"]
 NO_HOST = object()  # a request without a Host header
+TOTAL = 20000  # the live records of LIVE.DBA
 FORMATS = ["csv", "tsv", "json", "ndjson", "markdown", "sql", "sqlite", "xlsx"]
 
 
@@ -207,7 +208,7 @@ class ListAndInfoTest(ServerTest):
     def test_list(self):
         listed = self.server.json("/api/databases")
         self.assertEqual([(d["name"], d["definition"], d["records"], d["verdict"]) for d in listed],
-                         [("LIVE", "LIVE.DBA", 1300, "sound"),
+                         [("LIVE", "LIVE.DBA", TOTAL, "sound"),
                           ("DAMAGED", "sub/DAMAGED.DBA", 2, "problems"),
                           ("LATER", "sub/LATER.DBA", 1, "problems"),
                           ("live_2", "sub/live.DBA", 2, "sound")])
@@ -218,7 +219,7 @@ class ListAndInfoTest(ServerTest):
 
     def test_info_gives_columns_roles_and_choices(self):
         info = self.server.json("/api/databases/LIVE")
-        self.assertEqual(info["records"], 1300)
+        self.assertEqual(info["records"], TOTAL)
         self.assertIsNone(info["error"])
         self.assertIsNone(info["shortfall"])
         self.assertEqual([(c["name"], c["role"]) for c in info["columns"]],
@@ -271,10 +272,10 @@ class RowsTest(ServerTest):
     def test_offsets_count_live_records_across_index_blocks(self):
         for offset, limit, expected in [(0, 3, [0, 1, 2]), (250, 10, list(range(250, 260))),
                                         (255, 3, [255, 256, 257]), (511, 2, [511, 512]),
-                                        (1298, 10, [1298, 1299]), (1300, 10, []), (10**12, 1, [])]:
+                                        (TOTAL - 2, 10, [TOTAL - 2, TOTAL - 1]), (TOTAL, 10, []), (10**12, 1, [])]:
             with self.subTest(offset=offset):
                 page = self.rows(offset, limit)
-                self.assertEqual((page["offset"], page["total"]), (offset, 1300))
+                self.assertEqual((page["offset"], page["total"]), (offset, TOTAL))
                 self.assertEqual([r[1] for r in page["rows"]], expected)
                 self.assertEqual(page["columns"], ["NAME", "N", "PRICE", "STATUS", "DAY"])
 
@@ -284,7 +285,9 @@ class RowsTest(ServerTest):
     def test_values_are_the_json_exports(self):
         exported = json.loads(export_bytes("-f", "json", os.path.join(TABLES, "LIVE.DBA")),
                               parse_float=str)
-        served = self.rows(0, 1000)["rows"] + self.rows(1000, 1000)["rows"]
+        served = []
+        for offset in range(0, TOTAL, 1000):
+            served += self.rows(offset, 1000)["rows"]
         self.assertEqual(served, [list(o.values()) for o in exported])
         # The half that rounds, NaN as null, a choice, a date as delivered.
         self.assertEqual(served[1][2], "0.13")
@@ -307,12 +310,12 @@ class FindTest(ServerTest):
                                (dict(column="NAME", value="r7", op="equals", **{"ignore-case": 1}), 7),
                                (dict(column="NAME", value="R59", **{"from": 300}), 590),
                                (dict(column="STATUS", value="Closed", op="equals", **{"from": 300}), 302),
-                               (dict(column="N", value="1299", op="equals"), 1299),
+                               (dict(column="N", value=str(TOTAL - 1), op="equals"), TOTAL - 1),
                                (dict(column="NAME", value="nowhere"), None)]:
             with self.subTest(params=params):
                 found = self.find(**params)
                 self.assertEqual(found["offset"], offset)
-                self.assertEqual(found["searched"], 1300 if offset is None else offset)
+                self.assertEqual(found["searched"], TOTAL if offset is None else offset)
 
 
 class ExportTest(ServerTest):
@@ -376,7 +379,7 @@ class LinksTest(unittest.TestCase):
                 for name in ["OUT", "DATA"]:
                     for what in ["", "/rows", "/export"]:
                         self.assertEqual(server.get("/api/databases/" + name + what)[0], 404)
-                self.assertEqual(server.json("/api/databases/SAME/rows")["total"], 1300)
+                self.assertEqual(server.json("/api/databases/SAME/rows")["total"], TOTAL)
                 # A link made to lead out after the listing is refused too.
                 os.remove(os.path.join(inside, "SAME.dbm"))
                 os.symlink(os.path.join(outside, "LIVE.dbm"), os.path.join(inside, "SAME.dbm"))
