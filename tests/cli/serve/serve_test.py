@@ -6,8 +6,10 @@ and stops it when done, whatever the tests found.
 Environment: ZUVED (the binary), ZUVED_SERVE_TABLES (what make_serve_tables
 wrote)."""
 import http.client
+import io
 import json
 import os
+import re
 import selectors
 import shutil
 import signal
@@ -15,6 +17,7 @@ import subprocess
 import tempfile
 import unittest
 import urllib.parse
+import zipfile
 
 ZUVED = os.environ["ZUVED"]
 TABLES = os.environ["ZUVED_SERVE_TABLES"]
@@ -99,6 +102,15 @@ def export_bytes(*args):
                        stderr=subprocess.DEVNULL)
         with open(out, "rb") as f:
             return f.read()
+
+
+def workbook_parts(data):
+    """A workbook's files by name, the times it was made and saved left out."""
+    with zipfile.ZipFile(io.BytesIO(data)) as book:
+        parts = {name: book.read(name) for name in book.namelist()}
+    parts["docProps/core.xml"] = re.sub(rb"<dcterms:(created|modified)[^<]*</dcterms:\1>", b"",
+                                        parts["docProps/core.xml"])
+    return parts
 
 
 class ServerTest(unittest.TestCase):
@@ -325,7 +337,12 @@ class ExportTest(ServerTest):
             with self.subTest(format=fmt):
                 status, headers, body = self.server.get("/api/databases/LIVE/export?format=" + fmt)
                 self.assertEqual(status, 200)
-                self.assertEqual(body, export_bytes("-f", fmt, db))
+                expected = export_bytes("-f", fmt, db)
+                if fmt == "xlsx":
+                    # A workbook holds the time it was made: the same bytes
+                    # but for that.
+                    body, expected = workbook_parts(body), workbook_parts(expected)
+                self.assertEqual(body, expected)
                 self.assertTrue(headers["Content-Disposition"].startswith("attachment;"))
                 self.assertEqual(headers["Transfer-Encoding"], "chunked")
 
