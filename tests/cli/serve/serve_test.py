@@ -405,6 +405,34 @@ class LinksTest(unittest.TestCase):
                 server.stop()
 
 
+class ChangeTest(unittest.TestCase):
+    def test_a_changed_database_is_read_again(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            def put(source, dbm):
+                # Written in place, as a program saving the database would.
+                for src, dst in [(source + ".DBA", "X.DBA"), (source + dbm, "X.dbm")]:
+                    with open(src, "rb") as f, open(os.path.join(tmp, dst), "r+b" if os.path.exists(
+                            os.path.join(tmp, dst)) else "wb") as out:
+                        out.truncate(0)
+                        out.write(f.read())
+            put(os.path.join(TABLES, "LIVE"), ".dbm")
+            server = Server(tmp)
+            try:
+                self.assertEqual(server.json("/api/databases")[0]["records"], TOTAL)
+                self.assertEqual(server.json("/api/databases/X/rows?limit=1")["total"], TOTAL)
+                put(os.path.join(TABLES, "sub", "live"), ".dbm")
+                page = server.json("/api/databases/X/rows")
+                self.assertEqual((page["columns"], page["rows"], page["total"]),
+                                 (["WORD"], [["one"], ["two"]], 2))
+                self.assertEqual(server.json("/api/databases")[0]["records"], 2)
+                # A database added since the list is found by its name.
+                shutil.copy(os.path.join(TABLES, "sub", "live.DBA"), os.path.join(tmp, "NEW.DBA"))
+                shutil.copy(os.path.join(TABLES, "sub", "live.dbm"), os.path.join(tmp, "NEW.dbm"))
+                self.assertEqual(server.json("/api/databases/NEW/rows")["total"], 2)
+            finally:
+                self.assertEqual(server.stop(), 0)
+
+
 class StopTest(unittest.TestCase):
     def test_sigterm_and_sigint_stop_it_with_exit_0(self):
         for sig in [signal.SIGTERM, signal.SIGINT]:
