@@ -166,8 +166,11 @@ void answerInfo(ServerState& state, const httplib::Request& request, httplib::Re
     info["records"] = s.total;
     info["columns"] = columnsJson(s, *page);
     info["end"] = s.reason;
-    info["shortfall"] = s.shortfall.empty() ? json(nullptr) : json(s.shortfall);
-    info["warnings"] = s.warnings;
+    const Catalog& catalog = state.catalog();
+    info["shortfall"] = s.shortfall.empty() ? json(nullptr) : json(catalog.shown(s.shortfall));
+    json warnings = json::array();
+    for (const std::string& w : s.warnings) warnings.push_back(catalog.shown(w));
+    info["warnings"] = warnings;
   } catch (const zuved::Error& err) {
     // Refused: what the command would say, beside the check that explains.
     info["error"] = state.catalog().shown(err.what());

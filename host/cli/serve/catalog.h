@@ -42,7 +42,7 @@ class Catalog {
  private:
   struct Place {
     std::string folder;  // real path
-    std::string shown;   // as given, for relative names
+    std::string given;   // as given on the command line
     std::string file;    // a definition file named itself; empty for a folder
   };
   std::vector<Place> places_;

@@ -249,9 +249,11 @@ class ListAndInfoTest(ServerTest):
                                   "-o", os.path.join(tmp, "x.csv")], capture_output=True, text=True)
         self.assertEqual(run.returncode, 3)
         # The command's words, the database named as listed.
-        words = run.stderr.splitlines()[0].split(": ", 2)[2].split("; ")[0]
+        words = run.stderr.splitlines()[0].split(": ", 2)[2].split("; ")[0].replace(TABLES + "/", "")
         self.assertIn(words, info["shortfall"])
         self.assertTrue(info["shortfall"].startswith("sub/DAMAGED.DBA: "))
+        self.assertNotIn(TABLES, info["shortfall"])
+        self.assertIn(" of sub/DAMAGED.dbm", info["shortfall"])
 
 
     def test_lenient_is_a_parameter(self):
