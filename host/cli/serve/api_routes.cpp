@@ -299,6 +299,11 @@ void addRoutes(httplib::Server& server, ServerState& state, const AccessGuard& g
           answerError(request, response, 405, "the server only reads: GET alone is answered");
           return httplib::Server::HandlerResponse::Handled;
         }
+        // Nothing is compressed: on this machine it gains nothing, and the
+        // library would compress a download of a million records on the fly,
+        // taking minutes where sending it takes a fraction of a second. The
+        // request is the library's own, not const where it is made.
+        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
         // The first visit carries the token in its address; later ones, and the
         // page's own requests, in the cookie.
         if (!queryToken.empty()) response.set_header("Set-Cookie", guard.cookieHeader());

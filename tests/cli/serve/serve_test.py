@@ -337,8 +337,12 @@ class ExportTest(ServerTest):
         db = os.path.join(TABLES, "LIVE.DBA")
         for fmt in FORMATS:
             with self.subTest(format=fmt):
-                status, headers, body = self.server.get("/api/databases/LIVE/export?format=" + fmt)
+                # As a browser asks: the bytes come uncompressed all the same.
+                status, headers, body = self.server.get(
+                    "/api/databases/LIVE/export?format=" + fmt,
+                    headers={"Accept-Encoding": "gzip, deflate, br"})
                 self.assertEqual(status, 200)
+                self.assertNotIn("Content-Encoding", headers)
                 expected = export_bytes("-f", fmt, db)
                 if fmt == "xlsx":
                     # A workbook holds the time it was made: the same bytes
