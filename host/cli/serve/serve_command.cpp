@@ -29,10 +29,6 @@ namespace {
 using serve::AccessGuard;
 using serve::ServerState;
 
-bool isLoopback(const std::string& address) {
-  return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
-}
-
 // The address to open: a wildcard address is reached on this machine by
 // its loopback address.
 std::string urlHost(const std::string& address) {
@@ -114,9 +110,9 @@ int runServe(const CommonOptions& common, const ServeOptions& options) {
                std::strerror(errno));
     return kExitCannotOpen;
   }
-  const AccessGuard guard(token, port);
+  const AccessGuard guard(token, options.bind, port);
   serve::addRoutes(server, *state, guard);
-  if (!isLoopback(options.bind))
+  if (!serve::isLoopback(options.bind))
     printError("warning: listening on " + options.bind +
                ": anyone who reaches this address and has the token can read the databases");
 

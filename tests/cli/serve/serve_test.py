@@ -160,10 +160,11 @@ class GuardTest(ServerTest):
     def test_foreign_host_is_refused(self):
         port = self.server.port
         for host in ["evil.example:%d" % port, "evil.example", "127.0.0.1.evil.example:%d" % port,
-                     "127.0.0.1:%d" % (port + 1), "", "127.0.0.1", NO_HOST]:
+                     "127.0.0.1:%d" % (port + 1), "", "127.0.0.1", NO_HOST,
+                     "10.1.2.3:%d" % port, "[fe80::1]:%d" % port, "127.0.0.1:%d:%d" % (port, port)]:
             with self.subTest(host=host):
                 self.assertEqual(self.server.get("/api/databases", host=host)[0], 403)
-        for host in ["localhost:%d" % port, "127.0.0.1:%d" % port]:
+        for host in ["localhost:%d" % port, "127.0.0.1:%d" % port, "[::1]:%d" % port]:
             with self.subTest(host=host):
                 self.assertEqual(self.server.get("/api/databases", host=host)[0], 200)
 
@@ -437,6 +438,21 @@ class ChangeTest(unittest.TestCase):
                 self.assertEqual(server.json("/api/databases/NEW/rows")["total"], 2)
             finally:
                 self.assertEqual(server.stop(), 0)
+
+
+class BindTest(unittest.TestCase):
+    def test_a_wildcard_address_takes_addresses_not_names_and_is_warned_of(self):
+        server = Server(TABLES, "--bind", "0.0.0.0")
+        try:
+            self.assertEqual(server.host, "127.0.0.1")  # the address to open here
+            port = server.port
+            for host, status in [("10.1.2.3:%d" % port, 200), ("127.0.0.1:%d" % port, 200),
+                                 ("evil.example:%d" % port, 403), ("10.1.2.3", 403)]:
+                with self.subTest(host=host):
+                    self.assertEqual(server.get("/api/databases", host=host)[0], status)
+        finally:
+            self.assertEqual(server.stop(), 0)
+        self.assertIn("anyone who reaches", server.stderr)
 
 
 class StopTest(unittest.TestCase):
