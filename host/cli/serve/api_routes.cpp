@@ -4,8 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "check/check_output.h"
 #include "page_files.h"
@@ -26,6 +31,8 @@ constexpr const char* kContentSecurityPolicy =
 // Rows of one answer at most: a page holds far fewer.
 constexpr uint64_t kMostRows = 1000;
 constexpr uint64_t kDefaultRows = 100;
+// Databases checked at once for the list.
+constexpr size_t kListThreads = 4;
 
 std::string escapeHtml(const std::string& text) {
   std::string out;
@@ -142,9 +149,28 @@ json listEntry(ServerState& state, const CatalogEntry& e, const CodePage& page) 
 void answerList(ServerState& state, const httplib::Request& request, httplib::Response& response) {
   onlyParams(request, {"encoding"});
   const std::shared_ptr<const CodePage> page = pageOf(state, request);
-  json list = json::array();
-  for (const CatalogEntry& e : state.catalog().scan()) list.push_back(listEntry(state, e, *page));
-  answerJson(response, list);
+  const std::vector<CatalogEntry> entries = state.catalog().scan();
+  // Each database's check reads all of it the first time: a few at once.
+  std::vector<json> items(entries.size());
+  std::atomic<size_t> next{0};
+  std::exception_ptr failed;
+  std::mutex failing;
+  auto work = [&] {
+    for (size_t i = next++; i < entries.size(); i = next++) {
+      try {
+        items[i] = listEntry(state, entries[i], *page);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failing);
+        failed = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < std::min(entries.size(), kListThreads); ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  if (failed) std::rethrow_exception(failed);
+  answerJson(response, json(items));
 }
 
 void answerInfo(ServerState& state, const httplib::Request& request, httplib::Response& response) {

@@ -97,7 +97,7 @@ int runServe(const CommonOptions& common, const ServeOptions& options) {
   server.new_task_queue = [] { return new httplib::ThreadPool(8); };
   server.set_payload_max_length(64 * 1024);  // requests are GETs; nothing larger is read
   server.set_read_timeout(10);
-  server.set_write_timeout(60);  // a browser that stops reading a download
+  server.set_write_timeout(30);  // a client that stops reading a download
   server.set_keep_alive_timeout(5);
   int port = options.port;
   if (port == 0) {
