@@ -14,6 +14,7 @@
 
 #include "check/check_output.h"
 #include "page_files.h"
+#include "row_json.h"
 #include "zuved/error.h"
 
 namespace zuved::cli::serve {
@@ -106,8 +107,8 @@ json columnsJson(const DatabaseSummary& s, const CodePage& page) {
     const zuved::Column& c = s.columns[i];
     std::string field;
     page.append(c.name, field);
-    json column = {{"name", s.names[i]},
-                   {"field", field},
+    json column = {{"name", shownAsUtf8(s.names[i], page)},
+                   {"field", shownAsUtf8(field, page)},
                    {"kind", zuved::kindName(c.kind)},
                    {"role", zuved::roleName(c.role)},
                    {"width", c.width}};
@@ -117,7 +118,7 @@ json columnsJson(const DatabaseSummary& s, const CodePage& page) {
       for (const std::string& choice : c.choices) {
         std::string text;
         page.append(choice, text);
-        choices.push_back(text);
+        choices.push_back(shownAsUtf8(text, page));
       }
       column["choices"] = choices;
     }
@@ -217,7 +218,13 @@ void answerRows(ServerState& state, const httplib::Request& request, httplib::Re
   const uint64_t limit = std::min(numberParam(request, "limit", kDefaultRows), kMostRows);
   const RowsPage answer =
       state.database(entry, lenientOf(state, request))->rows(offset, limit, *page);
-  const std::string body = "{\"columns\":" + jsonText(answer.names) + ",\"rows\":" + answer.rows +
+  std::string names = "[";
+  for (const std::string& name : answer.names) {
+    if (names.size() > 1) names += ',';
+    appendJsonString(name, page->isRaw(), names);
+  }
+  names += ']';
+  const std::string body = "{\"columns\":" + names + ",\"rows\":" + answer.rows +
                            ",\"offset\":" + std::to_string(offset) +
                            ",\"total\":" + std::to_string(answer.total) + "}";
   response.status = 200;

@@ -53,7 +53,7 @@ void writeDamaged(const std::filesystem::path& dir) {
 
 void writeSmall(const std::filesystem::path& dir) {
   DatabaseBuilder db;
-  db.text("WORD", 8);
+  db.text("W\x8eRT", 8);  // "WÄRT" in cp437
   db.row({"one"});
   db.row({"two"});
   db.writeTo(dir, "live.DBA");

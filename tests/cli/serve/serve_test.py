@@ -309,6 +309,17 @@ class RowsTest(ServerTest):
         self.assertIsNone(served[99][2])
         self.assertEqual(served[4][0], "Zürich R4")
 
+    def test_names_are_the_json_exports_in_every_code_page(self):
+        db = os.path.join(TABLES, "sub", "live.DBA")
+        for encoding, name in [("cp437", "WÄRT"), ("cp850", "WÄRT"), ("raw", "W\x8eRT")]:
+            with self.subTest(encoding=encoding):
+                page = self.server.json("/api/databases/live_2/rows?encoding=" + encoding)
+                info = self.server.json("/api/databases/live_2?encoding=" + encoding)
+                exported = json.loads(export_bytes("-f", "json", "--encoding", encoding, db))
+                self.assertEqual(page["columns"], [name])
+                self.assertEqual(page["columns"], list(exported[0].keys()))
+                self.assertEqual([c["name"] for c in info["columns"]], [name])
+
     def test_code_page_is_a_parameter(self):
         self.assertEqual(self.rows(4, 1, encoding="raw")["rows"][0][0], "Z\x81rich R4")
         self.assertEqual(self.rows(4, 1, encoding="cp437")["rows"][0][0], "Zürich R4")
@@ -430,7 +441,7 @@ class ChangeTest(unittest.TestCase):
                 put(os.path.join(TABLES, "sub", "live"), ".dbm")
                 page = server.json("/api/databases/X/rows")
                 self.assertEqual((page["columns"], page["rows"], page["total"]),
-                                 (["WORD"], [["one"], ["two"]], 2))
+                                 (["WÄRT"], [["one"], ["two"]], 2))
                 self.assertEqual(server.json("/api/databases")[0]["records"], 2)
                 # A database added since the list is found by its name.
                 shutil.copy(os.path.join(TABLES, "sub", "live.DBA"), os.path.join(tmp, "NEW.DBA"))
