@@ -54,6 +54,11 @@ constexpr Example kLink[] = {
      "app.sqlite made afresh, its tables reading text in code page 850"},
 };
 
+constexpr Example kServe[] = {
+    {"zuved serve data/", "the databases of data/ in a browser; open the address printed"},
+    {"zuved serve data/ --open", "the same, with the desktop's browser started on it"},
+};
+
 }  // namespace
 
 std::span<const Example> examplesOf(std::string_view subcommand) {
@@ -66,6 +71,7 @@ std::span<const Example> examplesOf(std::string_view subcommand) {
   if (subcommand == "schema") return kSchema;
   if (subcommand == "sql") return kSql;
   if (subcommand == "link") return kLink;
+  if (subcommand == "serve") return kServe;
   return {};
 }
 

@@ -114,6 +114,12 @@ Definition makeNoHeader();
 Definition linkOutput();
 Definition linkReplace();
 
+// zuved serve.
+Definition servePlaces();  // DIR|DB...
+Definition bindAddress();
+Definition port();
+Definition openBrowser();
+
 // zuved _docs.
 Definition manDirectory();
 Definition completionFile();
