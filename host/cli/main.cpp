@@ -20,6 +20,7 @@
 #include "option_definitions.h"
 #include "output_safety.h"
 #include "schema/schema_command.h"
+#include "serve/serve_command.h"
 #include "sql/sql_command.h"
 #include "view/view_command.h"
 #include "zuved/parallel_read.h"
@@ -72,6 +73,7 @@ struct Commands {
   ViewOptions view;
   SqlOptions sql;
   std::string sqlDates = "iso";
+  ServeOptions serve;
   std::function<int()> run;  // the chosen subcommand, once parsed
 };
 
@@ -202,6 +204,18 @@ void addSql(Commands& c) {
   });
 }
 
+// zuved serve
+void addServe(Commands& c) {
+  CLI::App* serveCmd = addCommand(c.app, "serve");
+  flags::add(serveCmd, flags::servePlaces(), c.serve.places);
+  flags::add(serveCmd, flags::bindAddress(), c.serve.bind);
+  flags::add(serveCmd, flags::port(), c.serve.port);
+  flags::add(serveCmd, flags::openBrowser(), c.serve.openBrowser);
+  c.addCommon(serveCmd);
+  c.addLenient(serveCmd);
+  serveCmd->callback([&c] { c.run = [&c] { return runServe(c.common, c.serve); }; });
+}
+
 // An unknown first word is a mistyped command, not a missing one: the
 // refusal that names it, or nothing.
 std::optional<std::string> unknownCommand(CLI::App& app, int argc, char** argv) {
@@ -248,6 +262,7 @@ int main(int argc, char** argv) {
   addMake(c);
   addView(c);
   addSql(c);
+  addServe(c);
   addDocsCommand(app, ZUVED_VERSION, c.run);  // hidden; walks the commands above
 
   if (std::optional<std::string> refusal = unknownCommand(app, argc, argv)) {

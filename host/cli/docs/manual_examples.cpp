@@ -47,6 +47,11 @@ constexpr Example kSql[] = {
      "a join of two databases, as JSON"},
 };
 
+constexpr Example kServe[] = {
+    {"zuved serve data/", "the databases of data/ in a browser; open the address printed"},
+    {"zuved serve data/ --open", "the same, with the desktop's browser started on it"},
+};
+
 }  // namespace
 
 std::span<const Example> examplesOf(std::string_view subcommand) {
@@ -58,6 +63,7 @@ std::span<const Example> examplesOf(std::string_view subcommand) {
   if (subcommand == "info") return kInfo;
   if (subcommand == "schema") return kSchema;
   if (subcommand == "sql") return kSql;
+  if (subcommand == "serve") return kServe;
   return {};
 }
 

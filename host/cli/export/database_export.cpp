@@ -166,7 +166,9 @@ class DatabaseExport {
   std::optional<int> makeTarget() {
     target_.path = job_.outputPath;
     try {
-      if (run_.format.byteStream && intoFile_ == nullptr) {
+      if (run_.format.byteStream && intoFile_ == nullptr && job_.stream != nullptr) {
+        target_.stream = job_.stream;
+      } else if (run_.format.byteStream && intoFile_ == nullptr) {
         out_ = ByteStreamTarget::open(job_.outputPath);
         target_.stream = out_.stream.get();
       }

@@ -9,6 +9,7 @@
 
 #include "export_command.h"
 #include "format_registry.h"
+#include "output_buffer.h"
 #include "progress.h"
 #include "zuved/code_page.h"
 #include "zuved/filter_library.h"
@@ -27,7 +28,10 @@ struct ExportRun {
 
 struct ExportJob {
   std::string database;
-  std::string outputPath;  // empty: stdout
+  std::string outputPath;  // empty: stdout, or `stream`
+  // A byte stream's bytes go here instead when given (zuved serve's
+  // response); the caller flushes it once the export returned 0.
+  output::OutputBuffer* stream = nullptr;
 };
 
 // The writer options that the run's command line gives.

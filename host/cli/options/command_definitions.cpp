@@ -643,6 +643,44 @@ arguments, so `SELECT * FROM zuved('CUST.DBA')` cannot have the database's
 columns: a table is made with `CREATE VIRTUAL TABLE` (in `temp.` it lasts as
 long as the connection).)";
 
+constexpr std::string_view kServe =
+    R"(Serves the databases of the folders named (the current one by default)
+and the definition files named, to a browser on this machine: the list of
+databases with the verdict of `zuved check`, each database as a table
+scrolled through every record, a find within a column, and downloads in
+every export format. The first line on standard output is the address to
+open, `http://127.0.0.1:PORT/?token=TOKEN`; the server answers until
+SIGINT, SIGTERM or SIGHUP, then exits 0.
+
+## Safe by default
+
+The server listens on 127.0.0.1 unless `--bind` names another address
+(which is warned of). Every request needs the token, a random one of 256
+bits made at each start: the address's `token` parameter, which the first
+visit keeps in a cookie (`HttpOnly`, `SameSite=Strict`), so that the page's
+links work. A request whose `Host` header names the server by anything but
+an address or `localhost` is refused (403), so that a page of another site
+cannot reach it through a name made to point here; no other site is
+allowed to read its answers (no CORS). Nothing of a request is used as a
+path: a database is asked for by the name the server listed, and files
+that a link leads to out of the folder are not served. It only reads:
+GET alone is answered, requests are kept small and short, and at most 4
+exports run at once.
+
+## The API
+
+The page's requests, which scripts may make too (each with the token):
+
+| `GET /api/databases` | the databases: name, definition file, records, columns, verdict
+| `GET /api/databases/NAME` | its columns with their roles and choices, the check, the shortfall
+| `GET /api/databases/NAME/rows?offset=N&limit=M` | records N to N+M-1 (live records counted), as the JSON export writes their values
+| `GET /api/databases/NAME/find?column=C&value=V&op=contains` | the next record from `from` whose column C contains (or `op=equals` is) V
+| `GET /api/databases/NAME/export?format=F` | the bytes of `zuved export -f F`, with its options as parameters (`dates=iso`, `columns=A,B`, `encoding=cp850`, ...)
+
+`encoding` and `lenient` are parameters of every one of them. An export
+that falls short of the table ends without its last chunk, so that no
+client takes it for complete.)";
+
 constexpr CommandDefinition kCommands[] = {
     {"", "zuved - reads \"DataEase 4.x\" databases and exports their records", kZuved},
     {"info", "the filter, both files as resolved, and the columns", kInfo},
@@ -655,6 +693,7 @@ constexpr CommandDefinition kCommands[] = {
     {"view", "look at a database in the terminal", kView},
     {"sql", "run one SQL query over databases read in place, each a table under its base name",
      kSql},
+    {"serve", "show the databases of a folder in a browser, served on this machine", kServe},
 };
 
 }  // namespace

@@ -286,6 +286,28 @@ Definition makeNoHeader() {
           "the rows have no header line; their columns are the fields in schema order"};
 }
 
+Definition servePlaces() {
+  return {"PLACE",
+          "DIR|DB",
+          {},
+          {},
+          "folders whose databases are served, and definition files (default: .)"};
+}
+Definition bindAddress() {
+  return {"--bind",
+          "ADDR",
+          {},
+          notEmpty(),
+          "the address to listen on (default 127.0.0.1); another is warned of: anyone who reaches "
+          "it and has the token can read the databases"};
+}
+Definition port() {
+  return {"--port", "N", {}, CLI::Range(0, 65535), "the port to listen on (default 0: a free one)"};
+}
+Definition openBrowser() {
+  return {"--open", "", {}, {}, "start the desktop's browser on the page"};
+}
+
 Definition manDirectory() {
   return {"--man", "DIR", {}, {}, "directory to write the manual pages into"};
 }

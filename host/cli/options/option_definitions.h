@@ -100,6 +100,12 @@ Definition makeDateOrder();
 Definition makeNull();
 Definition makeNoHeader();
 
+// zuved serve.
+Definition servePlaces();  // DIR|DB...
+Definition bindAddress();
+Definition port();
+Definition openBrowser();
+
 // zuved _docs.
 Definition manDirectory();
 Definition completionFile();

@@ -1,0 +1,53 @@
+// Values as JSON, by the JSON export's rules.
+#include "row_json.h"
+
+#include <cmath>
+
+#include "number_text.h"
+
+namespace zuved::cli::serve {
+
+void appendJsonString(std::string_view text, bool raw, std::string& out) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F || (raw && c >= 0x80)) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+void appendJsonValue(const zuved::Value& v, const zuved::Column& column,
+                     const table::ValueTextOptions& options, std::string& out) {
+  using T = zuved::Value::Type;
+  const bool nonFinite = (v.type == T::Float8 && !std::isfinite(v.f64)) ||
+                         (v.type == T::Float4 && !std::isfinite(v.f32));
+  if (v.type == T::Null || nonFinite) {
+    out += "null";
+    return;
+  }
+  if (v.isNumber()) {
+    char number[table::kNumberTextRoom];
+    out.append(number, table::formatNumberValue(v, column, options, number));
+    return;
+  }
+  std::string text;
+  table::appendValueText(v, column, options, text);
+  appendJsonString(text, options.codePage->isRaw(), out);
+}
+
+}  // namespace zuved::cli::serve

@@ -1,0 +1,23 @@
+// A record's values as JSON, each written as `zuved export -f json` writes
+// it: numbers as JSON numbers with the column's decimals, null for an empty
+// value and for a float that JSON has no number for, text through the code
+// page (with --encoding raw, a byte above 127 as the code point of its
+// number).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "value_text.h"
+#include "zuved/value.h"
+
+namespace zuved::cli::serve {
+
+// Appends `text` as a JSON string; `raw`: bytes are not UTF-8 but stand
+// for the code points of their numbers.
+void appendJsonString(std::string_view text, bool raw, std::string& out);
+
+void appendJsonValue(const zuved::Value& value, const zuved::Column& column,
+                     const table::ValueTextOptions& options, std::string& out);
+
+}  // namespace zuved::cli::serve
