@@ -3,7 +3,7 @@
 # runs on a free port over a folder made for the case, the browser opens the
 # address it prints, and what the page shows is compared with `zuved export`.
 # One case per run:
-#   browser_test.py ZUVED MAKE_TABLES SAMPLE_DBA OUT_DIR CASE
+#   browser_test.py ZUVED MAKE_TABLES MAKE_LENIENT SAMPLE_DBA OUT_DIR CASE
 # Screenshots are kept in OUT_DIR/screenshots/ (each one's path is printed).
 import csv
 import ctypes
@@ -23,7 +23,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
-ZUVED, MAKE_TABLES, SAMPLE, OUT, CASE = sys.argv[1:6]
+ZUVED, MAKE_TABLES, MAKE_LENIENT, SAMPLE, OUT, CASE = sys.argv[1:7]
 SHOTS = os.path.join(OUT, "screenshots")
 WORK = os.path.join(OUT, "cases", CASE)
 # Generous: a sanitizer build serves several times slower.
@@ -81,11 +81,13 @@ MARKUP_ROWS = ("_status,Note <b>x</b>,Kind\n"
 def make_folder(big_records):
     """BIG (a deleted record before every thousandth), DAMAGED (reading
     stops at its third record), SAMPLE (one deleted record, every kind of
-    field) and MARKUP (values and names that are markup)."""
+    field), CLASSES (opened only leniently) and MARKUP (values and names
+    that are markup)."""
     folder = os.path.join(WORK, "folder")
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(folder)
     subprocess.run([MAKE_TABLES, folder, str(big_records)], check=True, capture_output=True)
+    subprocess.run([MAKE_LENIENT, folder], check=True, capture_output=True)
     base = os.path.splitext(SAMPLE)[0]
     shutil.copy(SAMPLE, folder)
     shutil.copy(base + ".dbm", folder)
@@ -311,11 +313,12 @@ def case_table():
     with Session() as s:
         d = s.driver
         wait(d, lambda d: "token=" not in d.current_url, "the token gone from the address")
-        wait(d, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#databases button")) == 4,
-             "four databases in the list")
+        wait(d, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#databases button")) == 5,
+             "five databases in the list")
         verdicts = {b.get_attribute("data-name"): b.find_element(By.CLASS_NAME, "verdict").text
                     for b in d.find_elements(By.CSS_SELECTOR, "#databases button")}
-        if verdicts.get("BIG") != "sound" or verdicts.get("DAMAGED") == "sound":
+        if verdicts != {"BIG": "sound", "CLASSES": "problems", "DAMAGED": "problems",
+                        "MARKUP": "sound", "SAMPLE": "sound"}:
             raise Failure("verdicts in the list: %r" % verdicts)
         pick(d, "BIG")
         rows = export_rows(s.path("BIG.DBA"))
@@ -533,6 +536,38 @@ def case_damaged():
         screenshot(d, "damaged")
 
 
+def case_lenient():
+    """A database the filter refuses says why; read leniently, its records,
+    the warning and the download are the command's with --lenient."""
+    with Session() as s:
+        d = s.driver
+        wait(d, lambda d: database_button(d, "CLASSES"), "CLASSES in the list")
+        database_button(d, "CLASSES").click()
+        notices = wait(d, lambda d: d.find_element(By.ID, "notices").text, "the refusal")
+        if "--lenient reads it anyway" not in notices:
+            raise Failure("the refusal shown is %r" % notices)
+        if shown_rows(d):
+            raise Failure("records shown of a database that was refused")
+        d.find_element(By.ID, "lenient").click()
+        d.find_element(By.CSS_SELECTOR, "#reading button[type=submit]").click()
+        path = s.path("CLASSES.DBA")
+        want = list(csv.reader(io.StringIO(export(path, "--lenient").decode(), newline="")))
+        rows = wait(d, lambda d: settled(d), "the records read leniently")
+        if [r["cells"] for r in rows] != want[1:]:
+            raise Failure("the lenient rows %r are not the export's %r" %
+                          ([r["cells"] for r in rows], want[1:]))
+        notices = d.find_element(By.ID, "notices").text
+        if "read leniently" not in notices:
+            raise Failure("no warning of the lenient read: %r" % notices)
+        screenshot(d, "lenient")
+        Select(d.find_element(By.ID, "download-format")).select_by_visible_text("CSV")
+        d.find_element(By.ID, "download-link").click()
+        got = wait(d, lambda d: downloaded(s.downloads, ".csv"), "the lenient download")
+        with open(os.path.join(s.downloads, got), "rb") as f:
+            if f.read() != export(path, "--lenient"):
+                raise Failure("the lenient download differs from zuved export --lenient")
+
+
 def case_markup():
     """Values, names and choices that are markup show as text and run nothing."""
     with Session() as s:
@@ -576,7 +611,7 @@ def case_cookie():
         d = s.driver
         wait(d, lambda d: "token=" not in d.current_url, "the token gone from the address")
         d.refresh()
-        wait(d, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#databases button")) == 4,
+        wait(d, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#databases button")) == 5,
              "the databases after a reload")
         pick(d, "SAMPLE")
 

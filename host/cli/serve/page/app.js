@@ -335,6 +335,7 @@
       this.blocks = new Map(); // block number -> rows
       this.pending = new Map(); // block number -> AbortController
       this.slots = [];
+      this.window.replaceChildren();
       this.setScroll = -1;
       this.highlight = null; // {row, column}: the cell a find landed on
       clearTimeout(this.fetchTimer);
