@@ -78,6 +78,14 @@ MARKUP_ROWS = ("_status,Note <b>x</b>,Kind\n"
                "0,&lt;plain&gt;,\n")
 
 
+def clear_screenshots():
+    # A case's screenshots of an earlier run (one of a failure, say) go.
+    if os.path.isdir(SHOTS):
+        for name in os.listdir(SHOTS):
+            if name == CASE + ".png" or name.startswith(CASE + "-"):
+                os.remove(os.path.join(SHOTS, name))
+
+
 def make_folder(big_records):
     """BIG (a deleted record before every thousandth), DAMAGED (reading
     stops at its third record), SAMPLE (one deleted record, every kind of
@@ -396,7 +404,7 @@ def case_million():
         # A line down by the keys from there moves one record, not thousands.
         grid = d.find_element(By.ID, "grid")
         grid.click()
-        rows = d.execute_script("return document.querySelectorAll('#grid-window [role=row]').length")
+        rows = js(d, "return document.querySelectorAll('#grid-window [role=row]').length")
         for _ in range(rows):
             grid.send_keys(Keys.ARROW_DOWN)
         moved = wait(d, settled, "the table after moving down")
@@ -620,6 +628,7 @@ if __name__ == "__main__":
     timer = threading.Timer(DEADLINE, past_deadline)
     timer.daemon = True
     timer.start()
+    clear_screenshots()
     try:
         globals()["case_" + CASE]()
     except Failure as failure:

@@ -230,7 +230,8 @@
       findings.length ? " (" + count(findings.length, "finding", "findings") + ")" : "");
     const list = $("findings");
     list.replaceChildren();
-    if (check.error) list.append(el("li", { className: "finding finding-error", text: String(check.error) }));
+    if (check.error)
+      list.append(el("li", { className: "finding finding-error", text: String(check.error) }));
     const data = check.data;
     if (data && data.present)
       list.append(el("li", { text: "Data file " + String(data.path) + ": " +
@@ -287,6 +288,14 @@
     link.href = databasePath(state.name, "export") +
       readingParams({ format, dialect: dialect || null });
     link.textContent = "Download " + label;
+    // A database that cannot be opened has nothing to download; one whose
+    // reading falls short breaks off where `zuved export` fails.
+    const detail = state.detail || {};
+    const refused = Boolean(detail.error);
+    link.setAttribute("aria-disabled", refused ? "true" : "false");
+    link.classList.toggle("disabled", refused);
+    $("download-note").textContent = refused ? "nothing to download: the database is not read"
+      : detail.shortfall ? "the download breaks off where reading falls short" : "";
   }
 
   function showDetail(detail) {
@@ -328,6 +337,7 @@
       this.name = null;
       this.columns = [];
       this.decimals = [];
+      this.numeric = [];
       this.total = 0;
       this.position = 0; // the record at the top of the view, with a fraction
       this.active = 0;
@@ -347,7 +357,10 @@
       this.generation += 1;
       this.name = name;
       this.columns = (detail.columns || []).map(columnName);
-      this.decimals = (detail.columns || []).map((c) => (typeof c.decimals === "number" ? c.decimals : -1));
+      this.decimals = (detail.columns || []).map((c) =>
+        (typeof c.decimals === "number" ? c.decimals : -1));
+      // Numbers line up on the right, as in a spreadsheet.
+      this.numeric = (detail.columns || []).map((c) => c.role === "integer" || c.role === "float");
       this.total = typeof detail.records === "number" ? detail.records : 0;
       this.root.setAttribute("aria-colcount", String(this.columns.length + 1));
       this.buildHeader(detail.columns || []);
@@ -371,8 +384,8 @@
         "aria-colindex": "1", text: "#" })];
       columns.forEach((c, i) => {
         const role = typeof c === "object" && c.role ? String(c.role) : "";
-        const cell = el("div", { className: "cell", role: "columnheader",
-          "aria-colindex": String(i + 2), title: role ? columnName(c) + " (" + role + ")" : null },
+        const cell = el("div", { className: this.numeric[i] ? "cell num" : "cell",
+          role: "columnheader", "aria-colindex": String(i + 2), title: role ? columnName(c) + " (" + role + ")" : null },
         el("span", { className: "col-name", text: columnName(c) }),
         role ? el("span", { className: "col-role", text: role }) : null);
         cells.push(cell);
@@ -441,7 +454,7 @@
       const cells = [el("div", { className: "cell rowhead", role: "rowheader", "aria-colindex": "1",
         id: "cell-" + index + "-0" })];
       for (let c = 0; c < this.columns.length; c++)
-        cells.push(el("div", { className: "cell", role: "gridcell",
+        cells.push(el("div", { className: this.numeric[c] ? "cell num" : "cell", role: "gridcell",
           "aria-colindex": String(c + 2), id: "cell-" + index + "-" + (c + 1) }));
       row.append(...cells);
       this.sizeCells(row);
@@ -735,6 +748,9 @@
     $("reading").addEventListener("submit", readAgain);
     $("download-format").addEventListener("change", updateDownload);
     $("download").addEventListener("submit", (event) => event.preventDefault());
+    $("download-link").addEventListener("click", (event) => {
+      if ($("download-link").getAttribute("aria-disabled") === "true") event.preventDefault();
+    });
     loadDatabases(false).then(() => {
       const wanted = decodeURIComponent(location.hash.slice(1));
       if (wanted && state.databases.some((db) => db.name === wanted)) selectDatabase(wanted);
