@@ -213,6 +213,7 @@ void addServe(Commands& c) {
   flags::add(serveCmd, flags::openBrowser(), c.serve.openBrowser);
   c.addCommon(serveCmd);
   c.addLenient(serveCmd);
+  serveCmd->footer(kServeExitCodeHelp);
   serveCmd->callback([&c] { c.run = [&c] { return runServe(c.common, c.serve); }; });
 }
 

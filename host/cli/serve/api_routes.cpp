@@ -119,6 +119,12 @@ json columnsJson(const DatabaseSummary& s, const CodePage& page) {
   return columns;
 }
 
+// The check as `zuved check --json` prints it, its paths as the list
+// names them.
+json checkJson(ServerState& state, const CheckEntry& check) {
+  return json::parse(state.catalog().shown(check.json), nullptr, false);
+}
+
 json listEntry(ServerState& state, const CatalogEntry& e, const CodePage& page) {
   const std::shared_ptr<const CheckEntry> check = state.check(e, page);
   const examine::CheckReport& r = check->report;
@@ -127,8 +133,9 @@ json listEntry(ServerState& state, const CatalogEntry& e, const CodePage& page) 
                {"verdict", examine::verdictOf(r)},
                {"records", r.library.opened ? r.library.delivered : r.data.liveBeforeEnd},
                {"columns", r.readable ? r.definition.fieldCount : 0}};
-  if (!r.library.opened && !r.library.error.empty()) item["error"] = r.library.error;
-  if (!r.readable) item["error"] = r.error;
+  if (!r.library.opened && !r.library.error.empty())
+    item["error"] = state.catalog().shown(r.library.error);
+  if (!r.readable) item["error"] = state.catalog().shown(r.error);
   return item;
 }
 
@@ -151,7 +158,7 @@ void answerInfo(ServerState& state, const httplib::Request& request, httplib::Re
                {"encoding", page->name()},
                {"lenient", lenient},
                {"verdict", examine::verdictOf(check->report)},
-               {"check", json::parse(check->json, nullptr, false)},
+               {"check", checkJson(state, *check)},
                {"codePageHint", check::codePageLine(check->report.codePage)}};
   try {
     const DatabaseSummary s = state.database(entry, lenient)->summary(*page);
@@ -163,7 +170,7 @@ void answerInfo(ServerState& state, const httplib::Request& request, httplib::Re
     info["warnings"] = s.warnings;
   } catch (const zuved::Error& err) {
     // Refused: what the command would say, beside the check that explains.
-    info["error"] = err.what();
+    info["error"] = state.catalog().shown(err.what());
     info["records"] = 0;
     info["columns"] = json::array();
     info["end"] = nullptr;
@@ -179,13 +186,11 @@ void answerRows(ServerState& state, const httplib::Request& request, httplib::Re
   const std::shared_ptr<const CodePage> page = pageOf(state, request);
   const uint64_t offset = numberParam(request, "offset", 0);
   const uint64_t limit = std::min(numberParam(request, "limit", kDefaultRows), kMostRows);
-  const std::shared_ptr<ServedDatabase> db = state.database(entry, lenientOf(state, request));
-  uint64_t total = 0;
-  const std::string rows = db->rows(offset, limit, *page, total);
-  const DatabaseSummary s = db->summary(*page);
-  std::string body = "{\"columns\":" + jsonText(s.names) + ",\"rows\":" + rows +
-                     ",\"offset\":" + std::to_string(offset) +
-                     ",\"total\":" + std::to_string(total) + "}";
+  const RowsPage answer =
+      state.database(entry, lenientOf(state, request))->rows(offset, limit, *page);
+  const std::string body = "{\"columns\":" + jsonText(answer.names) + ",\"rows\":" + answer.rows +
+                           ",\"offset\":" + std::to_string(offset) +
+                           ",\"total\":" + std::to_string(answer.total) + "}";
   response.status = 200;
   response.set_content(body, "application/json; charset=utf-8");
 }
@@ -231,7 +236,7 @@ httplib::Server::Handler api(ServerState& state, Handler handler) {
     } catch (const Conflict& err) {
       answerError(request, response, 409, err.what());
     } catch (const zuved::Error& err) {
-      answerError(request, response, 409, err.what());
+      answerError(request, response, 409, state.catalog().shown(err.what()));
     } catch (const std::exception& err) {
       std::fprintf(stderr, "zuved: %s: %s\n", request.path.c_str(), err.what());
       answerError(request, response, 500, "the server could not answer; its log says why");

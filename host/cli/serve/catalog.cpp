@@ -81,6 +81,16 @@ Catalog::Catalog(const std::vector<std::string>& places) {
   }
 }
 
+std::string Catalog::shown(std::string text) const {
+  for (const Place& place : places_) {
+    if (!place.file.empty()) continue;  // named by the user as they are
+    const std::string prefix = place.folder == "/" ? "/" : place.folder + "/";
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at))
+      text.erase(at, prefix.size());
+  }
+  return text;
+}
+
 std::vector<CatalogEntry> Catalog::scan() {
   std::vector<CatalogEntry> found;
   for (const Place& place : places_) {

@@ -34,6 +34,11 @@ class Catalog {
   // followed: a link that leads out of it is never served.
   static bool staysInside(const CatalogEntry& entry);
 
+  // `text` (a message, a report) with the folders' own paths taken out of
+  // the paths it holds, so that files are named as the list names them and
+  // nothing tells where the folders lie.
+  std::string shown(std::string text) const;
+
  private:
   struct Place {
     std::string folder;  // real path

@@ -33,7 +33,11 @@ bool isLoopback(const std::string& address) {
   return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
 }
 
+// The address to open: a wildcard address is reached on this machine by
+// its loopback address.
 std::string urlHost(const std::string& address) {
+  if (address == "0.0.0.0") return "127.0.0.1";
+  if (address == "::") return "[::1]";
   return address.find(':') != std::string::npos ? "[" + address + "]" : address;
 }
 

@@ -17,6 +17,10 @@ struct ServeOptions {
   bool openBrowser = false;
 };
 
+inline constexpr const char kServeExitCodeHelp[] =
+    "Exit codes: 0 stopped by SIGINT, SIGTERM or SIGHUP; 1 usage error; 2 the filter\n"
+    "cannot be loaded, or the address cannot be listened on.";
+
 int runServe(const CommonOptions& common, const ServeOptions& options);
 
 }  // namespace zuved::cli

@@ -167,7 +167,7 @@ DatabaseSummary ServedDatabase::summary(const CodePage& page) {
   s.columns = doc_->columns();
   const table::Table t =
       table::buildTable(entry_.name, s.columns, page, std::vector<std::string>{});
-  for (const table::OutputColumn& c : t.columns) s.names.push_back(c.name);
+  s.names = namesOf(page);
   s.total = index_->total;
   s.reason = zuved::reasonWord(index_->result.reason);
   zuved::ReadContext context;
@@ -186,13 +186,24 @@ DatabaseSummary ServedDatabase::summary(const CodePage& page) {
   return s;
 }
 
-std::string ServedDatabase::rows(uint64_t offset, uint64_t limit, const CodePage& page,
-                                 uint64_t& total) {
+std::vector<std::string> ServedDatabase::namesOf(const CodePage& page) const {
+  const table::Table t =
+      table::buildTable(entry_.name, doc_->columns(), page, std::vector<std::string>{});
+  std::vector<std::string> names;
+  for (const table::OutputColumn& c : t.columns) names.push_back(c.name);
+  return names;
+}
+
+RowsPage ServedDatabase::rows(uint64_t offset, uint64_t limit, const CodePage& page) {
   std::lock_guard<std::mutex> hold(lock_);
   refresh();
-  total = index_->total;
-  std::string out;
-  if (offset >= index_->total || limit == 0) return "[]";
+  RowsPage answer;
+  answer.names = namesOf(page);
+  answer.total = index_->total;
+  answer.rows = "[]";
+  if (offset >= index_->total || limit == 0) return answer;
+  std::string& out = answer.rows;
+  out.clear();
   const uint64_t b = offset / LiveIndex::kStride;
   table::ValueTextOptions text;
   text.codePage = &page;
@@ -205,9 +216,12 @@ std::string ServedDatabase::rows(uint64_t offset, uint64_t limit, const CodePage
     doc_.reset();
     throw Conflict(entry_.definition + ": the data file changed while it was read; ask again");
   }
-  if (sink.written() == 0) return "[]";
-  out += ']';
-  return out;
+  if (sink.written() == 0) {
+    out = "[]";
+  } else {
+    out += ']';
+  }
+  return answer;
 }
 
 FindResult ServedDatabase::find(const FindRequest& request, const CodePage& page) {

@@ -50,6 +50,12 @@ struct DatabaseSummary {
   std::string reason;  // how reading ended: "end-of-file", "end-mark", ...
 };
 
+struct RowsPage {
+  std::vector<std::string> names;  // the columns, as in DatabaseSummary
+  std::string rows;                // JSON arrays: "[[...],[...]]"
+  uint64_t total = 0;
+};
+
 struct FindRequest {
   size_t column = 0;
   bool equals = false;  // else contains
@@ -71,9 +77,8 @@ class ServedDatabase {
 
   // Each throws zuved::Error when the database cannot be opened.
   DatabaseSummary summary(const CodePage& page);
-  // Rows offset..offset+limit-1 as JSON arrays, "[[...],[...]]"; the
-  // total of live records beside them.
-  std::string rows(uint64_t offset, uint64_t limit, const CodePage& page, uint64_t& total);
+  // Rows offset..offset+limit-1, read from one index.
+  RowsPage rows(uint64_t offset, uint64_t limit, const CodePage& page);
   // Reads on a document of its own, so that pages are read meanwhile.
   FindResult find(const FindRequest& request, const CodePage& page);
 
@@ -85,6 +90,8 @@ class ServedDatabase {
   // Called with lock_ held.
   void refresh();
   void build();
+  // The columns as the JSON export names them.
+  std::vector<std::string> namesOf(const CodePage& page) const;
 
   std::shared_ptr<const zuved::FilterLibrary> filter_;
   CatalogEntry entry_;

@@ -48,6 +48,7 @@ zuved-make splitLen _status 25:61:00
 zuved-sql century_pivot zuved_records_read() SQLITE_READONLY BIGINT
 zuved-schema float4
 zuved-info code-page
+zuved-serve SameSite=Strict Host /api/databases/NAME/export
 EOF_PAGES
 
 # Each value has a name that says what it takes, not the parser's type
