@@ -252,6 +252,15 @@ def settled(driver):
     return rows if rows and not any(r["loading"] for r in rows) else None
 
 
+def shown_cell(driver, row, column):
+    """The text of a cell among the rows in view once they have arrived, or
+    None while they have not (a table being read again shows fewer)."""
+    rows = settled(driver)
+    if not rows or len(rows) <= row or len(rows[row]["cells"]) <= column:
+        return None
+    return rows[row]["cells"][column]
+
+
 def status(driver):
     return driver.find_element(By.ID, "status").text
 
@@ -518,8 +527,7 @@ def case_download():
         if want == sample:
             raise Failure("the sample reads the same in cp866: no test of the choice")
         city = list(csv.reader(io.StringIO(want.decode(), newline="")))[2][1]
-        wait(d, lambda d: (settled(d) or [{"cells": [""]}] * 2)[1]["cells"][1] == city,
-             "the text read in cp866, " + city)
+        wait(d, lambda d: shown_cell(d, 1, 1) == city, "the text read in cp866, " + city)
         got = download(s, "SAMPLE", "JSON", ".json")
         if got != export(s.path("SAMPLE.DBA"), "--encoding", "cp866", "-f", "json"):
             raise Failure("the cp866 JSON download differs from zuved export:\n%r" % got)
