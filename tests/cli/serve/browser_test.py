@@ -17,7 +17,8 @@ import threading
 import time
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import (StaleElementReferenceException, TimeoutException,
+                                        WebDriverException)
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -163,6 +164,17 @@ class Server:
 # ---- the browser ----
 
 def browser(downloads):
+    # The driver's port is picked free before it is taken: another program
+    # may take it between, and the driver then exits at once.
+    for attempt in range(3):
+        try:
+            return start_browser(downloads)
+        except WebDriverException as err:
+            print("the browser did not start (%s); again" % err.msg, file=sys.stderr)
+    return start_browser(downloads)
+
+
+def start_browser(downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = os.environ.get("ZUVED_SERVE_TEST_CHROMIUM", "/usr/bin/chromium")
     for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
@@ -179,12 +191,17 @@ def browser(downloads):
     service = Service(os.environ.get("ZUVED_SERVE_TEST_DRIVER", "/usr/bin/chromedriver"),
                       log_path=os.path.join(WORK, "chromedriver.log"),
                       popen_kw={"preexec_fn": own_group})
-    driver = webdriver.Chrome(service=service, options=options)
-    GROUPS.append(service.process.pid)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                           {"behavior": "allow", "downloadPath": downloads})
-    viewport(driver, 1280, 800)
-    return driver
+    try:
+        driver = webdriver.Chrome(service=service, options=options)
+        GROUPS.append(service.process.pid)
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+        viewport(driver, 1280, 800)
+        return driver
+    except BaseException:
+        if getattr(service, "process", None) is not None:
+            kill_group(service.process.pid)
+        raise
 
 
 def viewport(driver, width, height, mobile=False):
@@ -194,8 +211,10 @@ def viewport(driver, width, height, mobile=False):
 
 def wait(driver, test, what, timeout=None):
     try:
-        return WebDriverWait(driver, timeout or WAIT, poll_frequency=0.05).until(
-            lambda d: test(d))
+        # The list and the table are built again as they change: an element
+        # read just then is asked for afresh at the next poll.
+        return WebDriverWait(driver, timeout or WAIT, poll_frequency=0.05,
+                             ignored_exceptions=[StaleElementReferenceException]).until(test)
     except TimeoutException:
         raise Failure("timed out waiting for %s; status line: %r" %
                       (what, driver.find_element(By.ID, "status").text)) from None
@@ -214,15 +233,27 @@ def js(driver, script, *args):
 
 
 def database_button(driver, name):
-    for button in driver.find_elements(By.CSS_SELECTOR, "#databases button"):
-        if button.get_attribute("data-name") == name:
-            return button
-    return None
+    found = driver.find_elements(By.CSS_SELECTOR, '#databases button[data-name="%s"]' % name)
+    return found[0] if found else None
+
+
+def listed(driver):
+    return js(driver, "return [...document.querySelectorAll('#databases button')]"
+                      ".map(b => b.dataset.name)")
+
+
+def click_database(driver, name):
+    def click(d):
+        button = database_button(d, name)
+        if button is None:
+            return False
+        button.click()
+        return True
+    wait(driver, click, "the database " + name + " in the list")
 
 
 def pick(driver, name):
-    wait(driver, lambda d: database_button(d, name), "the database " + name + " in the list")
-    database_button(driver, name).click()
+    click_database(driver, name)
     wait(driver, lambda d: d.find_element(By.ID, "database-title").text == name and
          shown_rows(d) and not any(r["loading"] for r in shown_rows(d)), name + "'s records")
 
@@ -330,10 +361,9 @@ def case_table():
     with Session() as s:
         d = s.driver
         wait(d, lambda d: "token=" not in d.current_url, "the token gone from the address")
-        wait(d, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#databases button")) == 5,
-             "five databases in the list")
-        verdicts = {b.get_attribute("data-name"): b.find_element(By.CLASS_NAME, "verdict").text
-                    for b in d.find_elements(By.CSS_SELECTOR, "#databases button")}
+        wait(d, lambda d: len(listed(d)) == 5, "five databases in the list")
+        verdicts = dict(js(d, "return [...document.querySelectorAll('#databases button')]"
+                              ".map(b => [b.dataset.name, b.querySelector('.verdict').textContent])"))
         if verdicts != {"BIG": "sound", "CLASSES": "problems", "DAMAGED": "problems",
                         "MARKUP": "sound", "SAMPLE": "sound"}:
             raise Failure("verdicts in the list: %r" % verdicts)
@@ -380,6 +410,14 @@ def case_table():
             raise Failure("two presses down from record 12,345 made row %r active" % active)
         grid.send_keys(Keys.CONTROL, Keys.END)
         wait(d, lambda d: (settled(d) or [{}])[-1].get("record") == 20000, "Ctrl+End")
+
+        # Rescan shows a database added to the folder and drops one removed.
+        for ext in (".DBA", ".dbm"):
+            shutil.copy(s.path("SAMPLE" + ext), s.path("EXTRA" + ext))
+            os.remove(s.path("DAMAGED" + ext))
+        d.find_element(By.ID, "rescan").click()
+        wait(d, lambda d: listed(d) == ["BIG", "CLASSES", "EXTRA", "MARKUP", "SAMPLE"],
+             "the list after a rescan")
 
 
 def case_million():
@@ -531,6 +569,10 @@ def case_download():
         got = download(s, "SAMPLE", "JSON", ".json")
         if got != export(s.path("SAMPLE.DBA"), "--encoding", "cp866", "-f", "json"):
             raise Failure("the cp866 JSON download differs from zuved export:\n%r" % got)
+        got = download(s, "SAMPLE", "SQL for PostgreSQL", ".sql")
+        if got != export(s.path("SAMPLE.DBA"), "--encoding", "cp866", "-f", "sql",
+                         "--dialect", "postgres"):
+            raise Failure("the PostgreSQL download differs from zuved export:\n%r" % got)
 
 
 def case_damaged():
@@ -557,8 +599,7 @@ def case_lenient():
     the warning and the download are the command's with --lenient."""
     with Session() as s:
         d = s.driver
-        wait(d, lambda d: database_button(d, "CLASSES"), "CLASSES in the list")
-        database_button(d, "CLASSES").click()
+        click_database(d, "CLASSES")
         notices = wait(d, lambda d: d.find_element(By.ID, "notices").text, "the refusal")
         if "--lenient reads it anyway" not in notices:
             raise Failure("the refusal shown is %r" % notices)
@@ -627,8 +668,7 @@ def case_cookie():
         d = s.driver
         wait(d, lambda d: "token=" not in d.current_url, "the token gone from the address")
         d.refresh()
-        wait(d, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#databases button")) == 5,
-             "the databases after a reload")
+        wait(d, lambda d: len(listed(d)) == 5, "the databases after a reload")
         pick(d, "SAMPLE")
 
 

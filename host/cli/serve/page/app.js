@@ -166,8 +166,7 @@
     setStatus(rescan ? "Looking through the folder again\u2026" : "Reading the folder\u2026");
     // Every listing looks through the folder again.
     const body = await getJson("api/databases");
-    state.databases = Array.isArray(body) ? body : body.databases || [];
-    if (body && !Array.isArray(body) && body.folder) $("folder").textContent = body.folder;
+    state.databases = Array.isArray(body) ? body : [];
     showDatabases();
     setStatus(count(state.databases.length, "database", "databases"));
   }
@@ -363,12 +362,14 @@
       this.numeric = (detail.columns || []).map((c) => c.role === "integer" || c.role === "float");
       this.total = typeof detail.records === "number" ? detail.records : 0;
       this.root.setAttribute("aria-colcount", String(this.columns.length + 1));
-      this.buildHeader(detail.columns || []);
+      this.columnInfo = detail.columns || [];
+      this.buildHeader(this.columnInfo);
       this.root.scrollTop = 0;
       this.root.scrollLeft = 0;
       this.layout();
-      // The first block tells the count, when the detail did not.
-      this.fetchBlock(0);
+      // A database that was not opened has no rows to ask for: the notice
+      // says why.
+      if (!detail.error) this.fetchBlock(0);
     }
 
     widthOf(column) {
@@ -607,7 +608,12 @@
           box.hidden = false;
         }
         if (typeof body.total === "number" && body.total !== this.total) {
+          // The files changed since the detail was read: the count and
+          // the width of the record numbers follow.
           this.total = body.total;
+          this.buildHeader(this.columnInfo);
+          this.slots = [];
+          this.window.replaceChildren();
           this.layout();
         } else {
           this.render();
