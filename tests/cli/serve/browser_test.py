@@ -20,6 +20,8 @@ from selenium import webdriver
 from selenium.common.exceptions import (StaleElementReferenceException, TimeoutException,
                                         WebDriverException)
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -448,6 +450,15 @@ def case_million():
                   "record 777,777 at the top")
         if at[0]["cells"][0] != "R777776":
             raise Failure("record 777,777 shows %r" % at[0]["cells"])
+        # The wheel moves by records where the range is scaled: 240 pixels
+        # are ten records, not the thirty a pixel of the scaled range holds.
+        ActionChains(d).scroll_from_origin(ScrollOrigin.from_element(
+            d.find_element(By.ID, "grid-body")), 0, 240).perform()
+        wheeled = wait(d, lambda d: (settled(d) or [{}])[0].get("record", 777777) != 777777 and
+                       settled(d), "the table after the wheel")
+        if wheeled[0]["record"] != 777787:
+            raise Failure("240 pixels of the wheel put record %d at the top, not 777,787" %
+                          wheeled[0]["record"])
         # A line down by the keys from there moves one record, not thousands.
         grid = d.find_element(By.ID, "grid")
         grid.click()
@@ -455,7 +466,7 @@ def case_million():
         for _ in range(rows):
             grid.send_keys(Keys.ARROW_DOWN)
         moved = wait(d, settled, "the table after moving down")
-        if not 777777 < moved[0]["record"] < 777777 + 2 * rows:
+        if not 777787 < moved[0]["record"] < 777787 + 2 * rows:
             raise Failure("moving down %d lines put record %d at the top" %
                           (rows, moved[0]["record"]))
         if rows_fetched(d) > 5000:

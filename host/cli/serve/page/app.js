@@ -327,6 +327,7 @@
       this.generation = 0;
       this.reset();
       this.root.addEventListener("scroll", () => this.onScroll(), { passive: true });
+      this.root.addEventListener("wheel", (event) => this.onWheel(event), { passive: false });
       this.root.addEventListener("keydown", (event) => this.onKey(event));
       this.root.addEventListener("click", (event) => this.onClick(event));
       window.addEventListener("resize", () => this.layout());
@@ -475,6 +476,17 @@
           this.frame = 0;
           this.render();
         });
+    }
+
+    // Where the scroll range is scaled, a native wheel step would skip
+    // records by the thousand: the wheel moves by records instead.
+    onWheel(event) {
+      if (!this.name || this.total * ROW_HEIGHT <= MAX_BODY_HEIGHT) return;
+      if (event.ctrlKey || Math.abs(event.deltaY) <= Math.abs(event.deltaX)) return;
+      event.preventDefault();
+      const unit = event.deltaMode === 1 ? ROW_HEIGHT
+        : event.deltaMode === 2 ? this.viewHeight() : 1;
+      this.scrollToPosition(this.position + (event.deltaY * unit) / ROW_HEIGHT);
     }
 
     scrollToPosition(position) {
