@@ -659,9 +659,10 @@ The server listens on 127.0.0.1 unless `--bind` names another address
 bits made at each start: the address's `token` parameter, which the first
 visit keeps in a cookie (`HttpOnly`, `SameSite=Strict`), so that the page's
 links work. A request whose `Host` header names the server by anything but
-an address or `localhost` is refused (403), so that a page of another site
-cannot reach it through a name made to point here; no other site is
-allowed to read its answers (no CORS). Nothing of a request is used as a
+the address it listens on (on a loopback address also `localhost`) is
+refused (403), so that a page of another site cannot reach it through a
+name made to point here; no other site is allowed to read its answers (no
+CORS). Nothing of a request is used as a
 path: a database is asked for by the name the server listed, and files
 that a link leads to out of the folder are not served. It only reads:
 GET alone is answered, requests are kept small and short, and at most 4

@@ -32,6 +32,10 @@ bool isAddressLiteral(std::string_view host) {
 
 }  // namespace
 
+bool isLoopback(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
 std::string newToken() {
   unsigned char bytes[32];
   size_t got = 0;
@@ -61,7 +65,11 @@ bool AccessGuard::hostAllowed(std::string_view host) const {
   if (host.size() <= suffix.size() || host.substr(host.size() - suffix.size()) != suffix)
     return false;
   const std::string_view name = host.substr(0, host.size() - suffix.size());
-  return name == "localhost" || isAddressLiteral(name);
+  const bool v6 = bind_.find(':') != std::string::npos;
+  if (name == (v6 ? "[" + bind_ + "]" : bind_)) return true;
+  if (bind_ == "0.0.0.0" || bind_ == "::") return isAddressLiteral(name);
+  if (isLoopback(bind_)) return name == "localhost" || name == "127.0.0.1" || name == "[::1]";
+  return false;
 }
 
 bool AccessGuard::tokenGiven(std::string_view queryToken, std::string_view cookieHeader) const {

@@ -4,11 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "check/check_output.h"
 #include "page_files.h"
+#include "row_json.h"
 #include "zuved/error.h"
 
 namespace zuved::cli::serve {
@@ -26,6 +32,8 @@ constexpr const char* kContentSecurityPolicy =
 // Rows of one answer at most: a page holds far fewer.
 constexpr uint64_t kMostRows = 1000;
 constexpr uint64_t kDefaultRows = 100;
+// Databases checked at once for the list.
+constexpr size_t kListThreads = 4;
 
 std::string escapeHtml(const std::string& text) {
   std::string out;
@@ -99,8 +107,8 @@ json columnsJson(const DatabaseSummary& s, const CodePage& page) {
     const zuved::Column& c = s.columns[i];
     std::string field;
     page.append(c.name, field);
-    json column = {{"name", s.names[i]},
-                   {"field", field},
+    json column = {{"name", shownAsUtf8(s.names[i], page)},
+                   {"field", shownAsUtf8(field, page)},
                    {"kind", zuved::kindName(c.kind)},
                    {"role", zuved::roleName(c.role)},
                    {"width", c.width}};
@@ -110,7 +118,7 @@ json columnsJson(const DatabaseSummary& s, const CodePage& page) {
       for (const std::string& choice : c.choices) {
         std::string text;
         page.append(choice, text);
-        choices.push_back(text);
+        choices.push_back(shownAsUtf8(text, page));
       }
       column["choices"] = choices;
     }
@@ -142,9 +150,28 @@ json listEntry(ServerState& state, const CatalogEntry& e, const CodePage& page) 
 void answerList(ServerState& state, const httplib::Request& request, httplib::Response& response) {
   onlyParams(request, {"encoding"});
   const std::shared_ptr<const CodePage> page = pageOf(state, request);
-  json list = json::array();
-  for (const CatalogEntry& e : state.catalog().scan()) list.push_back(listEntry(state, e, *page));
-  answerJson(response, list);
+  const std::vector<CatalogEntry> entries = state.catalog().scan();
+  // Each database's check reads all of it the first time: a few at once.
+  std::vector<json> items(entries.size());
+  std::atomic<size_t> next{0};
+  std::exception_ptr failed;
+  std::mutex failing;
+  auto work = [&] {
+    for (size_t i = next++; i < entries.size(); i = next++) {
+      try {
+        items[i] = listEntry(state, entries[i], *page);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failing);
+        failed = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < std::min(entries.size(), kListThreads); ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  if (failed) std::rethrow_exception(failed);
+  answerJson(response, json(items));
 }
 
 void answerInfo(ServerState& state, const httplib::Request& request, httplib::Response& response) {
@@ -166,8 +193,11 @@ void answerInfo(ServerState& state, const httplib::Request& request, httplib::Re
     info["records"] = s.total;
     info["columns"] = columnsJson(s, *page);
     info["end"] = s.reason;
-    info["shortfall"] = s.shortfall.empty() ? json(nullptr) : json(s.shortfall);
-    info["warnings"] = s.warnings;
+    const Catalog& catalog = state.catalog();
+    info["shortfall"] = s.shortfall.empty() ? json(nullptr) : json(catalog.shown(s.shortfall));
+    json warnings = json::array();
+    for (const std::string& w : s.warnings) warnings.push_back(catalog.shown(w));
+    info["warnings"] = warnings;
   } catch (const zuved::Error& err) {
     // Refused: what the command would say, beside the check that explains.
     info["error"] = state.catalog().shown(err.what());
@@ -188,7 +218,13 @@ void answerRows(ServerState& state, const httplib::Request& request, httplib::Re
   const uint64_t limit = std::min(numberParam(request, "limit", kDefaultRows), kMostRows);
   const RowsPage answer =
       state.database(entry, lenientOf(state, request))->rows(offset, limit, *page);
-  const std::string body = "{\"columns\":" + jsonText(answer.names) + ",\"rows\":" + answer.rows +
+  std::string names = "[";
+  for (const std::string& name : answer.names) {
+    if (names.size() > 1) names += ',';
+    appendJsonString(name, page->isRaw(), names);
+  }
+  names += ']';
+  const std::string body = "{\"columns\":" + names + ",\"rows\":" + answer.rows +
                            ",\"offset\":" + std::to_string(offset) +
                            ",\"total\":" + std::to_string(answer.total) + "}";
   response.status = 200;
@@ -296,6 +332,11 @@ void addRoutes(httplib::Server& server, ServerState& state, const AccessGuard& g
           answerError(request, response, 405, "the server only reads: GET alone is answered");
           return httplib::Server::HandlerResponse::Handled;
         }
+        // Nothing is compressed: on this machine it gains nothing, and the
+        // library would compress a download of a million records on the fly,
+        // taking minutes where sending it takes a fraction of a second. The
+        // request is the library's own, not const where it is made.
+        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
         // The first visit carries the token in its address; later ones, and the
         // page's own requests, in the cookie.
         if (!queryToken.empty()) response.set_header("Set-Cookie", guard.cookieHeader());

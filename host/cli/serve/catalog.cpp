@@ -134,17 +134,18 @@ std::vector<CatalogEntry> Catalog::scan() {
 }
 
 std::optional<CatalogEntry> Catalog::find(const std::string& name) {
-  bool scanned;
-  {
+  auto lookUp = [&]() -> std::optional<CatalogEntry> {
     std::lock_guard<std::mutex> hold(lock_);
-    scanned = scanned_;
-  }
-  if (!scanned) scan();
-  std::optional<CatalogEntry> entry;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
+    if (!scanned_) return std::nullopt;
     for (const CatalogEntry& e : entries_)
-      if (e.name == name) entry = e;
+      if (e.name == name) return e;
+    return std::nullopt;
+  };
+  std::optional<CatalogEntry> entry = lookUp();
+  // A name the last scan did not find may be a database added since.
+  if (!entry) {
+    scan();
+    entry = lookUp();
   }
   // A link made to lead out since the scan is refused all the same.
   if (entry && !staysInside(*entry)) return std::nullopt;

@@ -26,8 +26,8 @@ class Catalog {
 
   // Looks through the places again: the databases now found, by name.
   std::vector<CatalogEntry> scan();
-  // The database called `name` by the last scan (scanning first if there
-  // was none), when its files still lie inside its folder.
+  // The database called `name` by the last scan (scanning again when it
+  // holds no such name), when its files still lie inside its folder.
   std::optional<CatalogEntry> find(const std::string& name);
 
   // Whether both files of the database lie inside its folder, links
@@ -42,7 +42,7 @@ class Catalog {
  private:
   struct Place {
     std::string folder;  // real path
-    std::string shown;   // as given, for relative names
+    std::string given;   // as given on the command line
     std::string file;    // a definition file named itself; empty for a folder
   };
   std::vector<Place> places_;

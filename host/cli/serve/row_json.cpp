@@ -31,6 +31,21 @@ void appendJsonString(std::string_view text, bool raw, std::string& out) {
   out += '"';
 }
 
+std::string shownAsUtf8(std::string_view text, const CodePage& page) {
+  if (!page.isRaw()) return std::string(text);
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 void appendJsonValue(const zuved::Value& v, const zuved::Column& column,
                      const table::ValueTextOptions& options, std::string& out) {
   using T = zuved::Value::Type;

@@ -29,10 +29,6 @@ namespace {
 using serve::AccessGuard;
 using serve::ServerState;
 
-bool isLoopback(const std::string& address) {
-  return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
-}
-
 // The address to open: a wildcard address is reached on this machine by
 // its loopback address.
 std::string urlHost(const std::string& address) {
@@ -101,7 +97,7 @@ int runServe(const CommonOptions& common, const ServeOptions& options) {
   server.new_task_queue = [] { return new httplib::ThreadPool(8); };
   server.set_payload_max_length(64 * 1024);  // requests are GETs; nothing larger is read
   server.set_read_timeout(10);
-  server.set_write_timeout(60);  // a browser that stops reading a download
+  server.set_write_timeout(30);  // a client that stops reading a download
   server.set_keep_alive_timeout(5);
   int port = options.port;
   if (port == 0) {
@@ -114,9 +110,9 @@ int runServe(const CommonOptions& common, const ServeOptions& options) {
                std::strerror(errno));
     return kExitCannotOpen;
   }
-  const AccessGuard guard(token, port);
+  const AccessGuard guard(token, options.bind, port);
   serve::addRoutes(server, *state, guard);
-  if (!isLoopback(options.bind))
+  if (!serve::isLoopback(options.bind))
     printError("warning: listening on " + options.bind +
                ": anyone who reaches this address and has the token can read the databases");
 

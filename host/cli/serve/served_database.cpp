@@ -10,23 +10,53 @@
 #include "zuved/column_names.h"
 #include "zuved/error.h"
 #include "zuved/lenient_open.h"
+#include "zuved/parallel_read.h"
 
 namespace zuved::cli::serve {
 
 namespace {
 
-// Keeps the position of every kStride-th record.
-class IndexSink final : public zuved::RowSink {
+// Threads for a database's one full read: as many as it gains from, and
+// few enough to leave cores to other requests.
+constexpr unsigned kIndexThreads = 6;
+
+// The reading position of each row, taken on the reading threads.
+struct Positions final : zuved::RowBatch {
+  std::vector<uint32_t> at;
+};
+
+class PositionBuilder final : public zuved::BatchBuilder {
  public:
-  IndexSink(LiveIndex& index, const std::atomic<bool>& stopping)
+  void add(const zuved::Row& row) override { batch_->at.push_back(row.position); }
+  size_t bytes() const override { return batch_->at.size() * sizeof(uint32_t); }
+  std::unique_ptr<zuved::RowBatch> take() override {
+    std::unique_ptr<zuved::RowBatch> full = std::move(batch_);
+    batch_ = std::make_unique<Positions>();
+    return full;
+  }
+
+ private:
+  std::unique_ptr<Positions> batch_ = std::make_unique<Positions>();
+};
+
+// Keeps the position of every kStride-th row of the table, the rows
+// arriving in table order; stops when the server does.
+class IndexConsumer final : public zuved::BatchConsumer {
+ public:
+  IndexConsumer(LiveIndex& index, const std::atomic<bool>& stopping)
       : index_(index), stopping_(stopping) {}
-  bool row(const zuved::Row& row) override {
-    if (count_ % LiveIndex::kStride == 0) {
-      index_.positions.push_back(ZuvedPosition{row.position, static_cast<uint32_t>(count_)});
-      if (stopping_.load(std::memory_order_relaxed)) return false;
+  std::unique_ptr<zuved::BatchBuilder> makeBuilder() override {
+    return std::make_unique<PositionBuilder>();
+  }
+  void consume(zuved::RowBatch& batch, size_t rows, const zuved::BatchPlace& place) override {
+    if (stopping_.load(std::memory_order_relaxed)) throw Conflict("the server is stopping");
+    const auto& at = static_cast<Positions&>(batch).at;
+    for (size_t i = 0; i < rows; ++i) {
+      const uint64_t n = place.firstIndex + i;
+      if (n % LiveIndex::kStride == 0)
+        index_.positions.push_back(ZuvedPosition{at[i], static_cast<uint32_t>(n)});
     }
-    ++count_;
-    return true;
+    count_ = place.firstIndex + rows;
   }
   uint64_t count() const { return count_; }
 
@@ -135,17 +165,22 @@ zuved::OpenOptions ServedDatabase::openOptions() const {
   return options;
 }
 
+// One read of the whole table, on several threads: the index holds the
+// same positions, and the read ends the same way, as one sequential read.
 void ServedDatabase::build() {
   doc_.reset();
   index_.reset();
   zuved::Document doc = zuved::Document::open(filter_, entry_.path, openOptions());
   auto index = std::make_shared<LiveIndex>();
-  IndexSink sink(*index, stopping_);
-  index->result = doc.read(sink);
-  index->total = sink.count();
   index->identity = doc.identity();
-  if (index->result.reason == zuved::ReadResult::Reason::Stopped)
-    throw Conflict(entry_.definition + ": the server is stopping");
+  IndexConsumer consumer(*index, stopping_);
+  zuved::ParallelReadOptions options;
+  options.threads = std::min(zuved::defaultReadThreads(), kIndexThreads);
+  options.identity = &index->identity;
+  index->result = zuved::readInParallel(
+      [&] { return zuved::Document::open(filter_, entry_.path, openOptions()); }, consumer,
+      options);
+  index->total = consumer.count();
   doc_.emplace(std::move(doc));
   index_ = std::move(index);
 }

@@ -1,10 +1,9 @@
 // Writes the tables the tests of zuved serve read: make_serve_tables DIR
-// gives DIR/LIVE.DBA (1300 live records, a deleted one before every
-// seventh, so that live offsets and record positions part and the index
-// has six blocks), DIR/sub/DAMAGED.DBA (its third record damaged) and
-// DIR/sub/live.DBA (a name that meets LIVE's in another case) and
-// DIR/sub/LATER.DBA (a field class only --lenient reads), each with its
-// data file.
+// gives DIR/LIVE.DBA (20000 live records, a deleted one before every
+// seventh, so that live offsets and record positions part, the index has
+// many blocks and the read that makes it several ranges), DIR/sub/DAMAGED.DBA (its third record
+// damaged) and DIR/sub/live.DBA (a name that meets LIVE's in another case) and DIR/sub/LATER.DBA (a
+// field class only --lenient reads), each with its data file.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -29,7 +28,7 @@ void writeLive(const std::filesystem::path& dir) {
   db.choice("STATUS", {"Active", "On hold", "Closed"});
   db.date("DAY");
   const char* statuses[] = {"Active", "On hold", "Closed"};
-  for (int i = 0; i < 1300; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     if (i % 7 == 6) db.deletedRow({"gone"});
     const std::string name = (i % 5 == 4 ? "Z\x81rich R" : "R") + std::to_string(i);
     const double price =
@@ -54,7 +53,7 @@ void writeDamaged(const std::filesystem::path& dir) {
 
 void writeSmall(const std::filesystem::path& dir) {
   DatabaseBuilder db;
-  db.text("WORD", 8);
+  db.text("W\x8eRT", 8);  // "WÄRT" in cp437
   db.row({"one"});
   db.row({"two"});
   db.writeTo(dir, "live.DBA");

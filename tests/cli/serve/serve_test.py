@@ -6,8 +6,10 @@ and stops it when done, whatever the tests found.
 Environment: ZUVED (the binary), ZUVED_SERVE_TABLES (what make_serve_tables
 wrote)."""
 import http.client
+import io
 import json
 import os
+import re
 import selectors
 import shutil
 import signal
@@ -15,10 +17,12 @@ import subprocess
 import tempfile
 import unittest
 import urllib.parse
+import zipfile
 
 ZUVED = os.environ["ZUVED"]
 TABLES = os.environ["ZUVED_SERVE_TABLES"]
 NO_HOST = object()  # a request without a Host header
+TOTAL = 20000  # the live records of LIVE.DBA
 FORMATS = ["csv", "tsv", "json", "ndjson", "markdown", "sql", "sqlite", "xlsx"]
 
 
@@ -100,6 +104,15 @@ def export_bytes(*args):
             return f.read()
 
 
+def workbook_parts(data):
+    """A workbook's files by name, the times it was made and saved left out."""
+    with zipfile.ZipFile(io.BytesIO(data)) as book:
+        parts = {name: book.read(name) for name in book.namelist()}
+    parts["docProps/core.xml"] = re.sub(rb"<dcterms:(created|modified)[^<]*</dcterms:\1>", b"",
+                                        parts["docProps/core.xml"])
+    return parts
+
+
 class ServerTest(unittest.TestCase):
     """A server over the tables, for the class's tests."""
     args = (TABLES,)
@@ -147,10 +160,11 @@ class GuardTest(ServerTest):
     def test_foreign_host_is_refused(self):
         port = self.server.port
         for host in ["evil.example:%d" % port, "evil.example", "127.0.0.1.evil.example:%d" % port,
-                     "127.0.0.1:%d" % (port + 1), "", "127.0.0.1", NO_HOST]:
+                     "127.0.0.1:%d" % (port + 1), "", "127.0.0.1", NO_HOST,
+                     "10.1.2.3:%d" % port, "[fe80::1]:%d" % port, "127.0.0.1:%d:%d" % (port, port)]:
             with self.subTest(host=host):
                 self.assertEqual(self.server.get("/api/databases", host=host)[0], 403)
-        for host in ["localhost:%d" % port, "127.0.0.1:%d" % port]:
+        for host in ["localhost:%d" % port, "127.0.0.1:%d" % port, "[::1]:%d" % port]:
             with self.subTest(host=host):
                 self.assertEqual(self.server.get("/api/databases", host=host)[0], 200)
 
@@ -207,7 +221,7 @@ class ListAndInfoTest(ServerTest):
     def test_list(self):
         listed = self.server.json("/api/databases")
         self.assertEqual([(d["name"], d["definition"], d["records"], d["verdict"]) for d in listed],
-                         [("LIVE", "LIVE.DBA", 1300, "sound"),
+                         [("LIVE", "LIVE.DBA", TOTAL, "sound"),
                           ("DAMAGED", "sub/DAMAGED.DBA", 2, "problems"),
                           ("LATER", "sub/LATER.DBA", 1, "problems"),
                           ("live_2", "sub/live.DBA", 2, "sound")])
@@ -218,7 +232,7 @@ class ListAndInfoTest(ServerTest):
 
     def test_info_gives_columns_roles_and_choices(self):
         info = self.server.json("/api/databases/LIVE")
-        self.assertEqual(info["records"], 1300)
+        self.assertEqual(info["records"], TOTAL)
         self.assertIsNone(info["error"])
         self.assertIsNone(info["shortfall"])
         self.assertEqual([(c["name"], c["role"]) for c in info["columns"]],
@@ -236,9 +250,11 @@ class ListAndInfoTest(ServerTest):
                                   "-o", os.path.join(tmp, "x.csv")], capture_output=True, text=True)
         self.assertEqual(run.returncode, 3)
         # The command's words, the database named as listed.
-        words = run.stderr.splitlines()[0].split(": ", 2)[2].split("; ")[0]
+        words = run.stderr.splitlines()[0].split(": ", 2)[2].split("; ")[0].replace(TABLES + "/", "")
         self.assertIn(words, info["shortfall"])
         self.assertTrue(info["shortfall"].startswith("sub/DAMAGED.DBA: "))
+        self.assertNotIn(TABLES, info["shortfall"])
+        self.assertIn(" of sub/DAMAGED.dbm", info["shortfall"])
 
 
     def test_lenient_is_a_parameter(self):
@@ -271,10 +287,10 @@ class RowsTest(ServerTest):
     def test_offsets_count_live_records_across_index_blocks(self):
         for offset, limit, expected in [(0, 3, [0, 1, 2]), (250, 10, list(range(250, 260))),
                                         (255, 3, [255, 256, 257]), (511, 2, [511, 512]),
-                                        (1298, 10, [1298, 1299]), (1300, 10, []), (10**12, 1, [])]:
+                                        (TOTAL - 2, 10, [TOTAL - 2, TOTAL - 1]), (TOTAL, 10, []), (10**12, 1, [])]:
             with self.subTest(offset=offset):
                 page = self.rows(offset, limit)
-                self.assertEqual((page["offset"], page["total"]), (offset, 1300))
+                self.assertEqual((page["offset"], page["total"]), (offset, TOTAL))
                 self.assertEqual([r[1] for r in page["rows"]], expected)
                 self.assertEqual(page["columns"], ["NAME", "N", "PRICE", "STATUS", "DAY"])
 
@@ -284,12 +300,25 @@ class RowsTest(ServerTest):
     def test_values_are_the_json_exports(self):
         exported = json.loads(export_bytes("-f", "json", os.path.join(TABLES, "LIVE.DBA")),
                               parse_float=str)
-        served = self.rows(0, 1000)["rows"] + self.rows(1000, 1000)["rows"]
+        served = []
+        for offset in range(0, TOTAL, 1000):
+            served += self.rows(offset, 1000)["rows"]
         self.assertEqual(served, [list(o.values()) for o in exported])
         # The half that rounds, NaN as null, a choice, a date as delivered.
         self.assertEqual(served[1][2], "0.13")
         self.assertIsNone(served[99][2])
         self.assertEqual(served[4][0], "Zürich R4")
+
+    def test_names_are_the_json_exports_in_every_code_page(self):
+        db = os.path.join(TABLES, "sub", "live.DBA")
+        for encoding, name in [("cp437", "WÄRT"), ("cp850", "WÄRT"), ("raw", "W\x8eRT")]:
+            with self.subTest(encoding=encoding):
+                page = self.server.json("/api/databases/live_2/rows?encoding=" + encoding)
+                info = self.server.json("/api/databases/live_2?encoding=" + encoding)
+                exported = json.loads(export_bytes("-f", "json", "--encoding", encoding, db))
+                self.assertEqual(page["columns"], [name])
+                self.assertEqual(page["columns"], list(exported[0].keys()))
+                self.assertEqual([c["name"] for c in info["columns"]], [name])
 
     def test_code_page_is_a_parameter(self):
         self.assertEqual(self.rows(4, 1, encoding="raw")["rows"][0][0], "Z\x81rich R4")
@@ -307,12 +336,12 @@ class FindTest(ServerTest):
                                (dict(column="NAME", value="r7", op="equals", **{"ignore-case": 1}), 7),
                                (dict(column="NAME", value="R59", **{"from": 300}), 590),
                                (dict(column="STATUS", value="Closed", op="equals", **{"from": 300}), 302),
-                               (dict(column="N", value="1299", op="equals"), 1299),
+                               (dict(column="N", value=str(TOTAL - 1), op="equals"), TOTAL - 1),
                                (dict(column="NAME", value="nowhere"), None)]:
             with self.subTest(params=params):
                 found = self.find(**params)
                 self.assertEqual(found["offset"], offset)
-                self.assertEqual(found["searched"], 1300 if offset is None else offset)
+                self.assertEqual(found["searched"], TOTAL if offset is None else offset)
 
 
 class ExportTest(ServerTest):
@@ -320,9 +349,18 @@ class ExportTest(ServerTest):
         db = os.path.join(TABLES, "LIVE.DBA")
         for fmt in FORMATS:
             with self.subTest(format=fmt):
-                status, headers, body = self.server.get("/api/databases/LIVE/export?format=" + fmt)
+                # As a browser asks: the bytes come uncompressed all the same.
+                status, headers, body = self.server.get(
+                    "/api/databases/LIVE/export?format=" + fmt,
+                    headers={"Accept-Encoding": "gzip, deflate, br"})
                 self.assertEqual(status, 200)
-                self.assertEqual(body, export_bytes("-f", fmt, db))
+                self.assertNotIn("Content-Encoding", headers)
+                expected = export_bytes("-f", fmt, db)
+                if fmt == "xlsx":
+                    # A workbook holds the time it was made: the same bytes
+                    # but for that.
+                    body, expected = workbook_parts(body), workbook_parts(expected)
+                self.assertEqual(body, expected)
                 self.assertTrue(headers["Content-Disposition"].startswith("attachment;"))
                 self.assertEqual(headers["Transfer-Encoding"], "chunked")
 
@@ -376,13 +414,56 @@ class LinksTest(unittest.TestCase):
                 for name in ["OUT", "DATA"]:
                     for what in ["", "/rows", "/export"]:
                         self.assertEqual(server.get("/api/databases/" + name + what)[0], 404)
-                self.assertEqual(server.json("/api/databases/SAME/rows")["total"], 1300)
+                self.assertEqual(server.json("/api/databases/SAME/rows")["total"], TOTAL)
                 # A link made to lead out after the listing is refused too.
                 os.remove(os.path.join(inside, "SAME.dbm"))
                 os.symlink(os.path.join(outside, "LIVE.dbm"), os.path.join(inside, "SAME.dbm"))
                 self.assertEqual(server.get("/api/databases/SAME/rows")[0], 404)
             finally:
                 server.stop()
+
+
+class ChangeTest(unittest.TestCase):
+    def test_a_changed_database_is_read_again(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            def put(source, dbm):
+                # Written in place, as a program saving the database would.
+                for src, dst in [(source + ".DBA", "X.DBA"), (source + dbm, "X.dbm")]:
+                    with open(src, "rb") as f, open(os.path.join(tmp, dst), "r+b" if os.path.exists(
+                            os.path.join(tmp, dst)) else "wb") as out:
+                        out.truncate(0)
+                        out.write(f.read())
+            put(os.path.join(TABLES, "LIVE"), ".dbm")
+            server = Server(tmp)
+            try:
+                self.assertEqual(server.json("/api/databases")[0]["records"], TOTAL)
+                self.assertEqual(server.json("/api/databases/X/rows?limit=1")["total"], TOTAL)
+                put(os.path.join(TABLES, "sub", "live"), ".dbm")
+                page = server.json("/api/databases/X/rows")
+                self.assertEqual((page["columns"], page["rows"], page["total"]),
+                                 (["WÄRT"], [["one"], ["two"]], 2))
+                self.assertEqual(server.json("/api/databases")[0]["records"], 2)
+                # A database added since the list is found by its name.
+                shutil.copy(os.path.join(TABLES, "sub", "live.DBA"), os.path.join(tmp, "NEW.DBA"))
+                shutil.copy(os.path.join(TABLES, "sub", "live.dbm"), os.path.join(tmp, "NEW.dbm"))
+                self.assertEqual(server.json("/api/databases/NEW/rows")["total"], 2)
+            finally:
+                self.assertEqual(server.stop(), 0)
+
+
+class BindTest(unittest.TestCase):
+    def test_a_wildcard_address_takes_addresses_not_names_and_is_warned_of(self):
+        server = Server(TABLES, "--bind", "0.0.0.0")
+        try:
+            self.assertEqual(server.host, "127.0.0.1")  # the address to open here
+            port = server.port
+            for host, status in [("10.1.2.3:%d" % port, 200), ("127.0.0.1:%d" % port, 200),
+                                 ("evil.example:%d" % port, 403), ("10.1.2.3", 403)]:
+                with self.subTest(host=host):
+                    self.assertEqual(server.get("/api/databases", host=host)[0], status)
+        finally:
+            self.assertEqual(server.stop(), 0)
+        self.assertIn("anyone who reaches", server.stderr)
 
 
 class StopTest(unittest.TestCase):
