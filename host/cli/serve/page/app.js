@@ -60,14 +60,13 @@
   // wrote, "4999.50" and not 4999.5, where the browser hands it on.
   function keepNumberText(key, value, context) {
     if (typeof value === "number" && Array.isArray(this) && context && context.source)
-      return new NumberText(context.source, value);
+      return new NumberText(context.source);
     return value;
   }
 
   class NumberText {
-    constructor(text, value) {
+    constructor(text) {
       this.text = text;
-      this.value = value;
     }
     toString() {
       return this.text;
@@ -111,19 +110,21 @@
     setStatus(err && err.message ? err.message : String(err), true);
   }
 
-  // What is being looked at: the database and how it is read.
+  // What is being looked at: the database and how it is read. Until the
+  // server has said how it reads a database (the command line's code page
+  // and --lenient), neither is asked for.
   const state = {
     databases: [],
     name: null,
     detail: null,
     encoding: "",
-    lenient: false,
+    lenient: null,
   };
 
   function readingParams(extra) {
     const params = new URLSearchParams();
     if (state.encoding) params.set("encoding", state.encoding);
-    if (state.lenient) params.set("lenient", "1");
+    if (state.lenient !== null) params.set("lenient", state.lenient ? "1" : "0");
     for (const [key, value] of Object.entries(extra || {}))
       if (value !== undefined && value !== null && value !== "") params.set(key, String(value));
     const text = params.toString();
@@ -136,7 +137,7 @@
   // ---- the databases of the folder ----
 
   function verdictOf(db) {
-    return String(db.verdict || (db.check && db.check.verdict) || "unknown");
+    return String(db.verdict || "unknown");
   }
 
   function showDatabases() {
@@ -155,7 +156,7 @@
         "aria-current": db.name === state.name ? "true" : null, "data-name": db.name },
       el("span", { className: "db-name", text: db.name }),
       el("span", { className: "verdict verdict-" + verdict.replace(/[^a-z]/g, ""), text: verdict }),
-      el("span", { className: "db-file", text: db.definition || db.file || db.path || "" }),
+      el("span", { className: "db-file", text: db.definition || "" }),
       el("span", { className: "db-facts", text: facts.join(" \u00b7 ") }));
       button.addEventListener("click", () => selectDatabase(db.name));
       list.append(el("li", {}, button));
@@ -176,7 +177,7 @@
   function selectDatabase(name) {
     if (name !== state.name) {
       state.encoding = "";
-      state.lenient = false;
+      state.lenient = null;
     }
     const hash = "#" + encodeURIComponent(name);
     if (location.hash !== hash) history.replaceState(history.state, "", hash);
@@ -194,6 +195,7 @@
     if (generation !== openGeneration) return;
     state.detail = detail;
     if (!state.encoding && detail.encoding) state.encoding = detail.encoding;
+    if (state.lenient === null) state.lenient = Boolean(detail.lenient);
     showDetail(detail);
     grid.open(name, detail);
     setStatus("");
@@ -214,7 +216,6 @@
     add("error", detail.error);
     add("shortfall", detail.shortfall);
     add("warning", detail.warnings);
-    add("warning", detail.warning);
     box.hidden = box.childElementCount === 0;
   }
 
@@ -253,7 +254,11 @@
       const choices = Array.isArray(c.choices) ? c.choices.join(", ") : "";
       body.append(el("tr", {},
         el("td", { className: "num", text: String(i + 1) }),
-        el("th", { scope: "row", text: columnName(c) }),
+        // A column renamed from its field (a repeated or an empty name)
+        // shows the field's own name too.
+        el("th", { scope: "row", text: columnName(c) +
+          (c.field !== undefined && c.field !== c.name ? " (field \u201c" + c.field + "\u201d)"
+            : "") }),
         el("td", { text: String(c.role || c.kind || "") }),
         el("td", { className: "num", text: c.width === undefined ? "" : String(c.width) }),
         el("td", { className: "choices", text: choices })));
@@ -274,9 +279,8 @@
   function showDownloads() {
     const select = $("download-format");
     if (select.options.length === 0)
-      select.replaceChildren(...FORMATS.map(([format, dialect, label], i) =>
-        el("option", { value: String(i), text: label, "data-format": format,
-          "data-dialect": dialect })));
+      select.replaceChildren(...FORMATS.map(([, , label], i) =>
+        el("option", { value: String(i), text: label })));
     updateDownload();
   }
 
@@ -387,7 +391,8 @@
       columns.forEach((c, i) => {
         const role = typeof c === "object" && c.role ? String(c.role) : "";
         const cell = el("div", { className: this.numeric[i] ? "cell num" : "cell",
-          role: "columnheader", "aria-colindex": String(i + 2), title: role ? columnName(c) + " (" + role + ")" : null },
+          role: "columnheader", "aria-colindex": String(i + 2),
+          title: role ? columnName(c) + " (" + role + ")" : null },
         el("span", { className: "col-name", text: columnName(c) }),
         role ? el("span", { className: "col-role", text: role }) : null);
         cells.push(cell);
@@ -400,9 +405,9 @@
       this.window.style.width = width;
     }
 
+    // Cells are sized with their borders (border-box), so a row is their sum.
     rowWidthCh() {
-      return "calc(" + (this.numberWidth + this.widths.reduce((a, b) => a + b, 0)) +
-        "ch + " + (this.widths.length + 1) + "px)";
+      return this.numberWidth + this.widths.reduce((a, b) => a + b, 0) + "ch";
     }
 
     sizeCells(row) {
