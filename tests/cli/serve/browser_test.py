@@ -70,6 +70,8 @@ def past_deadline():
 
 # ---- the folder served ----
 
+# Its name is markup too, as the list shows it.
+MARKUP = "MARK<b>UP"
 MARKUP_SCHEMA = """{"fields": [
   {"name": "Note <b>x</b>", "type": "text", "dataLen": 40},
   {"name": "Kind", "type": "choice", "choices": ["<i>a</i>", "&amp;"]}]}
@@ -92,8 +94,8 @@ def clear_screenshots():
 def make_folder(big_records):
     """BIG (a deleted record before every thousandth), DAMAGED (reading
     stops at its third record), SAMPLE (one deleted record, every kind of
-    field), CLASSES (opened only leniently) and MARKUP (values and names
-    that are markup)."""
+    field), CLASSES (opened only leniently) and MARK<b>UP (values and
+    names that are markup)."""
     folder = os.path.join(WORK, "folder")
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(folder)
@@ -108,7 +110,8 @@ def make_folder(big_records):
         f.write(MARKUP_ROWS)
     subprocess.run([ZUVED, "make", os.path.join(WORK, "markup.schema.json"),
                     os.path.join(WORK, "markup.rows.csv"), "--output",
-                    os.path.join(folder, "MARKUP.DBA")], check=True, capture_output=True, env=ENV)
+                    os.path.join(folder, MARKUP + ".DBA")],
+                   check=True, capture_output=True, env=ENV)
     return folder
 
 
@@ -367,7 +370,7 @@ def case_table():
         verdicts = dict(js(d, "return [...document.querySelectorAll('#databases button')]"
                               ".map(b => [b.dataset.name, b.querySelector('.verdict').textContent])"))
         if verdicts != {"BIG": "sound", "CLASSES": "problems", "DAMAGED": "problems",
-                        "MARKUP": "sound", "SAMPLE": "sound"}:
+                        MARKUP: "sound", "SAMPLE": "sound"}:
             raise Failure("verdicts in the list: %r" % verdicts)
         pick(d, "BIG")
         rows = export_rows(s.path("BIG.DBA"))
@@ -418,7 +421,7 @@ def case_table():
             shutil.copy(s.path("SAMPLE" + ext), s.path("EXTRA" + ext))
             os.remove(s.path("DAMAGED" + ext))
         d.find_element(By.ID, "rescan").click()
-        wait(d, lambda d: listed(d) == ["BIG", "CLASSES", "EXTRA", "MARKUP", "SAMPLE"],
+        wait(d, lambda d: listed(d) == ["BIG", "CLASSES", "EXTRA", MARKUP, "SAMPLE"],
              "the list after a rescan")
 
 
@@ -640,14 +643,14 @@ def case_markup():
     """Values, names and choices that are markup show as text and run nothing."""
     with Session() as s:
         d = s.driver
-        pick(d, "MARKUP")
+        pick(d, MARKUP)
         title = d.title
         cells = [r["cells"] for r in settled(d)]
-        want = export_rows(s.path("MARKUP.DBA"))
+        want = export_rows(s.path(MARKUP + ".DBA"))
         if cells != want[1:]:
             raise Failure("the rows shown %r are not the export's %r" % (cells, want[1:]))
         if d.find_elements(By.CSS_SELECTOR, "#injected, #grid img, #grid script, #grid b, "
-                           "#columns i, #columns b"):
+                           "#columns i, #columns b, #databases b, #database-title b"):
             raise Failure("a value became an element of the page")
         d.find_element(By.ID, "columns-details").click()
         columns = d.find_element(By.ID, "columns").text
