@@ -98,7 +98,8 @@ int runServe(const CommonOptions& common, const ServeOptions& options) {
   server.set_payload_max_length(64 * 1024);  // requests are GETs; nothing larger is read
   server.set_read_timeout(10);
   server.set_write_timeout(30);  // a client that stops reading a download
-  server.set_keep_alive_timeout(5);
+  // An idle connection is closed after 1 s: a stop waits for the idle ones.
+  server.set_keep_alive_timeout(1);
   int port = options.port;
   if (port == 0) {
     port = server.bind_to_any_port(options.bind);

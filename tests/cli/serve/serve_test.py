@@ -476,6 +476,20 @@ class StopTest(unittest.TestCase):
                 finally:
                     self.assertEqual(server.stop(sig), 0)
 
+    def test_stops_with_connections_open(self):
+        server = Server(TABLES)
+        idle = http.client.HTTPConnection(server.host, server.port, timeout=30)
+        unread = http.client.HTTPConnection(server.host, server.port, timeout=30)
+        try:
+            idle.request("GET", "/api/databases?token=" + server.token)
+            idle.getresponse().read()  # kept alive, asking nothing more
+            unread.request("GET", "/api/databases/LIVE/export?format=json&token=" + server.token)
+            unread.getresponse()  # its body never read
+        finally:
+            self.assertEqual(server.stop(), 0)
+            idle.close()
+            unread.close()
+
     def test_address_and_refusals(self):
         server = Server(TABLES, "--port", "0")
         try:
