@@ -154,15 +154,26 @@ class Server:
         return self.log.read()
 
     def stop(self):
+        """Ends the server; why it did not end well, or None."""
+        trouble = None
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
                 self.proc.wait(10)
             except subprocess.TimeoutExpired:
-                print("the server did not end on SIGTERM within 10 s", file=sys.stderr)
+                trouble = "the server did not end on SIGTERM within 10 s"
                 kill_group(self.proc.pid)
                 self.proc.wait()
+        else:
+            trouble = "the server ended before it was stopped"
+        if trouble is None and self.proc.returncode != 0:
+            trouble = "the server exited %d on SIGTERM" % self.proc.returncode
+        said = self.stderr()
+        # A sanitizer build reports what the page's requests made go wrong.
+        if trouble is None and ("Sanitizer" in said or "runtime error:" in said):
+            trouble = "the server's sanitizer reported"
         self.log.close()
+        return trouble and trouble + "; its stderr:\n" + said
 
 
 # ---- the browser ----
@@ -330,6 +341,8 @@ class Session:
         return self
 
     def close(self):
+        """Ends the browser and the server; why the server did not end well."""
+        trouble = None
         if self.driver is not None:
             try:
                 self.driver.quit()
@@ -337,10 +350,12 @@ class Session:
                 print("browser quit:", err, file=sys.stderr)
             self.driver = None
         if self.server is not None:
-            self.server.stop()
+            trouble = self.server.stop()
+            self.server = None
         # Whatever is left of the browser goes with its driver's group.
         for pid in GROUPS:
             kill_group(pid)
+        return trouble
 
     def __exit__(self, kind, value, trace):
         if kind is not None and self.driver is not None:
@@ -350,7 +365,11 @@ class Session:
                 pass
             if self.server is not None:
                 print("server stderr:\n" + self.server.stderr(), file=sys.stderr)
-        self.close()
+        trouble = self.close()
+        if trouble and kind is None:
+            raise Failure(trouble)
+        if trouble:
+            print(trouble, file=sys.stderr)
         return False
 
     def path(self, name):
