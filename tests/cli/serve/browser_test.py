@@ -442,6 +442,30 @@ def case_table():
         wait(d, lambda d: listed(d) == ["BIG", "CLASSES", "EXTRA", MARKUP, "SAMPLE"],
              "the list after a rescan")
 
+        # The table grows while it is shown: a rescan reads it again, where
+        # it was, and it scrolls to the new last record.
+        subprocess.run([MAKE_TABLES, s.folder, "123456"], check=True, capture_output=True)
+        grown = export_rows(s.path("BIG.DBA"))
+        d.find_element(By.ID, "rescan").click()
+        wait(d, lambda d: d.find_element(By.ID, "grid").get_attribute("aria-rowcount") ==
+             "123457", "the count of the grown table")
+        if wait(d, settled, "the rows read again")[-1]["record"] != 20000:
+            raise Failure("the rescan moved the table from where it was")
+
+        def scrolled_to_grown_end(d):
+            js(d, "const g = document.getElementById('grid'); g.scrollTop = g.scrollHeight;")
+            rows = settled(d)
+            return rows if rows and rows[-1]["record"] == 123456 else None
+        last = wait(d, scrolled_to_grown_end, "the last of the records added")
+        if last[-1]["cells"] != grown[-1]:
+            raise Failure("the new last row %r is not the export's %r" %
+                          (last[-1]["cells"], grown[-1]))
+        if not last[-1]["whole"] or js(d, "return document.querySelector("
+                                          "'#grid-window [role=row]:not([hidden]) .rowhead')"
+                                          ".scrollWidth <= document.querySelector("
+                                          "'#grid-window .rowhead').clientWidth") is not True:
+            raise Failure("record 123,456 does not fit its row")
+
 
 def case_million():
     """A million records: taller than a browser lets an element be, so the

@@ -170,6 +170,10 @@
     state.databases = Array.isArray(body) ? body : [];
     showDatabases();
     setStatus(count(state.databases.length, "database", "databases"));
+    // The database open is read again too, where the table was: its files
+    // may have changed since.
+    if (rescan && state.name && state.databases.some((db) => db.name === state.name))
+      await openDatabase(state.name, true);
   }
 
   // ---- one database ----
@@ -186,7 +190,7 @@
 
   let openGeneration = 0;
 
-  async function openDatabase(name) {
+  async function openDatabase(name, keepPlace) {
     const generation = ++openGeneration;
     state.name = name;
     showDatabases();
@@ -197,8 +201,8 @@
     if (!state.encoding && detail.encoding) state.encoding = detail.encoding;
     if (state.lenient === null) state.lenient = Boolean(detail.lenient);
     showDetail(detail);
-    grid.open(name, detail);
-    setStatus("");
+    grid.open(name, detail, keepPlace);
+    if (!keepPlace) setStatus("");
   }
 
   const columnName = (c) => (typeof c === "string" ? c : c.name);
@@ -355,8 +359,11 @@
       clearTimeout(this.fetchTimer);
     }
 
-    open(name, detail) {
+    // `keepPlace`: the same database read again, shown where it was.
+    open(name, detail, keepPlace) {
       for (const controller of this.pending.values()) controller.abort();
+      const place = { position: this.position, active: this.active, column: this.activeColumn,
+        left: this.root.scrollLeft };
       this.reset();
       this.generation += 1;
       this.name = name;
@@ -372,6 +379,12 @@
       this.root.scrollTop = 0;
       this.root.scrollLeft = 0;
       this.layout();
+      if (keepPlace && this.total > 0) {
+        this.active = Math.min(place.active, this.total - 1);
+        this.activeColumn = Math.min(place.column, this.columns.length);
+        this.root.scrollLeft = place.left;
+        this.scrollToPosition(place.position);
+      }
       // A database that was not opened has no rows to ask for: the notice
       // says why.
       if (!detail.error) this.fetchBlock(0);
