@@ -715,6 +715,10 @@ def case_phone():
         if grid["width"] > 390 or grid["height"] < 200:
             raise Failure("the table is %r on a phone" % grid)
         screenshot(d, "phone")
+        js(d, "document.getElementById('grid').scrollIntoView()")
+        if not settled(d):
+            raise Failure("no records in view once the table is scrolled to")
+        screenshot(d, "phone-table")
 
 
 def case_cookie():
