@@ -7,6 +7,7 @@ namespace {
 constexpr Example kZuved[] = {
     {"zuved export CUST.DBA", "the records of CUST.DBA (and CUST.DBM beside it) as CSV"},
     {"zuved check data/*.DBA", "what is in each database, and every problem found"},
+    {"zuved serve data/", "the databases of data/ in the browser, at the address printed"},
     {"zuved --version", "the version of zuved"},
 };
 constexpr Example kExport[] = {
