@@ -1,6 +1,7 @@
 // escaping.h - escaping by a table of replacements, shared by the text formats.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zuved::table {
@@ -31,6 +32,34 @@ inline const char* backslashEscape(char c) {
     case '\r': return "\\r";
     default: return nullptr;
   }
+}
+
+// Appends `text` as a JSON string (the JSON export's and the served rows'):
+// quote, backslash and the line ends escaped by name, other control bytes
+// and DEL by number. `raw`: the bytes are no UTF-8 but stand for the code
+// points of their numbers, so those above 127 are escaped by number too.
+inline void appendJsonString(std::string& out, std::string_view text, bool raw) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F || (raw && c >= 0x80)) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
 }
 
 }  // namespace zuved::table

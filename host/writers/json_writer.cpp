@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "escaping.h"
 #include "non_finite_counts.h"
 #include "number_text.h"
 #include "writer.h"
@@ -149,28 +150,7 @@ class JsonWriter : public Writer {
   // A JSON string. Text converted by a code page is UTF-8 already; raw
   // bytes above 127 stand for the code points of the same number.
   void appendString(std::string_view text, std::string& out) const {
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    const bool raw = options_.text.codePage->isRaw();
-    for (char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
-      }
-      if (c < 0x20 || c == 0x7F || (raw && c >= 0x80)) {
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      } else {
-        out += ch;
-      }
-    }
-    out += '"';
+    table::appendJsonString(out, text, options_.text.codePage->isRaw());
   }
 
   WriterOptions options_;

@@ -221,7 +221,7 @@ void answerRows(ServerState& state, const httplib::Request& request, httplib::Re
   std::string names = "[";
   for (const std::string& name : answer.names) {
     if (names.size() > 1) names += ',';
-    appendJsonString(name, page->isRaw(), names);
+    table::appendJsonString(names, name, page->isRaw());
   }
   names += ']';
   const std::string body = "{\"columns\":" + names + ",\"rows\":" + answer.rows +

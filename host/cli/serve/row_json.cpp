@@ -3,33 +3,10 @@
 
 #include <cmath>
 
+#include "escaping.h"
 #include "number_text.h"
 
 namespace zuved::cli::serve {
-
-void appendJsonString(std::string_view text, bool raw, std::string& out) {
-  static const char hex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (c < 0x20 || c == 0x7F || (raw && c >= 0x80)) {
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-}
 
 std::string shownAsUtf8(std::string_view text, const CodePage& page) {
   if (!page.isRaw()) return std::string(text);
@@ -62,7 +39,7 @@ void appendJsonValue(const zuved::Value& v, const zuved::Column& column,
   }
   std::string text;
   table::appendValueText(v, column, options, text);
-  appendJsonString(text, options.codePage->isRaw(), out);
+  table::appendJsonString(out, text, options.codePage->isRaw());
 }
 
 }  // namespace zuved::cli::serve

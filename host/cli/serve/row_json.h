@@ -8,15 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "escaping.h"
 #include "value_text.h"
 #include "zuved/code_page.h"
 #include "zuved/value.h"
 
 namespace zuved::cli::serve {
-
-// Appends `text` as a JSON string; `raw`: bytes are not UTF-8 but stand
-// for the code points of their numbers.
-void appendJsonString(std::string_view text, bool raw, std::string& out);
 
 // Text as the JSON export means it: through a code page it is UTF-8
 // already; raw bytes above 127 stand for the code points of their numbers,
