@@ -57,6 +57,11 @@ class OutputBuffer {
   size_t used_ = 0;
 };
 
+// Writes all `size` bytes to `fd` (a write cut short by a signal is
+// continued unless the command is being interrupted); throws WriteError,
+// naming `name` when one is given.
+void writeAll(int fd, const char* bytes, size_t size, const std::string& name);
+
 // Writes to a file descriptor that it does not own; a failed write throws
 // WriteError, naming `name` when one is given.
 class FdOutput final : public OutputBuffer {
