@@ -16,6 +16,11 @@ OutputBuffer::OutputBuffer(size_t capacity)
       capacity_(std::max(capacity, kLeastCapacity)) {}
 
 void OutputBuffer::flush() {
+  spill();
+  settle();
+}
+
+void OutputBuffer::spill() {
   if (used_ == 0) return;
   const size_t size = used_;
   used_ = 0;
@@ -29,7 +34,7 @@ void OutputBuffer::appendSlow(std::string_view bytes) {
   std::memcpy(buffer_.get() + used_, bytes.data(), room);
   used_ = capacity_;
   bytes.remove_prefix(room);
-  flush();
+  spill();
   if (bytes.size() >= capacity_) {
     drain(bytes.data(), bytes.size());
     return;

@@ -72,12 +72,15 @@ TEST_F(ByteStreamTargetTest, FileOfSeveralWritebackWindowsHasItsBytesOnlyOnceCom
   auto* file = dynamic_cast<FileOutput*>(target.stream.get());
   ASSERT_NE(file, nullptr) << "a file of its own is written in large writes";
   appendInPieces(*target.stream, bytes);
-  // Two whole windows went to the disk as the file grew; the rest is the
-  // sync's. Nothing stands under the final name yet.
-  EXPECT_EQ(file->writebackStarted(), 2 * FileOutput::kWritebackWindow);
+  // Nothing stands under the final name before the commit.
   EXPECT_FALSE(fs::exists(path));
   target.stream->flush();
+  // Written from a thread of their own, two whole windows went to the disk
+  // as the file grew; the rest is the sync's.
+  EXPECT_TRUE(file->writesApart());
   EXPECT_EQ(file->written(), bytes.size());
+  EXPECT_EQ(file->writebackStarted(), 2 * FileOutput::kWritebackWindow);
+  EXPECT_FALSE(fs::exists(path));
   target.file->commit();
   EXPECT_EQ(contents(path), bytes);
   EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});  // no temporary file left
@@ -90,6 +93,8 @@ TEST_F(ByteStreamTargetTest, ReplacedFileKeepsItsModeAndGetsTheNewBytes) {
   ByteStreamTarget target = ByteStreamTarget::open(path);
   target.stream->append("new\r\n");
   target.stream->flush();
+  // One buffer's worth is written in place: no thread for a small file.
+  EXPECT_FALSE(dynamic_cast<FileOutput&>(*target.stream).writesApart());
   target.file->commit();
   EXPECT_EQ(contents(path), "new\r\n");
   struct stat st {};
