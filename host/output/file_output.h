@@ -22,7 +22,7 @@ class FileOutput final : public OutputBuffer {
  public:
   // The buffer, and so the size of every write but the last. There are two
   // of them once the output outgrows one: one filling, one being written.
-  static constexpr size_t kWriteSize = size_t{1} << 20;
+  static constexpr size_t kWriteSize = size_t{1} << 19;
   // How much of the file goes to the disk at a time.
   static constexpr uint64_t kWritebackWindow = uint64_t{8} << 20;
 
