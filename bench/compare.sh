@@ -177,6 +177,9 @@ peak_kb() {  # command... ; prints the maximum resident set size in KiB
   echo "zuved-csv-${ROWS} $(peak_kb "$zuved" export -q "$db")"
   echo "zuved-ndjson-1k $(peak_kb "$zuved" export -q --format ndjson small/BENCH.DBA)"
   echo "zuved-ndjson-${ROWS} $(peak_kb "$zuved" export -q --format ndjson "$db")"
+  # Into a file: the writes' own buffers on top of the stream's.
+  echo "zuved-csv-file-${ROWS} $(peak_kb "$zuved" export -q "$db" -o m.csv)"
+  echo "zuved-ndjson-file-${ROWS} $(peak_kb "$zuved" export -q --format ndjson "$db" -o m.ndjson)"
   if ((has_sqlite_format)); then
     rm -f s.sqlite; echo "zuved-sqlite-1k $(peak_kb "$zuved" export -q --format sqlite small/BENCH.DBA -o s.sqlite)"
     rm -f s.sqlite; echo "zuved-sqlite-${ROWS} $(peak_kb "$zuved" export -q --format sqlite "$db" -o s.sqlite)"
@@ -277,6 +280,9 @@ for (fmt, n), runs in sorted(by.items()):
     print(f"  {fmt:<7} {n:3d} {m[0] * 1e6 / rows:8.3f} {m[1] * 1000 / rows:8.3f} "
           f"{m[2] * 1000 / rows:9.3f} {m[3]:8.0f} {m[4] / 1024:6.1f}")
 print("  (sys ms and cs per 1,000 records)")
+for line in open("memory.txt"):
+    name, kb = line.split()
+    if name.startswith("zuved-") and "-file-" in name and int(kb) / 1024 > 16: over.append(name)
 print("goal peak memory <= 16 MiB at every N:   " +
       ("met" if not over else "missed: " + ", ".join(over)))
 print("\npeak memory (maximum resident set size)")
