@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `zuved export` against what a user would run instead on the same
 # rows, in one hyperfine run, and prints every median as a ratio to the
-# floor (2048-byte reads, every record written back out) and to sqlite3;
+# floor (2048-byte reads, every record written back out) and to sqlite3,
+# and the export into a file as a ratio to dd copying its CSV with a sync
+# at the end and to the same export to /dev/null;
 # also the time to load the SQL scripts into sqlite3 and into a PostgreSQL
 # server that the script starts on a socket of its own (COPY against
 # batched INSERTs), beside -f sqlite, and --db into that server and into a
@@ -159,6 +161,14 @@ for ((n = 1; n <= cores; n++)); do
   names+=("zuved-csv-t$n")
   cmds+=("$zuved export -q --threads $n $db")
 done
+# Into a file of its own (made durable before it is put in place), beside
+# the two floors of that: the same export to /dev/null, and dd copying the
+# export's own CSV with a sync at its end.
+names+=(zuved-csv-file zuved-csv-file-t1 zuved-ndjson-file dd-fsync)
+cmds+=("$zuved export -q $db -o out.csv"
+       "$zuved export -q --threads 1 $db -o out.csv"
+       "$zuved export -q --format ndjson $db -o out.ndjson"
+       "dd if=bench.csv of=dd-copy.csv bs=1M conv=fsync status=none")
 names+=(zuved-ndjson zuved-ndjson-t1)
 cmds+=("$zuved export -q --format ndjson $db"
        "$zuved export -q --threads 1 --format ndjson $db")
@@ -214,6 +224,9 @@ peak_kb() {  # command... ; prints the maximum resident set size in KiB
   echo "zuved-csv-${ROWS} $(peak_kb "$zuved" export -q "$db")"
   echo "zuved-ndjson-1k $(peak_kb "$zuved" export -q --format ndjson small/BENCH.DBA)"
   echo "zuved-ndjson-${ROWS} $(peak_kb "$zuved" export -q --format ndjson "$db")"
+  # Into a file: the writes' own buffers on top of the stream's.
+  echo "zuved-csv-file-${ROWS} $(peak_kb "$zuved" export -q "$db" -o m.csv)"
+  echo "zuved-ndjson-file-${ROWS} $(peak_kb "$zuved" export -q --format ndjson "$db" -o m.ndjson)"
   if ((has_sqlite_format)); then
     rm -f s.sqlite; echo "zuved-sqlite-1k $(peak_kb "$zuved" export -q --format sqlite small/BENCH.DBA -o s.sqlite)"
     rm -f s.sqlite; echo "zuved-sqlite-${ROWS} $(peak_kb "$zuved" export -q --format sqlite "$db" -o s.sqlite)"
@@ -273,6 +286,10 @@ slower = [n for n in range(2, cores + 1)
 print("goal every N no slower than N - 1:       " +
       ("met" if not slower else "missed at N = " + ", ".join(map(str, slower))))
 print(f"goal csv --threads 1 <= 6x floor:        {c1 / floor:.2f}x the floor")
+dd, cf, cf1 = med["dd-fsync"], med["zuved-csv-file"], med["zuved-csv-file-t1"]
+print(f"goal csv to a file <= 1.0x dd conv=fsync: {cf / dd:.2f}x dd ({cf / c:.2f}x the export to /dev/null)")
+print(f"goal csv --threads 1 to a file <= 2.5x dd: {cf1 / dd:.2f}x dd ({cf1 / c1:.2f}x the export to /dev/null)")
+print(f"ndjson to a file:                        {med['zuved-ndjson-file'] / dd:.2f}x dd ({med['zuved-ndjson-file'] / n:.2f}x the export to /dev/null)")
 print(f"goal ndjson within 1.2x of csv:          {n / c:.2f}x (default), {n1 / c1:.2f}x (--threads 1)")
 if "zuved-sqlite" in med:
     print(f"goal sqlite export >= 1.2M records/s:    {rows / med['zuved-sqlite']:,.0f} records/s")
@@ -314,6 +331,9 @@ for (fmt, n), runs in sorted(by.items()):
     print(f"  {fmt:<7} {n:3d} {m[0] * 1e6 / rows:8.3f} {m[1] * 1000 / rows:8.3f} "
           f"{m[2] * 1000 / rows:9.3f} {m[3]:8.0f} {m[4] / 1024:6.1f}")
 print("  (sys ms and cs per 1,000 records)")
+for line in open("memory.txt"):
+    name, kb = line.split()
+    if name.startswith("zuved-") and "-file-" in name and int(kb) / 1024 > 16: over.append(name)
 print("goal peak memory <= 16 MiB at every N:   " +
       ("met" if not over else "missed: " + ", ".join(over)))
 print("\npeak memory (maximum resident set size)")

@@ -60,6 +60,26 @@ namespace {
   throw WriteError(what + " " + path + ": " + std::strerror(errno));
 }
 
+// A rename is durable once the folder that holds the new name is: the file's
+// own sync makes its bytes durable, not the entry that names it. A folder
+// that cannot be opened for reading, or a file system that cannot sync
+// one, leaves that to the file system; any other failure is the output's.
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const int rc = ::fsync(fd);
+  const int saved = errno;
+  ::close(fd);
+  if (rc != 0 && saved != EINVAL && saved != EROFS) {
+    errno = saved;
+    writeFailed("cannot make the new name durable in the folder of", path);
+  }
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string finalPath) : finalPath_(followLinks(std::move(finalPath))) {
@@ -149,6 +169,7 @@ void AtomicFile::publish() {
   if (stopped) throw WriteError("interrupted before " + finalPath_ + " was put in place");
   errno = renameErrno;
   if (renameErrno != 0) writeFailed("cannot rename into", finalPath_);
+  if (!direct_) syncFolderOf(finalPath_);
 }
 
 void AtomicFile::commit() { publish(); }

@@ -32,6 +32,8 @@ class AtomicFile {
   const std::string& temporaryPath() const noexcept { return tempPath_; }
   // The file that appears: the named path, its links followed.
   const std::string& finalPath() const noexcept { return finalPath_; }
+  // Whether the path names a device or a pipe, written as it is.
+  bool direct() const noexcept { return direct_; }
   // Makes the file durable and gives it its final name; throws WriteError.
   void commit();
   // The two halves of commit, for outputs that must appear together:

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include "file_output.h"
+
 namespace zuved::output {
 
 ByteStreamTarget ByteStreamTarget::open(const std::string& path) {
@@ -11,7 +13,12 @@ ByteStreamTarget ByteStreamTarget::open(const std::string& path) {
     target.stream = std::make_unique<FdOutput>(STDOUT_FILENO);
   } else {
     target.file = std::make_unique<AtomicFile>(path);
-    target.stream = std::make_unique<FdOutput>(target.file->fd());
+    // A file of its own goes out in large writes, durable as it grows; a
+    // device or a pipe named as the path is written as standard output is.
+    if (target.file->direct())
+      target.stream = std::make_unique<FdOutput>(target.file->fd());
+    else
+      target.stream = std::make_unique<FileOutput>(target.file->fd());
   }
   return target;
 }

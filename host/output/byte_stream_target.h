@@ -11,8 +11,8 @@
 namespace zuved::output {
 
 struct ByteStreamTarget {
-  std::unique_ptr<AtomicFile> file;  // null: standard output
-  std::unique_ptr<FdOutput> stream;  // declared after the file it writes into
+  std::unique_ptr<AtomicFile> file;      // null: standard output
+  std::unique_ptr<OutputBuffer> stream;  // declared after the file it writes into
 
   // `path` under a temporary name until committed; empty: standard output.
   // Throws std::system_error when the file cannot be made.

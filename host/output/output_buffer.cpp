@@ -16,6 +16,11 @@ OutputBuffer::OutputBuffer(size_t capacity)
       capacity_(std::max(capacity, kLeastCapacity)) {}
 
 void OutputBuffer::flush() {
+  spill();
+  settle();
+}
+
+void OutputBuffer::spill() {
   if (used_ == 0) return;
   const size_t size = used_;
   used_ = 0;
@@ -23,7 +28,13 @@ void OutputBuffer::flush() {
 }
 
 void OutputBuffer::appendSlow(std::string_view bytes) {
-  flush();
+  // The buffer filled first, so that every write but the last is of its
+  // whole size.
+  const size_t room = capacity_ - used_;
+  std::memcpy(buffer_.get() + used_, bytes.data(), room);
+  used_ = capacity_;
+  bytes.remove_prefix(room);
+  spill();
   if (bytes.size() >= capacity_) {
     drain(bytes.data(), bytes.size());
     return;
@@ -40,14 +51,16 @@ FdOutput::~FdOutput() {
   }
 }
 
-void FdOutput::drain(const char* bytes, size_t size) {
+void FdOutput::drain(const char* bytes, size_t size) { writeAll(fd_, bytes, size, name_); }
+
+void writeAll(int fd, const char* bytes, size_t size, const std::string& name) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, bytes, size);
+    const ssize_t n = ::write(fd, bytes, size);
     if (n < 0) {
       if (errno == EINTR && !interrupts::interrupted()) continue;
-      throw WriteError(name_.empty()
+      throw WriteError(name.empty()
                            ? std::string("cannot write the output: ") + std::strerror(errno)
-                           : name_ + ": cannot be written: " + std::strerror(errno));
+                           : name + ": cannot be written: " + std::strerror(errno));
     }
     bytes += n;
     size -= static_cast<size_t>(n);

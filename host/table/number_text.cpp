@@ -41,7 +41,9 @@ size_t writeScaled(uint64_t digits, int decimals, bool negative, char* out) noex
   const bool nonZero = digits != 0;
   // Right to left, two at a time, ending at digitsEnd; the buffer around
   // them has room for the fixed-size copies below.
-  char buffer[64] = {};
+  // Only the digits written are ever kept: the rest of the buffer is left
+  // as it is.
+  char buffer[64];
   char* const digitsEnd = buffer + 32;
   char* p = digitsEnd;
   while (digits > UINT32_MAX) {
