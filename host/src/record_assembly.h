@@ -2,7 +2,6 @@
 // them over, call by call, until its boundary makes them a row.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -54,11 +53,11 @@ class RecordAssembly {
         return;
       case ValueKind::Float8:
         v.type = Value::Type::Float8;
-        v.f64 = float8(bytes);
+        v.f64 = decodeFloat8(bytes);
         return;
       case ValueKind::Float4:
         v.type = Value::Type::Float4;
-        v.f32 = float4(bytes);
+        v.f32 = decodeFloat4(bytes);
         return;
       case ValueKind::String: {
         const char* text = static_cast<const char*>(value);
@@ -115,21 +114,6 @@ class RecordAssembly {
     ColumnRole role;
     bool plainDigits;
   };
-
-  // The stored little-endian float: one load where the machine's order is
-  // the same, without a call for every value.
-  static double float8(const unsigned char* bytes) noexcept {
-    if constexpr (std::endian::native != std::endian::little) return decodeFloat8(bytes);
-    double d;
-    std::memcpy(&d, bytes, sizeof d);
-    return d;
-  }
-  static float float4(const unsigned char* bytes) noexcept {
-    if constexpr (std::endian::native != std::endian::little) return decodeFloat4(bytes);
-    float f;
-    std::memcpy(&f, bytes, sizeof f);
-    return f;
-  }
 
   // Whether a string is no value when empty values are null: an empty
   // text, a digit string whose layout holds no digit.

@@ -1,8 +1,6 @@
 // value.cpp - the typed values of a row and the names of their kinds.
 #include "zuved/value.h"
 
-#include <bit>
-
 namespace zuved {
 
 const char* kindName(ValueKind kind) noexcept {
@@ -34,18 +32,6 @@ const char* roleName(ColumnRole role) noexcept {
 int Column::decimals() const noexcept {
   if (!isFloat()) return -1;
   return numberFormat == 4 ? extent : 0;
-}
-
-double decodeFloat8(const unsigned char* bytes) noexcept {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
-  return std::bit_cast<double>(bits);
-}
-
-float decodeFloat4(const unsigned char* bytes) noexcept {
-  uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | bytes[i];
-  return std::bit_cast<float>(bits);
 }
 
 }  // namespace zuved

@@ -1,6 +1,7 @@
 // Columns and values as the host library hands them on.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -98,8 +99,19 @@ struct Row {
 };
 
 // Decodes the stored little-endian bytes of a float, whatever the machine's
-// byte order.
-double decodeFloat8(const unsigned char* bytes) noexcept;
-float decodeFloat4(const unsigned char* bytes) noexcept;
+// byte order. Inline and assembled in one expression, which the compiler
+// makes one load where the machine's order is the same: it runs for every
+// float of every record.
+inline double decodeFloat8(const unsigned char* b) noexcept {
+  const uint64_t bits = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 |
+                        uint64_t{b[3]} << 24 | uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 |
+                        uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
+  return std::bit_cast<double>(bits);
+}
+inline float decodeFloat4(const unsigned char* b) noexcept {
+  const uint32_t bits =
+      uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  return std::bit_cast<float>(bits);
+}
 
 }  // namespace zuved
