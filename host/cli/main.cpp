@@ -18,6 +18,7 @@
 #include "export/export_command.h"
 #include "link/link_command.h"
 #include "make/make_command.h"
+#include "network_part.h"
 #include "option_definitions.h"
 #include "output_safety.h"
 #include "schema/schema_command.h"
@@ -251,7 +252,12 @@ void addServe(Commands& c) {
   c.addCommon(serveCmd);
   c.addLenient(serveCmd);
   serveCmd->footer(kServeExitCodeHelp);
+#if ZUVED_NETWORK_APART
+  // Handed over to zuved-network once parsed, before anything runs.
+  serveCmd->callback([&c] { c.run = [] { return kExitUsage; }; });
+#else
   serveCmd->callback([&c] { c.run = [&c] { return runServe(c.common, c.serve); }; });
+#endif
 }
 
 // An unknown first word is a mistyped command, not a missing one: the
@@ -357,6 +363,10 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kExitUsage;
   }
+#if ZUVED_NETWORK_APART
+  if (app.got_subcommand("serve") || !c.exp.db.empty() || !c.sql.result.db.empty())
+    return runNetworkPart(argv);
+#endif
   if (!c.filterPath.empty()) c.common.filterPath = c.filterPath;
   return c.run ? c.run() : kExitUsage;
 }

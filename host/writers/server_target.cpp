@@ -2,25 +2,11 @@
 // writer of the server's kind.
 #include "server_target.h"
 
-#include <stdexcept>
-
 #include "server_url.h"
 
 namespace zuved::writers {
 
 using table::SqlDialect;
-
-namespace {
-
-std::unique_ptr<Writer> makeServerWriter(const WriterOptions& options, const WriterTarget& target) {
-  const std::optional<SqlDialect> dialect = serverDialect(target.server);
-  if (dialect == SqlDialect::Postgres) return makePostgresTarget(options, target.server);
-  if (dialect == SqlDialect::Mysql) return makeMariadbTarget(options, target.server);
-  throw std::invalid_argument(
-      "--db takes a postgresql://, postgres://, mysql:// or mariadb:// URL");
-}
-
-}  // namespace
 
 const FormatInfo& serverFormat() {
   using enum FormatOption;

@@ -25,6 +25,12 @@ const FormatInfo& serverFormat();
 // server of `url`: nothing committed, or the tables before committed.
 std::string uncommittedFate(const std::string& url);
 
+// The writer of the server `target` names: the PostgreSQL or the MariaDB
+// one (server_writers.cpp). Only zuved-network links the servers' client
+// libraries; the zuved command links server_writers_apart.cpp instead and
+// hands a run with --db over to zuved-network before any writer is made.
+std::unique_ptr<Writer> makeServerWriter(const WriterOptions& options, const WriterTarget& target);
+
 // The servers' writers, each in its file.
 std::unique_ptr<Writer> makePostgresTarget(const WriterOptions& options, const std::string& url);
 std::unique_ptr<Writer> makeMariadbTarget(const WriterOptions& options, const std::string& url);

@@ -66,7 +66,16 @@ Rscript -e 'library(zuved); x <- read_zuved("SAMPLE.DBA"); cat(x$Customer, sep =
   >r.out || fail "the R package"
 grep -q "Ada Lovelace" r.out && grep -q "^/usr/lib/R/site-library/zuved /usr/lib/R/site-library/zuved/libs/libzuved_oza.so" r.out ||
   fail "the R package read: $(cat r.out)"
-for page in zuved zuved-export zuved-check zuved-view zuved-make zuved-info zuved-schema; do
+# zuved serve, handed over to the installed zuved-network: its first line
+# the address to open.
+zuved serve --port 0 . >serve.out 2>serve.err &
+serve_pid=$!
+for _ in $(seq 50); do [ -s serve.out ] && break; sleep 0.1; done
+kill "$serve_pid"
+wait "$serve_pid" || fail "zuved serve did not stop cleanly: $(cat serve.err)"
+grep -q '^http://127.0.0.1:[0-9]*/?token=' serve.out || fail "zuved serve: $(cat serve.out serve.err)"
+for page in zuved zuved-export zuved-check zuved-view zuved-make zuved-info zuved-schema \
+  zuved-sql zuved-link zuved-serve; do
   [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page"
 done
 # The SQLite extension, loaded by its name alone: from the multiarch library

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "damaged_database_builder.h"
+#include "run_command.h"
 #include "run_zuved.h"
 #include "sample_databases.h"
 
@@ -204,6 +205,38 @@ TEST(CliErrors, HelpVersionAndAnotherFilter) {
   EXPECT_TRUE(contains(r.err, "not a zuved filter")) << r.err;
   r = runZuved({"export", a, "-q"}, {std::string("ZUVED_FILTER=") + ZUVED_TEST_FILTER});
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// zuved starts without the network client libraries, which zuved-network
+// links; a run that needs them is handed over to it, and where it is
+// missing the run is refused in words, not by the dynamic loader.
+TEST(CliErrors, NetworkPartsLiveInZuvedNetworkAlone) {
+  const CommandResult needed = runCommand({"readelf", "-d", ZUVED_TEST_CLI});
+  ASSERT_EQ(needed.exitCode, 0) << needed.err;
+  for (const char* library : {"libpq", "libmariadb", "libcpp-httplib"})
+    EXPECT_FALSE(contains(needed.out, library)) << library << " in\n" << needed.out;
+
+  const fs::path dir = freshDirectory("cli-network-part");
+  fs::create_directories(dir / "bin");
+  fs::copy_file(ZUVED_TEST_CLI, dir / "bin" / "zuved");
+  numbered(2).writeTo(dir, "T.DBA");
+  const std::string db = (dir / "T.DBA").string();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"serve", dir.string()},
+           {"export", db, "--db", "postgresql:///nowhere"},
+           {"sql", "SELECT 1", db, "--db", "mysql://u@localhost/nowhere"}}) {
+    std::vector<std::string> argv{(dir / "bin" / "zuved").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const CommandResult r = runCommand(argv);
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(
+        r.err, "zuved: cannot start " + (dir / "libexec" / "zuved" / "zuved-network").string()))
+        << r.err;
+  }
+  // Parsed first: a mistake is answered by zuved itself.
+  const CommandResult r = runCommand({(dir / "bin" / "zuved").string(), "serve", "--port", "x"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
 }
 
 }  // namespace
