@@ -449,8 +449,10 @@ def case_table():
         d.find_element(By.ID, "rescan").click()
         wait(d, lambda d: d.find_element(By.ID, "grid").get_attribute("aria-rowcount") ==
              "123457", "the count of the grown table")
-        if wait(d, settled, "the rows read again")[-1]["record"] != 20000:
-            raise Failure("the rescan moved the table from where it was")
+        # Read again where it was: the rows of the place it had, once they
+        # have arrived (on a loaded machine the first frame may show none).
+        wait(d, lambda d: (settled(d) or [{}])[-1].get("record") == 20000,
+             "the table read again where it was (its last row record 20,000)")
 
         def scrolled_to_grown_end(d):
             js(d, "const g = document.getElementById('grid'); g.scrollTop = g.scrollHeight;")

@@ -172,8 +172,10 @@
     setStatus(count(state.databases.length, "database", "databases"));
     // The database open is read again too, where the table was: its files
     // may have changed since.
-    if (rescan && state.name && state.databases.some((db) => db.name === state.name))
+    if (rescan && state.name && state.databases.some((db) => db.name === state.name)) {
       await openDatabase(state.name, true);
+      setStatus(count(state.databases.length, "database", "databases"));
+    }
   }
 
   // ---- one database ----
