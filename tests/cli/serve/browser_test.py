@@ -441,6 +441,7 @@ def case_table():
         d.find_element(By.ID, "rescan").click()
         wait(d, lambda d: listed(d) == ["BIG", "CLASSES", "EXTRA", MARKUP, "SAMPLE"],
              "the list after a rescan")
+        wait(d, lambda d: status(d) == "5 databases", "the open database read again")
 
         # The table grows while it is shown: a rescan reads it again, where
         # it was, and it scrolls to the new last record.

@@ -364,8 +364,11 @@
     // `keepPlace`: the same database read again, shown where it was.
     open(name, detail, keepPlace) {
       for (const controller of this.pending.values()) controller.abort();
-      const place = { position: this.position, active: this.active, column: this.activeColumn,
-        left: this.root.scrollLeft };
+      // A database read again while it could not be shown (its files were
+      // being written) keeps the place it had before, for the next read.
+      const place = (keepPlace && this.keptPlace) || { position: this.position,
+        active: this.active, column: this.activeColumn, left: this.root.scrollLeft };
+      this.keptPlace = null;
       this.reset();
       this.generation += 1;
       this.name = name;
@@ -386,6 +389,8 @@
         this.activeColumn = Math.min(place.column, this.columns.length);
         this.root.scrollLeft = place.left;
         this.scrollToPosition(place.position);
+      } else if (keepPlace) {
+        this.keptPlace = place;
       }
       // A database that was not opened has no rows to ask for: the notice
       // says why.
