@@ -252,10 +252,7 @@ void addServe(Commands& c) {
   c.addCommon(serveCmd);
   c.addLenient(serveCmd);
   serveCmd->footer(kServeExitCodeHelp);
-#if ZUVED_NETWORK_APART
-  // Handed over to zuved-network once parsed, before anything runs.
-  serveCmd->callback([&c] { c.run = [] { return kExitUsage; }; });
-#else
+#if !ZUVED_NETWORK_APART  // zuved hands serve over to zuved-network once parsed
   serveCmd->callback([&c] { c.run = [&c] { return runServe(c.common, c.serve); }; });
 #endif
 }

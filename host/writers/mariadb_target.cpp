@@ -140,11 +140,7 @@ class MariadbTarget final : public Writer {
   ValueCounts* valueCounts() noexcept override { return &counts_; }
 
   std::vector<std::string> warnings() const override {
-    std::vector<std::string> lines = renamed_;
-    for (size_t i = 0; i < columns_->size(); ++i)
-      if (std::string line = rows_->warning(i, (*columns_)[i].name); !line.empty())
-        lines.push_back(std::move(line));
-    return lines;
+    return rows_->warnings(renamed_, *columns_);
   }
 
   void endRows() override {

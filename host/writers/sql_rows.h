@@ -43,8 +43,14 @@ class SqlRowText {
   // Appends the row to `out`. Throws WriteError as SqlValues::append does.
   void append(const zuved::Row& row, const std::vector<table::OutputColumn>& columns,
               std::string& out);
-  std::string warning(size_t index, const std::string& name) const {
-    return values_.warning(index, name);
+  // `lines` (the renamed columns' warnings) and then each column's line of
+  // what its values could not hold: an SQL output's warnings().
+  std::vector<std::string> warnings(std::vector<std::string> lines,
+                                    const std::vector<table::OutputColumn>& columns) const {
+    for (size_t i = 0; i < columns.size(); ++i)
+      if (std::string line = values_.warning(i, columns[i].name); !line.empty())
+        lines.push_back(std::move(line));
+    return lines;
   }
 
  private:
